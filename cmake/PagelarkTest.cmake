@@ -1,0 +1,21 @@
+# pagelark_test(<name> LABEL <label> SOURCES ... LIBS ...)
+# One GoogleTest binary registered with CTest; the tests run from the
+# binary folder so that the program folder is build/bin as in production.
+function(pagelark_test name)
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} pagelark_testkit GTest::gmock GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE PAGELARK_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+                                             PAGELARK_BIN="${PAGELARK_BIN}")
+  include(GoogleTest)
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${PAGELARK_BIN}
+                       PROPERTIES LABELS ${T_LABEL} TIMEOUT 300
+                       DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# Sources of one folder, found again whenever a file is added.
+function(pagelark_sources out dir)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,7 @@
+// The MFC surface as the system's code includes it.
+#pragma once
+
+#include "win32/windows.h"
+#include "afx/cstring.h"
+#include "afx/collections.h"
+#include "afx/file.h"

@@ -1,0 +1,43 @@
+// Test seams shared by every test binary: the virtual clock for a scope and
+// a temporary folder that is removed afterwards.
+#pragma once
+
+#include <string>
+
+#include "win32/clock.h"
+
+namespace pagelark::testkit {
+
+// Runs the scope on the virtual clock; a wait that can never end fails the
+// test instead of hanging it.
+class VirtualClock {
+public:
+    explicit VirtualClock(time_t epoch = 1262304000);
+    ~VirtualClock();
+    VirtualClock(const VirtualClock&) = delete;
+    VirtualClock& operator=(const VirtualClock&) = delete;
+};
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents at the end of the scope. path() has no trailing separator.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string Join(const std::string& name) const { return path_ + "/" + name; }
+    void Write(const std::string& name, const std::string& bytes) const;
+    std::string Read(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+// Reads a whole file; empty when missing.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+std::string FixturePath(const std::string& relative);
+
+}  // namespace pagelark::testkit

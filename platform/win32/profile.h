@@ -1,0 +1,4 @@
+// Profile (INI) files: GetPrivateProfileStringA and its siblings over real files.
+#pragma once
+
+#include "win32/types.h"
