@@ -4,4 +4,5 @@
 #include "win32/windows.h"
 #include "afx/cstring.h"
 #include "afx/collections.h"
+#include "afx/exception.h"
 #include "afx/file.h"
