@@ -1,0 +1,223 @@
+#include "com/codepage.h"
+
+#include <cstring>
+
+namespace pagelark::com {
+namespace {
+
+// Windows-1252 bytes 0x80..0x9F; the undefined ones keep their C1 value.
+constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Decodes one UTF-8 sequence at s[i], moving i past it.
+char32_t NextUtf8(std::string_view s, size_t& i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    int len = 0;
+    char32_t cp = 0;
+    if ((c & 0xE0) == 0xC0) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4;
+        cp = c & 0x07;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
+    if (i + len > s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    for (int k = 1; k < len; ++k) {
+        const unsigned char d = static_cast<unsigned char>(s[i + k]);
+        if ((d & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (d & 0x3F);
+    }
+    i += len;
+    static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
+    return cp;
+}
+
+// Decodes one UTF-16 unit or pair at s[i]; a lone surrogate reads as U+FFFD.
+char32_t NextUtf16(std::u16string_view s, size_t& i) {
+    char16_t c = s[i++];
+    if (c >= 0xD800 && c <= 0xDBFF && i < s.size() && s[i] >= 0xDC00 && s[i] <= 0xDFFF) {
+        char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (s[i] - 0xDC00);
+        ++i;
+        return cp;
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) return 0xFFFD;
+    return c;
+}
+
+void AppendUtf16(std::u16string& out, char32_t cp) {
+    if (cp < 0x10000) {
+        out += static_cast<char16_t>(cp);
+    } else {
+        cp -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (cp >> 10));
+        out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    }
+}
+
+}  // namespace
+
+char32_t CodePointFromAnsi(unsigned char b) {
+    if (b >= 0x80 && b < 0xA0) return kHigh[b - 0x80];
+    return b;
+}
+
+char AnsiFromCodePoint(char32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
+    for (int k = 0; k < 32; ++k) {
+        if (kHigh[k] == cp) return static_cast<char>(0x80 + k);
+    }
+    return '?';
+}
+
+std::u16string Utf16FromAnsi(std::string_view ansi) {
+    std::u16string out;
+    out.reserve(ansi.size());
+    for (char c : ansi)
+        out += static_cast<char16_t>(CodePointFromAnsi(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string AnsiFromUtf16(std::u16string_view wide) {
+    std::string out;
+    out.reserve(wide.size());
+    for (size_t i = 0; i < wide.size();) out += AnsiFromCodePoint(NextUtf16(wide, i));
+    return out;
+}
+
+std::u16string Utf16FromUtf8(std::string_view utf8) {
+    std::u16string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            out += static_cast<char16_t>(utf8[i++]);
+            continue;
+        }
+        AppendUtf16(out, NextUtf8(utf8, i));
+    }
+    return out;
+}
+
+std::string Utf8FromUtf16(std::u16string_view wide) {
+    std::string out;
+    out.reserve(wide.size());
+    for (size_t i = 0; i < wide.size();) AppendUtf8(out, NextUtf16(wide, i));
+    return out;
+}
+
+std::string AnsiFromUtf8(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            out += utf8[i++];
+            continue;
+        }
+        out += AnsiFromCodePoint(NextUtf8(utf8, i));
+    }
+    return out;
+}
+
+std::string Utf8FromAnsi(std::string_view ansi) {
+    std::string out;
+    out.reserve(ansi.size());
+    for (char c : ansi) AppendUtf8(out, CodePointFromAnsi(static_cast<unsigned char>(c)));
+    return out;
+}
+
+}  // namespace pagelark::com
+
+namespace {
+size_t WideLen(LPCWSTR s) {
+    size_t n = 0;
+    while (s[n]) ++n;
+    return n;
+}
+}  // namespace
+
+int MultiByteToWideChar(UINT codePage, DWORD, LPCSTR src, int srcBytes, LPWSTR dst, int dstChars) {
+    if (!src || dstChars < 0) return 0;
+    const bool withNul = srcBytes < 0;
+    std::string_view in(src, withNul ? std::strlen(src) : static_cast<size_t>(srcBytes));
+    std::u16string out =
+        codePage == CP_UTF8 ? pagelark::com::Utf16FromUtf8(in) : pagelark::com::Utf16FromAnsi(in);
+    if (withNul) out += u'\0';
+    const int need = static_cast<int>(out.size());
+    if (dstChars == 0) return need;
+    if (!dst || dstChars < need) return 0;
+    std::memcpy(dst, out.data(), out.size() * sizeof(char16_t));
+    return need;
+}
+
+int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR src, int srcChars, LPSTR dst, int dstBytes,
+                        LPCSTR defaultChar, BOOL* usedDefault) {
+    if (!src || dstBytes < 0) return 0;
+    const bool withNul = srcChars < 0;
+    std::u16string_view in(src, withNul ? WideLen(src) : static_cast<size_t>(srcChars));
+    std::string out;
+    bool used = false;
+    if (codePage == CP_UTF8) {
+        out = pagelark::com::Utf8FromUtf16(in);
+    } else {
+        out = pagelark::com::AnsiFromUtf16(in);
+        // '?' that did not come from a '?' marks a replaced character.
+        std::string plain = pagelark::com::Utf8FromUtf16(in);
+        size_t q1 = 0, q2 = 0;
+        for (char c : out) q1 += c == '?';
+        for (char c : plain) q2 += c == '?';
+        used = q1 != q2;
+        if (used && defaultChar && *defaultChar && *defaultChar != '?') {
+            std::string redo;
+            for (size_t i = 0; i < in.size(); ++i) {
+                char16_t c = in[i];
+                char b = pagelark::com::AnsiFromCodePoint(c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c);
+                if (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size()) ++i;
+                redo += (b == '?' && c != u'?') ? *defaultChar : b;
+            }
+            out = redo;
+        }
+    }
+    if (usedDefault) *usedDefault = used ? TRUE : FALSE;
+    if (withNul) out += '\0';
+    const int need = static_cast<int>(out.size());
+    if (dstBytes == 0) return need;
+    if (!dst || dstBytes < need) return 0;
+    std::memcpy(dst, out.data(), out.size());
+    return need;
+}
