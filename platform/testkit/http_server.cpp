@@ -365,6 +365,17 @@ struct HttpServer::Impl {
         return out + "0\r\n\r\n";
     }
 
+    // Holds the connection open without a byte until the client gives up,
+    // the server stops or kSilentMs pass.
+    void HoldSilent(int fd) const {
+        std::string ignored;
+        auto end = Clock::now() + std::chrono::milliseconds(kSilentMs);
+        while (!stopping && Clock::now() < end) {
+            if (WaitFd(fd, POLLIN, 100) && !ReadMore(fd, ignored)) break;
+            if (ignored.size() > kMaxHead) ignored.clear();
+        }
+    }
+
     void Serve(Fd conn) {
         HttpRequest req;
         if (ReadRequest(conn.Get(), req)) {
@@ -375,16 +386,10 @@ struct HttpServer::Impl {
             HttpResponse r = Answer(req);
             if (r.delayMs > 0) Pause(r.delayMs);
             if (r.silent) {
-                // Hold the connection open without a byte until the client
-                // gives up or the server stops.
-                std::string ignored;
-                auto end = Clock::now() + std::chrono::milliseconds(kSilentMs);
-                while (!stopping && Clock::now() < end) {
-                    if (WaitFd(conn.Get(), POLLIN, 100) && !ReadMore(conn.Get(), ignored)) break;
-                    if (ignored.size() > kMaxHead) ignored.clear();
-                }
+                HoldSilent(conn.Get());
             } else if (!r.dropConnection && !stopping) {
                 SendAll(conn.Get(), r.raw.empty() ? Build(r) : r.raw);
+                if (r.stallAfterSending) HoldSilent(conn.Get());
                 ::shutdown(conn.Get(), SHUT_WR);
                 // Let the client read to the end before the socket goes.
                 std::string ignored;

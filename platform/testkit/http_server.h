@@ -41,11 +41,12 @@ struct HttpResponse {
     std::string contentType = "text/html";  // empty: no Content-Type header
     HttpHeaders headers;                    // extra headers, sent as written
     std::string body;
-    bool chunked = false;         // Transfer-Encoding: chunked instead of Content-Length
-    size_t chunkSize = 1000;      // bytes per chunk when chunked
-    int delayMs = 0;              // real time to wait before answering
-    bool silent = false;          // read the request, then never answer
-    bool dropConnection = false;  // read the request, then close without a byte
+    bool chunked = false;            // Transfer-Encoding: chunked instead of Content-Length
+    size_t chunkSize = 1000;         // bytes per chunk when chunked
+    int delayMs = 0;                 // real time to wait before answering
+    bool silent = false;             // read the request, then never answer
+    bool dropConnection = false;     // read the request, then close without a byte
+    bool stallAfterSending = false;  // after the bytes, keep the connection open, silent
     // Raw bytes sent instead of a built response (for malformed answers).
     std::string raw;
 
