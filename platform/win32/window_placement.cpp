@@ -1,0 +1,399 @@
+// Window state: visibility, enabling, focus, activation, foreground,
+// z-order, position and size.
+#include <algorithm>
+
+#include "win32/clock.h"
+#include "win32/sync.h"
+#include "win32/window_state.h"
+
+using namespace pagelark::win::detail;
+
+namespace {
+
+std::vector<HWND>* SiblingListLocked(Window& w) {
+    if (w.parent) {
+        Window* p = FindLocked(w.parent);
+        return p ? &p->children : nullptr;
+    }
+    auto& z = S().topLevel;
+    return std::find(z.begin(), z.end(), w.hwnd) == z.end() ? nullptr : &z;
+}
+
+void ToTopLocked(HWND hwnd) {
+    Window* w = FindLocked(hwnd);
+    if (!w) return;
+    auto* sib = SiblingListLocked(*w);
+    if (!sib) return;
+    sib->erase(std::remove(sib->begin(), sib->end(), hwnd), sib->end());
+    auto pos = sib->begin();
+    if (!w->parent && !(w->exStyle & WS_EX_TOPMOST)) {
+        pos = std::find_if(sib->begin(), sib->end(), [](HWND h) {
+            Window* o = FindLocked(h);
+            return !o || !(o->exStyle & WS_EX_TOPMOST);
+        });
+    }
+    sib->insert(pos, hwnd);
+    ++S().changes;
+}
+
+void ToBottomLocked(HWND hwnd) {
+    Window* w = FindLocked(hwnd);
+    if (!w) return;
+    auto* sib = SiblingListLocked(*w);
+    if (!sib) return;
+    sib->erase(std::remove(sib->begin(), sib->end(), hwnd), sib->end());
+    sib->push_back(hwnd);
+    ++S().changes;
+}
+
+void Changed() {
+    {
+        std::lock_guard<std::mutex> lock(S().mu);
+        ++S().changes;
+    }
+    pagelark::clock::Notify();
+}
+
+// Makes a top-level window of the calling thread its active window, with
+// WM_ACTIVATE to the window that loses and the one that gains.
+void Activate(HWND root) {
+    HWND old = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(S().mu);
+        Window* w = FindLocked(root);
+        if (!w || w->threadId != GetCurrentThreadId()) return;
+        Queue& q = QueueLocked(w->threadId);
+        if (q.active == root) return;
+        old = q.active;
+        q.active = root;
+        // Activating a visible top-level window brings it to the foreground.
+        if (w->style & WS_VISIBLE) S().foreground = root;
+        ++S().changes;
+    }
+    if (old && IsWindow(old))
+        SendMessageA(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(root));
+    SendMessageA(root, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+}
+
+}  // namespace
+
+namespace pagelark::win {
+
+HWND FocusOfThread(DWORD threadId) {
+    std::lock_guard<std::mutex> lock(S().mu);
+    Queue* q = QueueIfAnyLocked(threadId);
+    return q ? q->focus : nullptr;
+}
+
+HWND InputTarget() {
+    std::lock_guard<std::mutex> lock(S().mu);
+    HWND fg = S().foreground;
+    Window* w = FindLocked(fg);
+    if (!w) return nullptr;
+    Queue* q = QueueIfAnyLocked(w->threadId);
+    if (q && q->focus && FindLocked(q->focus)) return q->focus;
+    return fg;
+}
+
+BOOL PostInput(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND target = InputTarget();
+    if (!target) return FALSE;
+    return PostMessageA(target, message, wParam, lParam);
+}
+
+}  // namespace pagelark::win
+
+BOOL ShowWindow(HWND hwnd, int command) {
+    bool wasVisible = false;
+    const bool show = command != SW_HIDE;
+    {
+        std::lock_guard<std::mutex> lock(S().mu);
+        Window* w = FindLocked(hwnd);
+        if (!w) return FALSE;
+        wasVisible = (w->style & WS_VISIBLE) != 0;
+    }
+    if (wasVisible != show) SendMessageA(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+    bool topLevel = false;
+    {
+        std::lock_guard<std::mutex> lock(S().mu);
+        Window* w = FindLocked(hwnd);
+        if (!w) return wasVisible;
+        if (show) {
+            w->style |= WS_VISIBLE;
+        } else {
+            w->style &= ~static_cast<DWORD>(WS_VISIBLE);
+        }
+        topLevel = !w->parent;
+        ++S().changes;
+    }
+    const bool activate = show && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE &&
+                          command != SW_SHOWMINNOACTIVE;
+    if (topLevel && activate && !wasVisible) {
+        {
+            std::lock_guard<std::mutex> lock(S().mu);
+            ToTopLocked(hwnd);
+        }
+        Activate(hwnd);
+    }
+    if (!show) {
+        HWND focus = GetFocus();
+        if (focus && (focus == hwnd || IsChild(hwnd, focus))) SetFocus(nullptr);
+    }
+    pagelark::clock::Notify();
+    return wasVisible;
+}
+
+// Visible when the window and all its parents are.
+BOOL IsWindowVisible(HWND hwnd) {
+    std::lock_guard<std::mutex> lock(S().mu);
+    Window* w = FindLocked(hwnd);
+    if (!w) return FALSE;
+    while (w) {
+        if (!(w->style & WS_VISIBLE)) return FALSE;
+        w = w->parent ? FindLocked(w->parent) : nullptr;
+    }
+    return TRUE;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+    bool wasDisabled = false;
+    {
+        std::lock_guard<std::mutex> lock(S().mu);
+        Window* w = FindLocked(hwnd);
+        if (!w) return FALSE;
+        wasDisabled = (w->style & WS_DISABLED) != 0;
+        if (enable) {
+            w->style &= ~static_cast<DWORD>(WS_DISABLED);
+        } else {
+            w->style |= WS_DISABLED;
+        }
+        ++S().changes;
+    }
+    if (wasDisabled == !enable) return wasDisabled;
+    if (!enable) {
+        HWND focus = GetFocus();
+        if (focus && (focus == hwnd || IsChild(hwnd, focus))) SetFocus(nullptr);
+    }
+    SendMessageA(hwnd, WM_ENABLE, enable, 0);
+    pagelark::clock::Notify();
+    return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+    std::lock_guard<std::mutex> lock(S().mu);
+    Window* w = FindLocked(hwnd);
+    return w && !(w->style & WS_DISABLED);
+}
+
+// Like SetFocus: only a window of the calling thread can take the focus;
+// the old focus gets WM_KILLFOCUS, then the new one WM_SETFOCUS; the
+// top-level window of the new focus becomes the active window.
+HWND SetFocus(HWND hwnd) {
+    const DWORD tid = GetCurrentThreadId();
+    HWND old = nullptr;
+    HWND root = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(S().mu);
+        Queue& q = QueueLocked(tid);
+        old = q.focus;
+        if (hwnd) {
+            Window* w = FindLocked(hwnd);
+            if (!w || w->threadId != tid) {
+                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+                return nullptr;
+            }
+            root = RootLocked(hwnd);
+        }
+        if (old == hwnd) return old;
+        q.focus = hwnd;
+        ++S().changes;
+    }
+    if (root) Activate(root);
+    if (old && IsWindow(old)) SendMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (hwnd && IsWindow(hwnd)) SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    pagelark::clock::Notify();
+    return old;
+}
+
+HWND GetFocus() { return pagelark::win::FocusOfThread(GetCurrentThreadId()); }
+
+HWND SetActiveWindow(HWND hwnd) {
+    HWND old = GetActiveWindow();
+    HWND root = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(S().mu);
+        root = RootLocked(hwnd);
+    }
+    if (!root) return nullptr;
+    Activate(root);
+    return old;
+}
+
+HWND GetActiveWindow() {
+    std::lock_guard<std::mutex> lock(S().mu);
+    Queue* q = QueueIfAnyLocked(GetCurrentThreadId());
+    return q ? q->active : nullptr;
+}
+
+// The foreground window is the top-level window that receives typed input.
+BOOL SetForegroundWindow(HWND hwnd) {
+    HWND root = nullptr;
+    bool mine = false;
+    {
+        std::lock_guard<std::mutex> lock(S().mu);
+        root = RootLocked(hwnd);
+        Window* w = FindLocked(root);
+        if (!w) return FALSE;
+        mine = w->threadId == GetCurrentThreadId();
+        S().foreground = root;
+        ToTopLocked(root);
+        QueueLocked(w->threadId).active = mine ? QueueLocked(w->threadId).active : root;
+    }
+    if (mine) Activate(root);
+    Changed();
+    return TRUE;
+}
+
+HWND GetForegroundWindow() {
+    std::lock_guard<std::mutex> lock(S().mu);
+    return FindLocked(S().foreground) ? S().foreground : nullptr;
+}
+
+// Moves the window to the top of its siblings (for a child this also moves
+// it first in the tab order); a top-level window is also activated.
+BOOL BringWindowToTop(HWND hwnd) {
+    bool topLevel = false;
+    {
+        std::lock_guard<std::mutex> lock(S().mu);
+        Window* w = FindLocked(hwnd);
+        if (!w) return FALSE;
+        ToTopLocked(hwnd);
+        topLevel = !w->parent && w->threadId == GetCurrentThreadId();
+    }
+    if (topLevel) Activate(hwnd);
+    Changed();
+    return TRUE;
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    {
+        std::lock_guard<std::mutex> lock(S().mu);
+        Window* w = FindLocked(hwnd);
+        if (!w) return FALSE;
+        if (!(flags & SWP_NOMOVE)) {
+            LONG wdt = w->rect.right - w->rect.left, hgt = w->rect.bottom - w->rect.top;
+            w->rect = RECT{x, y, x + wdt, y + hgt};
+        }
+        if (!(flags & SWP_NOSIZE)) {
+            w->rect.right = w->rect.left + cx;
+            w->rect.bottom = w->rect.top + cy;
+        }
+        if (!(flags & SWP_NOZORDER)) {
+            if (insertAfter == HWND_TOPMOST) {
+                w->exStyle |= WS_EX_TOPMOST;
+                ToTopLocked(hwnd);
+            } else if (insertAfter == HWND_NOTOPMOST) {
+                w->exStyle &= ~static_cast<DWORD>(WS_EX_TOPMOST);
+                ToTopLocked(hwnd);
+            } else if (insertAfter == HWND_TOP) {
+                ToTopLocked(hwnd);
+            } else if (insertAfter == HWND_BOTTOM) {
+                ToBottomLocked(hwnd);
+            } else if (FindLocked(insertAfter)) {
+                auto* sib = SiblingListLocked(*w);
+                if (sib) {
+                    sib->erase(std::remove(sib->begin(), sib->end(), hwnd), sib->end());
+                    auto it = std::find(sib->begin(), sib->end(), insertAfter);
+                    sib->insert(it == sib->end() ? it : it + 1, hwnd);
+                }
+            }
+        }
+        ++S().changes;
+    }
+    if (flags & SWP_SHOWWINDOW) {
+        std::lock_guard<std::mutex> lock(S().mu);
+        if (Window* w = FindLocked(hwnd)) w->style |= WS_VISIBLE;
+    }
+    if (flags & SWP_HIDEWINDOW) {
+        std::lock_guard<std::mutex> lock(S().mu);
+        if (Window* w = FindLocked(hwnd)) w->style &= ~static_cast<DWORD>(WS_VISIBLE);
+    }
+    if (!(flags & SWP_NOSIZE)) SendMessageA(hwnd, WM_SIZE, 0, MAKELPARAM(cx, cy));
+    pagelark::clock::Notify();
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
+    return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+    if (!rect) return FALSE;
+    std::lock_guard<std::mutex> lock(S().mu);
+    Window* w = FindLocked(hwnd);
+    if (!w) return FALSE;
+    RECT r = w->rect;
+    // Children keep their rectangle in the parent's client area.
+    for (Window* p = w->parent ? FindLocked(w->parent) : nullptr; p;
+         p = p->parent ? FindLocked(p->parent) : nullptr) {
+        r.left += p->rect.left;
+        r.right += p->rect.left;
+        r.top += p->rect.top;
+        r.bottom += p->rect.top;
+    }
+    *rect = r;
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, LPRECT rect) {
+    if (!rect) return FALSE;
+    std::lock_guard<std::mutex> lock(S().mu);
+    Window* w = FindLocked(hwnd);
+    if (!w) return FALSE;
+    *rect = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, LPPOINT point) {
+    RECT r;
+    if (!point || !GetWindowRect(hwnd, &r)) return FALSE;
+    point->x += r.left;
+    point->y += r.top;
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, LPPOINT point) {
+    RECT r;
+    if (!point || !GetWindowRect(hwnd, &r)) return FALSE;
+    point->x -= r.left;
+    point->y -= r.top;
+    return TRUE;
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
+    if (hwnd && !IsWindow(hwnd)) return FALSE;
+    Changed();
+    return TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd) { return IsWindow(hwnd); }
+
+HWND SetCapture(HWND hwnd) {
+    std::lock_guard<std::mutex> lock(S().mu);
+    Queue& q = QueueLocked(GetCurrentThreadId());
+    HWND old = q.capture;
+    q.capture = hwnd;
+    return old;
+}
+
+BOOL ReleaseCapture() {
+    std::lock_guard<std::mutex> lock(S().mu);
+    QueueLocked(GetCurrentThreadId()).capture = nullptr;
+    return TRUE;
+}
+
+HWND GetCapture() {
+    std::lock_guard<std::mutex> lock(S().mu);
+    Queue* q = QueueIfAnyLocked(GetCurrentThreadId());
+    return q ? q->capture : nullptr;
+}
