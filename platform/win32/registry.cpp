@@ -1,0 +1,477 @@
+// The Reg* calls over the file-backed store: handles, access rights, the
+// Windows rules for sizes and result codes.
+#include "win32/registry.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <unordered_map>
+
+#include "win32/registry_store.h"
+
+namespace pagelark::registry {
+
+namespace {
+
+using detail::Fold;
+using detail::Key;
+using detail::Store;
+using detail::Value;
+
+constexpr REGSAM kRightsMask = ~REGSAM(KEY_WOW64_32KEY | KEY_WOW64_64KEY);
+
+struct OpenKey {
+    std::string path;  // full path as the store spells it
+    REGSAM access = 0;
+};
+
+struct Denial {
+    std::string folded;
+    REGSAM rights;
+};
+
+struct FileStamp {
+    std::string path;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec mtime{};
+    bool operator==(const FileStamp& o) const {
+        return path == o.path && inode == o.inode && size == o.size &&
+               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+
+struct State {
+    std::mutex lock;
+    std::string overridePath;
+    std::unordered_map<ULONG_PTR, OpenKey> handles;
+    ULONG_PTR nextHandle = 0x1000;
+    std::vector<Denial> denials;
+    Store store;
+    FileStamp loaded;
+    bool valid = false;
+};
+
+State& S() {
+    static State* state = new State;  // lives to the end of the process
+    return *state;
+}
+
+std::string DefaultStorePath() {
+    if (const char* env = std::getenv("PAGELARK_REGISTRY"); env && *env) return env;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+        return std::string(data) + "/pagelark/registry";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : "/tmp") + "/.local/share/pagelark/registry";
+}
+
+std::string CurrentPath(State& s) {
+    return s.overridePath.empty() ? DefaultStorePath() : s.overridePath;
+}
+
+FileStamp StampOf(const std::string& path) {
+    FileStamp st;
+    st.path = path;
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0) {
+        st.inode = info.st_ino;
+        st.size = info.st_size;
+        st.mtime = info.st_mtim;
+    }
+    return st;
+}
+
+// Brings the in-memory tree up to date with the file (another process may
+// have replaced it since).
+Store& Load(State& s) {
+    FileStamp stamp = StampOf(CurrentPath(s));
+    if (s.valid && stamp == s.loaded) return s.store;
+    std::ifstream in(stamp.path, std::ios::binary);
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    s.store = detail::Parse(text.str());
+    s.loaded = stamp;
+    s.valid = true;
+    return s.store;
+}
+
+// Writes the whole store to a temporary file beside the store and renames it
+// over the old one, so a reader never sees half a file.
+LSTATUS Save(State& s) {
+    std::string path = CurrentPath(s);
+    std::error_code ec;
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    static std::atomic<unsigned> counter{0};
+    std::string temp =
+        path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return ERROR_ACCESS_DENIED;
+        out << detail::Serialise(s.store);
+        out.flush();
+        if (!out) {
+            out.close();
+            std::filesystem::remove(temp, ec);
+            return ERROR_WRITE_FAULT;
+        }
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::filesystem::remove(temp, ec);
+        return ERROR_ACCESS_DENIED;
+    }
+    s.loaded = StampOf(path);
+    return ERROR_SUCCESS;
+}
+
+const char* RootName(HKEY key) {
+    switch (reinterpret_cast<ULONG_PTR>(key)) {
+        case ULONG_PTR(LONG_PTR(LONG(0x80000000))):
+            return "HKEY_CLASSES_ROOT";
+        case ULONG_PTR(LONG_PTR(LONG(0x80000001))):
+            return "HKEY_CURRENT_USER";
+        case ULONG_PTR(LONG_PTR(LONG(0x80000002))):
+            return "HKEY_LOCAL_MACHINE";
+        case ULONG_PTR(LONG_PTR(LONG(0x80000003))):
+            return "HKEY_USERS";
+        case ULONG_PTR(LONG_PTR(LONG(0x80000004))):
+            return "HKEY_PERFORMANCE_DATA";
+        case ULONG_PTR(LONG_PTR(LONG(0x80000005))):
+            return "HKEY_CURRENT_CONFIG";
+        case ULONG_PTR(LONG_PTR(LONG(0x80000006))):
+            return "HKEY_DYN_DATA";
+        default:
+            return nullptr;
+    }
+}
+
+// The key a handle stands for and the rights it was opened with.
+const OpenKey* Resolve(State& s, HKEY key, OpenKey& rootSlot) {
+    if (const char* root = RootName(key)) {
+        rootSlot = OpenKey{root, KEY_ALL_ACCESS};
+        return &rootSlot;
+    }
+    auto it = s.handles.find(reinterpret_cast<ULONG_PTR>(key));
+    return it == s.handles.end() ? nullptr : &it->second;
+}
+
+// parent + "\" + subKey, empty components dropped; false for a name that
+// Windows would refuse (longer than 255 characters).
+bool JoinSubKey(const std::string& parent, LPCSTR subKey, std::string& out) {
+    out = parent;
+    if (!subKey) return true;
+    std::string_view rest(subKey);
+    while (!rest.empty()) {
+        size_t cut = rest.find('\\');
+        std::string_view part = rest.substr(0, cut);
+        rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+        if (part.empty()) continue;
+        if (part.size() > 255) return false;
+        out += '\\';
+        out += part;
+    }
+    return true;
+}
+
+bool Denied(const State& s, const std::string& path, REGSAM desired) {
+    std::string folded = Fold(path);
+    for (const Denial& d : s.denials) {
+        bool under =
+            folded == d.folded || (folded.size() > d.folded.size() &&
+                                   folded.starts_with(d.folded) && folded[d.folded.size()] == '\\');
+        if (under && (desired & kRightsMask & d.rights) != 0) return true;
+    }
+    return false;
+}
+
+HKEY NewHandle(State& s, const std::string& path, REGSAM access) {
+    ULONG_PTR h = s.nextHandle;
+    s.nextHandle += 4;
+    s.handles[h] = OpenKey{path, access & kRightsMask};
+    return reinterpret_cast<HKEY>(h);
+}
+
+// The key behind a handle, or the error to report.
+LSTATUS KeyOf(State& s, HKEY key, REGSAM needed, Key*& out) {
+    OpenKey rootSlot;
+    const OpenKey* open = Resolve(s, key, rootSlot);
+    if (!open) return ERROR_INVALID_HANDLE;
+    if ((open->access & needed) != needed) return ERROR_ACCESS_DENIED;
+    out = Load(s).Find(open->path);
+    return out ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+}
+
+// Copies value data the way RegQueryValueEx does: a size query with no
+// buffer, ERROR_MORE_DATA with the size needed when the buffer is short.
+LSTATUS CopyData(const Value& v, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
+    if (type) *type = v.type;
+    DWORD needed = static_cast<DWORD>(v.data.size());
+    if (!dataSize) return ERROR_SUCCESS;
+    if (!data) {
+        *dataSize = needed;
+        return ERROR_SUCCESS;
+    }
+    if (*dataSize < needed) {
+        *dataSize = needed;
+        return ERROR_MORE_DATA;
+    }
+    if (needed) std::memcpy(data, v.data.data(), needed);
+    // A string stored without its NUL still reads as a terminated string when
+    // the buffer has room for one; the count stays the stored size.
+    bool isString = v.type == REG_SZ || v.type == REG_EXPAND_SZ || v.type == REG_MULTI_SZ;
+    if (isString && *dataSize > needed && (needed == 0 || v.data.back() != 0)) data[needed] = 0;
+    *dataSize = needed;
+    return ERROR_SUCCESS;
+}
+
+LSTATUS CopyName(const std::string& name, LPSTR out, LPDWORD size) {
+    if (!out || !size) return ERROR_INVALID_PARAMETER;
+    if (name.size() + 1 > *size) return ERROR_MORE_DATA;
+    std::memcpy(out, name.c_str(), name.size() + 1);
+    *size = static_cast<DWORD>(name.size());
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+void SetStorePath(const std::string& path) {
+    State& s = S();
+    std::lock_guard guard(s.lock);
+    s.overridePath = path;
+    s.valid = false;
+}
+
+std::string StorePath() {
+    State& s = S();
+    std::lock_guard guard(s.lock);
+    return CurrentPath(s);
+}
+
+void DenyAccess(const std::string& path, REGSAM rights) {
+    State& s = S();
+    std::lock_guard guard(s.lock);
+    std::string cleaned;
+    JoinSubKey("", path.c_str(), cleaned);
+    s.denials.push_back(Denial{Fold(cleaned.empty() ? cleaned : cleaned.substr(1)), rights});
+}
+
+void AllowAllAccess() {
+    State& s = S();
+    std::lock_guard guard(s.lock);
+    s.denials.clear();
+}
+
+}  // namespace pagelark::registry
+
+using namespace pagelark::registry;
+using pagelark::registry::detail::Key;
+using pagelark::registry::detail::Value;
+
+LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR /*keyClass*/,
+                        DWORD /*options*/, REGSAM desired, LPSECURITY_ATTRIBUTES /*security*/,
+                        PHKEY result, LPDWORD disposition) {
+    if (!result || reserved != 0) return ERROR_INVALID_PARAMETER;
+    State& s = S();
+    std::lock_guard guard(s.lock);
+    OpenKey rootSlot;
+    const OpenKey* parent = Resolve(s, key, rootSlot);
+    if (!parent) return ERROR_INVALID_HANDLE;
+    std::string path;
+    if (!JoinSubKey(parent->path, subKey, path)) return ERROR_INVALID_PARAMETER;
+    Store& store = Load(s);
+    if (!store.Find(parent->path)) return ERROR_KEY_DELETED;
+    if (Denied(s, path, desired)) return ERROR_ACCESS_DENIED;
+    bool created = false;
+    if (!store.Find(path)) {
+        if ((parent->access & KEY_CREATE_SUB_KEY) == 0 || Denied(s, path, KEY_CREATE_SUB_KEY))
+            return ERROR_ACCESS_DENIED;
+        store.Create(path);
+        if (LSTATUS rc = Save(s); rc != ERROR_SUCCESS) {
+            s.valid = false;
+            return rc;
+        }
+        created = true;
+    }
+    *result = NewHandle(s, store.Find(path)->path, desired);
+    if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
+    if (!result) return ERROR_INVALID_PARAMETER;
+    if ((!subKey || !*subKey) && RootName(key)) {
+        *result = key;
+        return ERROR_SUCCESS;
+    }
+    return RegCreateKeyExA(key, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                           nullptr, result, nullptr);
+}
+
+LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM desired, PHKEY result) {
+    if (!result) return ERROR_INVALID_PARAMETER;
+    State& s = S();
+    std::lock_guard guard(s.lock);
+    OpenKey rootSlot;
+    const OpenKey* parent = Resolve(s, key, rootSlot);
+    if (!parent) return ERROR_INVALID_HANDLE;
+    std::string path;
+    if (!JoinSubKey(parent->path, subKey, path)) return ERROR_INVALID_PARAMETER;
+    Store& store = Load(s);
+    Key* found = store.Find(path);
+    if (!found) return store.Find(parent->path) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+    if (Denied(s, path, desired)) return ERROR_ACCESS_DENIED;
+    *result = NewHandle(s, found->path, desired);
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
+    return RegOpenKeyExA(key, subKey, 0, KEY_ALL_ACCESS, result);
+}
+
+LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                         LPDWORD dataSize) {
+    if (reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
+    State& s = S();
+    std::lock_guard guard(s.lock);
+    Key* k = nullptr;
+    if (LSTATUS rc = KeyOf(s, key, KEY_QUERY_VALUE, k); rc != ERROR_SUCCESS) return rc;
+    Value* v = k->FindValue(valueName ? valueName : "");
+    if (!v) return ERROR_FILE_NOT_FOUND;
+    return CopyData(*v, type, data, dataSize);
+}
+
+LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
+                       DWORD dataSize) {
+    if (reserved != 0 || (!data && dataSize != 0)) return ERROR_INVALID_PARAMETER;
+    State& s = S();
+    std::lock_guard guard(s.lock);
+    Key* k = nullptr;
+    if (LSTATUS rc = KeyOf(s, key, KEY_SET_VALUE, k); rc != ERROR_SUCCESS) return rc;
+    std::string name = valueName ? valueName : "";
+    Value* v = k->FindValue(name);
+    if (!v) {
+        k->values.push_back(Value{name, 0, {}});
+        v = &k->values.back();
+    }
+    v->type = type;
+    v->data.assign(data, data + dataSize);
+    LSTATUS rc = Save(s);
+    if (rc != ERROR_SUCCESS) s.valid = false;
+    return rc;
+}
+
+LSTATUS RegDeleteValueA(HKEY key, LPCSTR valueName) {
+    State& s = S();
+    std::lock_guard guard(s.lock);
+    Key* k = nullptr;
+    if (LSTATUS rc = KeyOf(s, key, KEY_SET_VALUE, k); rc != ERROR_SUCCESS) return rc;
+    std::string folded = pagelark::registry::detail::Fold(valueName ? valueName : "");
+    for (auto it = k->values.begin(); it != k->values.end(); ++it) {
+        if (pagelark::registry::detail::Fold(it->name) != folded) continue;
+        k->values.erase(it);
+        LSTATUS rc = Save(s);
+        if (rc != ERROR_SUCCESS) s.valid = false;
+        return rc;
+    }
+    return ERROR_FILE_NOT_FOUND;
+}
+
+LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey) {
+    if (!subKey || !*subKey) return ERROR_INVALID_PARAMETER;
+    State& s = S();
+    std::lock_guard guard(s.lock);
+    OpenKey rootSlot;
+    const OpenKey* parent = Resolve(s, key, rootSlot);
+    if (!parent) return ERROR_INVALID_HANDLE;
+    std::string path;
+    if (!JoinSubKey(parent->path, subKey, path)) return ERROR_INVALID_PARAMETER;
+    if (path == parent->path) return ERROR_INVALID_PARAMETER;
+    Store& store = Load(s);
+    if (!store.Find(path)) return ERROR_FILE_NOT_FOUND;
+    // Like Windows, a key with subkeys is refused rather than deleted whole.
+    if (Denied(s, path, DELETE) || store.HasChildren(path)) return ERROR_ACCESS_DENIED;
+    store.Erase(path);
+    LSTATUS rc = Save(s);
+    if (rc != ERROR_SUCCESS) s.valid = false;
+    return rc;
+}
+
+LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved,
+                      LPSTR keyClass, LPDWORD classSize, PFILETIME lastWriteTime) {
+    if (reserved) return ERROR_INVALID_PARAMETER;
+    State& s = S();
+    std::lock_guard guard(s.lock);
+    Key* k = nullptr;
+    if (LSTATUS rc = KeyOf(s, key, KEY_ENUMERATE_SUB_KEYS, k); rc != ERROR_SUCCESS) return rc;
+    std::vector<std::string> children = s.store.Children(k->path);
+    if (index >= children.size()) return ERROR_NO_MORE_ITEMS;
+    if (LSTATUS rc = CopyName(children[index], name, nameSize); rc != ERROR_SUCCESS) return rc;
+    if (keyClass && classSize && *classSize > 0) keyClass[0] = '\0';
+    if (classSize) *classSize = 0;
+    if (lastWriteTime) *lastWriteTime = FILETIME{0, 0};
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameSize,
+                      LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
+    if (reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
+    State& s = S();
+    std::lock_guard guard(s.lock);
+    Key* k = nullptr;
+    if (LSTATUS rc = KeyOf(s, key, KEY_QUERY_VALUE, k); rc != ERROR_SUCCESS) return rc;
+    if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
+    const Value& v = k->values[index];
+    if (LSTATUS rc = CopyName(v.name, valueName, valueNameSize); rc != ERROR_SUCCESS) return rc;
+    return CopyData(v, type, data, dataSize);
+}
+
+LSTATUS RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classSize, LPDWORD reserved,
+                         LPDWORD subKeys, LPDWORD maxSubKeyLen, LPDWORD maxClassLen, LPDWORD values,
+                         LPDWORD maxValueNameLen, LPDWORD maxValueLen,
+                         LPDWORD securityDescriptorSize, PFILETIME lastWriteTime) {
+    if (reserved) return ERROR_INVALID_PARAMETER;
+    State& s = S();
+    std::lock_guard guard(s.lock);
+    Key* k = nullptr;
+    if (LSTATUS rc = KeyOf(s, key, KEY_QUERY_VALUE, k); rc != ERROR_SUCCESS) return rc;
+    std::vector<std::string> children = s.store.Children(k->path);
+    DWORD longestChild = 0, longestName = 0, largest = 0;
+    for (const std::string& c : children) longestChild = std::max<DWORD>(longestChild, c.size());
+    for (const Value& v : k->values) {
+        longestName = std::max<DWORD>(longestName, v.name.size());
+        largest = std::max<DWORD>(largest, v.data.size());
+    }
+    if (keyClass && classSize && *classSize > 0) keyClass[0] = '\0';
+    if (classSize) *classSize = 0;
+    if (subKeys) *subKeys = static_cast<DWORD>(children.size());
+    if (maxSubKeyLen) *maxSubKeyLen = longestChild;
+    if (maxClassLen) *maxClassLen = 0;
+    if (values) *values = static_cast<DWORD>(k->values.size());
+    if (maxValueNameLen) *maxValueNameLen = longestName;
+    if (maxValueLen) *maxValueLen = largest;
+    if (securityDescriptorSize) *securityDescriptorSize = 0;
+    if (lastWriteTime) *lastWriteTime = FILETIME{0, 0};
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegFlushKey(HKEY key) {
+    // Every write has already replaced the store file.
+    State& s = S();
+    std::lock_guard guard(s.lock);
+    OpenKey rootSlot;
+    return Resolve(s, key, rootSlot) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+LSTATUS RegCloseKey(HKEY key) {
+    if (RootName(key)) return ERROR_SUCCESS;
+    State& s = S();
+    std::lock_guard guard(s.lock);
+    return s.handles.erase(reinterpret_cast<ULONG_PTR>(key)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}

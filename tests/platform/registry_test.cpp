@@ -1,0 +1,283 @@
+// The registry store: value types, sizes, enumeration, access and the file.
+#include "win32/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "testkit/registry_scope.h"
+
+namespace {
+
+using pagelark::testkit::RegistryScope;
+
+HKEY Create(HKEY root, const char* path, DWORD* disposition = nullptr) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, &key, disposition),
+              ERROR_SUCCESS)
+        << path;
+    return key;
+}
+
+std::vector<BYTE> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+TEST(Registry, EveryValueTypeReadsBackWithItsTypeAndBytes) {
+    RegistryScope scope;
+    struct Case {
+        const char* name;
+        DWORD type;
+        std::vector<BYTE> data;
+    };
+    DWORD dword = 0x12345678;
+    const Case cases[] = {
+        {"Text", REG_SZ, Bytes(std::string("hello\0", 6))},
+        {"Expand", REG_EXPAND_SZ, Bytes(std::string("%HOME%\\x\0", 9))},
+        {"Number",
+         REG_DWORD,
+         {BYTE(dword), BYTE(dword >> 8), BYTE(dword >> 16), BYTE(dword >> 24)}},
+        {"Blob", REG_BINARY, {0x00, 0xff, 0x0a, 0x0d, 0x22}},
+        {"Multi", REG_MULTI_SZ, Bytes(std::string("one\0two\0\0", 9))},
+        {"Empty", REG_BINARY, {}},
+        {"Odd\"name\\", REG_SZ, Bytes(std::string("line\r\nbreak \xe9\"q\0", 16))},
+        {"", REG_SZ, Bytes(std::string("default\0", 8))},
+    };
+    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Pagelark\\Types");
+    for (const Case& c : cases) {
+        ASSERT_EQ(RegSetValueExA(key, c.name, 0, c.type, c.data.data(), c.data.size()),
+                  ERROR_SUCCESS)
+            << c.name;
+    }
+    RegCloseKey(key);
+
+    // Read through a fresh load of the file, as another process would.
+    pagelark::registry::SetStorePath(scope.path() + ".copy");
+    pagelark::testkit::WriteFileBytes(scope.path() + ".copy", scope.Text());
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\pagelark\\TYPES", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    for (const Case& c : cases) {
+        DWORD type = 0, size = 0;
+        ASSERT_EQ(RegQueryValueExA(key, c.name, nullptr, &type, nullptr, &size), ERROR_SUCCESS)
+            << c.name;
+        EXPECT_EQ(type, c.type) << c.name;
+        ASSERT_EQ(size, c.data.size()) << c.name;
+        std::vector<BYTE> got(size + 1, 0xcc);
+        DWORD bufSize = size;
+        ASSERT_EQ(RegQueryValueExA(key, c.name, nullptr, &type, got.data(), &bufSize),
+                  ERROR_SUCCESS)
+            << c.name;
+        got.resize(size);
+        EXPECT_EQ(got, c.data) << c.name;
+    }
+    RegCloseKey(key);
+}
+
+TEST(Registry, TextFileIsReadable) {
+    RegistryScope scope;
+    HKEY key = Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kestrava\\VT-App\\Larkcore");
+    RegSetValueExA(key, "DEBUGMODE", 0, REG_SZ, reinterpret_cast<const BYTE*>("0"), 2);
+    DWORD size = 1024;
+    RegSetValueExA(key, "LOGSIZE", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&size), 4);
+    RegCloseKey(key);
+    std::string text = scope.Text();
+    EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kestrava\\VT-App\\Larkcore]\n"
+                        "\"DEBUGMODE\"=sz:\"0\"\n"
+                        "\"LOGSIZE\"=dword:00000400\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST(Registry, ShortBufferGivesMoreDataAndTheSizeNeeded) {
+    RegistryScope scope;
+    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Pagelark");
+    RegSetValueExA(key, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>("abcdef"), 7);
+    char buf[8];
+    std::memset(buf, 'x', sizeof buf);
+    DWORD size = 4, type = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "name", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size),
+              ERROR_MORE_DATA);
+    EXPECT_EQ(size, 7u);
+    EXPECT_EQ(type, REG_SZ);
+    size = 7;
+    EXPECT_EQ(RegQueryValueExA(key, "NAME", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(buf, "abcdef");
+    // A buffer without its size is refused.
+    EXPECT_EQ(
+        RegQueryValueExA(key, "Name", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), nullptr),
+        ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegQueryValueExA(key, "Missing", nullptr, nullptr, nullptr, &size),
+              ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+}
+
+TEST(Registry, StringStoredWithoutNulIsNeverReadPastItsSize) {
+    RegistryScope scope;
+    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Pagelark");
+    RegSetValueExA(key, "Raw", 0, REG_SZ, reinterpret_cast<const BYTE*>("abcXYZ"), 3);
+    char buf[8];
+    std::memset(buf, 'x', sizeof buf);
+    DWORD size = 3;
+    ASSERT_EQ(RegQueryValueExA(key, "Raw", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::string(buf, 4), "abcx");  // exactly the stored bytes, nothing after
+    size = sizeof buf;
+    ASSERT_EQ(RegQueryValueExA(key, "Raw", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(size, 3u);
+    EXPECT_STREQ(buf, "abc");  // terminated when there is room
+    RegCloseKey(key);
+}
+
+TEST(Registry, CreateReportsNewOrExistingAndOpenFindsNamesWithoutCase) {
+    RegistryScope scope;
+    DWORD disposition = 0;
+    HKEY a = Create(HKEY_CURRENT_USER, "Software\\A\\B", &disposition);
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    HKEY b = Create(HKEY_CURRENT_USER, "software\\a\\b", &disposition);
+    EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+    EXPECT_NE(a, b);  // handles are never shared
+    RegCloseKey(a);
+    RegCloseKey(b);
+    HKEY c = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\A", 0, KEY_READ, &c), ERROR_SUCCESS);
+    HKEY d = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(c, "b", 0, KEY_READ, &d), ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyExA(c, "missing", 0, KEY_READ, &d), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\A", 0, KEY_READ, &d),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegCloseKey(c), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(c), ERROR_INVALID_HANDLE);
+}
+
+TEST(Registry, EnumerationByIndexEndsWithNoMoreItems) {
+    RegistryScope scope;
+    HKEY root = Create(HKEY_CURRENT_USER, "Software\\Enum");
+    for (const char* sub : {"beta", "Alpha", "gamma\\deep"}) RegCloseKey(Create(root, sub));
+    RegSetValueExA(root, "second", 0, REG_SZ, reinterpret_cast<const BYTE*>("2"), 2);
+    RegSetValueExA(root, "first", 0, REG_SZ, reinterpret_cast<const BYTE*>("11"), 3);
+
+    std::vector<std::string> keys;
+    char name[64];
+    for (DWORD i = 0;; ++i) {
+        DWORD size = sizeof name;
+        LSTATUS rc = RegEnumKeyExA(root, i, name, &size, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        ASSERT_EQ(rc, ERROR_SUCCESS);
+        EXPECT_EQ(size, std::strlen(name));
+        keys.push_back(name);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"Alpha", "beta", "gamma"}));
+    DWORD small = 3;
+    EXPECT_EQ(RegEnumKeyExA(root, 0, name, &small, nullptr, nullptr, nullptr, nullptr),
+              ERROR_MORE_DATA);
+
+    std::vector<std::string> values;
+    for (DWORD i = 0;; ++i) {
+        DWORD nameSize = sizeof name, type = 0;
+        BYTE data[8];
+        DWORD dataSize = sizeof data;
+        LSTATUS rc = RegEnumValueA(root, i, name, &nameSize, nullptr, &type, data, &dataSize);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        ASSERT_EQ(rc, ERROR_SUCCESS);
+        values.push_back(std::string(name) + "=" + reinterpret_cast<char*>(data));
+    }
+    EXPECT_EQ(values, (std::vector<std::string>{"second=2", "first=11"}));
+    DWORD nameSize = sizeof name, dataSize = 1;
+    BYTE data[1];
+    EXPECT_EQ(RegEnumValueA(root, 1, name, &nameSize, nullptr, nullptr, data, &dataSize),
+              ERROR_MORE_DATA);
+    EXPECT_EQ(dataSize, 3u);
+
+    DWORD subKeys = 0, maxSub = 0, count = 0, maxName = 0, maxData = 0;
+    ASSERT_EQ(RegQueryInfoKeyA(root, nullptr, nullptr, nullptr, &subKeys, &maxSub, nullptr, &count,
+                               &maxName, &maxData, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(subKeys, 3u);
+    EXPECT_EQ(maxSub, 5u);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(maxName, 6u);
+    EXPECT_EQ(maxData, 3u);
+    EXPECT_EQ(RegFlushKey(root), ERROR_SUCCESS);
+    RegCloseKey(root);
+}
+
+TEST(Registry, DeleteValueAndKeysButNotKeysWithSubkeys) {
+    RegistryScope scope;
+    HKEY root = Create(HKEY_CURRENT_USER, "Software\\Del");
+    RegCloseKey(Create(root, "parent\\child"));
+    RegSetValueExA(root, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2);
+    EXPECT_EQ(RegDeleteValueA(root, "V"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(root, "v"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteKeyA(root, "parent"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteKeyA(root, "PARENT\\Child"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyA(root, "parent"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyA(root, "parent"), ERROR_FILE_NOT_FOUND);
+    HKEY gone = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(root, "parent", 0, KEY_READ, &gone), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(root);
+}
+
+TEST(Registry, HandleRightsAndDeniedKeys) {
+    RegistryScope scope;
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Locked\\Inner"));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Locked", 0, KEY_QUERY_VALUE, &key),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2),
+              ERROR_ACCESS_DENIED);
+    HKEY sub = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(key, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr),
+              ERROR_ACCESS_DENIED);
+    RegCloseKey(key);
+
+    pagelark::registry::DenyAccess("HKEY_LOCAL_MACHINE\\software\\locked", KEY_SET_VALUE);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Locked", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Locked", 0, KEY_ALL_ACCESS, &key),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Locked\\Inner", 0, KEY_WRITE, &key),
+              ERROR_ACCESS_DENIED);
+    DWORD disposition = 0;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Locked\\Other", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, &disposition),
+              ERROR_ACCESS_DENIED);
+    pagelark::registry::AllowAllAccess();
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Locked", 0, KEY_ALL_ACCESS, &key),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+TEST(Registry, MissingOrCorruptStoreFileIsAnEmptyStore) {
+    RegistryScope scope;
+    pagelark::testkit::WriteFileBytes(
+        scope.path(),
+        "garbage\n[HKEY_NOWHERE\\X]\n\"a\"=sz:\"1\"\n"
+        "[HKEY_CURRENT_USER\\Ok]\n\"bad\"=dword:zz\n\"good\"=dword:7\n");
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "X", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Ok", 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD n = 0, size = 4;
+    EXPECT_EQ(RegQueryValueExA(key, "bad", nullptr, nullptr, reinterpret_cast<BYTE*>(&n), &size),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegQueryValueExA(key, "good", nullptr, nullptr, reinterpret_cast<BYTE*>(&n), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(n, 7u);
+    RegCloseKey(key);
+}
+
+TEST(Registry, StorePathComesFromTheEnvironmentAtEachOpen) {
+    RegistryScope scope;
+    pagelark::testkit::TempDir dir;
+    pagelark::registry::SetStorePath("");
+    setenv("PAGELARK_REGISTRY", dir.Join("env-store").c_str(), 1);
+    RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\FromEnv"));
+    EXPECT_NE(dir.Read("env-store").find("[HKEY_CURRENT_USER\\Software\\FromEnv]"),
+              std::string::npos);
+    EXPECT_EQ(pagelark::registry::StorePath(), dir.Join("env-store"));
+}
+
+}  // namespace
