@@ -63,6 +63,7 @@ struct HttpTransfer::State {
     bool paused = false;
 
     bool connected = false;
+    curl_off_t uploaded = 0;
     Steady::time_point started, lastActivity;
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -103,6 +104,17 @@ struct HttpTransfer::State {
         }
         s->body.append(data, n);
         return n;
+    }
+
+    // Bytes going out count as activity too, so a long upload does not
+    // look like a silent server.
+    static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+        auto* s = static_cast<State*>(user);
+        if (ulnow != s->uploaded) {
+            s->uploaded = ulnow;
+            s->lastActivity = Steady::now();
+        }
+        return 0;
     }
 
     static int OnConnected(void* user, char*, char*, int, int) {
@@ -191,6 +203,7 @@ DWORD HttpTransfer::Start(const TransferRequest& request) {
     s.bodyOffset = 0;
     s.paused = false;
     s.connected = false;
+    s.uploaded = 0;
     s.started = s.lastActivity = Steady::now();
     if (!s.multi) return ERROR_INTERNET_INTERNAL_ERROR;
     s.easy.reset(curl_easy_init());
@@ -244,6 +257,9 @@ DWORD HttpTransfer::Start(const TransferRequest& request) {
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &s);
     curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &State::OnConnected);
     curl_easy_setopt(h, CURLOPT_PREREQDATA, &s);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &State::OnProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &s);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
     if (curl_multi_add_handle(s.multi.get(), h) != CURLM_OK) return ERROR_INTERNET_INTERNAL_ERROR;
     s.attached = true;

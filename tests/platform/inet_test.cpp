@@ -154,6 +154,18 @@ TEST(InetTest, PostSendsBodyAndContentType) {
     EXPECT_EQ(q.Header("Content-Length"), std::to_string(body.size()));
 }
 
+TEST(InetTest, LargePostBodyArrivesWhole) {
+    HttpServer server;
+    server.Route("/upload", [](const HttpRequest& q) {
+        return HttpResponse::Ok(std::to_string(q.body.size()));
+    });
+    Exchange x(server, "/upload", "POST");
+    std::string body(2 * 1024 * 1024, 'p');
+    ASSERT_TRUE(x.file->SendRequest(nullptr, 0, body.data(), static_cast<DWORD>(body.size())));
+    EXPECT_EQ(ReadAll(*x.file), std::to_string(body.size()));
+    EXPECT_EQ(server.Requests().at(0).body, body);
+}
+
 TEST(InetTest, OpenRequestByVerbNumber) {
     HttpServer server;
     server.Route("/v", [](const HttpRequest& q) { return HttpResponse::Ok(q.method); });
