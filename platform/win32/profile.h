@@ -1,4 +1,24 @@
-// Profile (INI) files: GetPrivateProfileStringA and its siblings over real files.
+// Profile (INI) files: GetPrivateProfileStringA and its siblings over real
+// files, with the Windows rules: section and key names without case, the
+// default for what is missing, surrounding quotes stripped from values, name
+// lists for a null section or key, buffers cut the way Windows cuts them.
+// A write rewrites the whole file (CR LF lines) into a temporary file that is
+// renamed over the old one. Any thread; calls in one process are serialised.
 #pragma once
 
 #include "win32/types.h"
+
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                               DWORD size, LPCSTR fileName);
+UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName);
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR fileName);
+BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR lines, LPCSTR fileName);
+DWORD GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fileName);
+
+#define GetPrivateProfileString GetPrivateProfileStringA
+#define GetPrivateProfileInt GetPrivateProfileIntA
+#define WritePrivateProfileString WritePrivateProfileStringA
+#define GetPrivateProfileSection GetPrivateProfileSectionA
+#define WritePrivateProfileSection WritePrivateProfileSectionA
+#define GetPrivateProfileSectionNames GetPrivateProfileSectionNamesA

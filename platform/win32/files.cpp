@@ -1,0 +1,361 @@
+// File system calls over POSIX, with errno turned into Windows codes in one
+// place and the last error kept per thread.
+#include "win32/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+thread_local DWORD t_lastError = 0;
+
+BOOL Fail(DWORD error) {
+    t_lastError = error;
+    return FALSE;
+}
+
+BOOL FailErrno() { return Fail(pagelark::files::ErrorFromErrno(errno)); }
+
+// Seconds and nanoseconds since 1970 as a FILETIME (100 ns since 1601).
+FILETIME ToFileTime(const timespec& ts) {
+    constexpr ULONGLONG kEpochDiff = 116444736000000000ULL;
+    ULONGLONG t = kEpochDiff + ULONGLONG(ts.tv_sec) * 10000000ULL + ULONGLONG(ts.tv_nsec) / 100;
+    return FILETIME{DWORD(t), DWORD(t >> 32)};
+}
+
+DWORD AttributesOf(const struct stat& st, const std::string& name) {
+    DWORD attrs = 0;
+    if (S_ISDIR(st.st_mode)) attrs |= FILE_ATTRIBUTE_DIRECTORY;
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) attrs |= FILE_ATTRIBUTE_DEVICE;
+    if ((st.st_mode & S_IWUSR) == 0) attrs |= FILE_ATTRIBUTE_READONLY;
+    if (!name.empty() && name[0] == '.' && name != "." && name != "..")
+        attrs |= FILE_ATTRIBUTE_HIDDEN;
+    if (attrs == 0) attrs = S_ISREG(st.st_mode) ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_NORMAL;
+    return attrs;
+}
+
+bool Exists(const char* path) {
+    struct stat st;
+    return ::lstat(path, &st) == 0;
+}
+
+bool CopyBytes(const char* from, const char* to, bool exclusive) {
+    int in = ::open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st;
+    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+        int saved = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(in);
+        errno = saved;
+        return false;
+    }
+    // Written to a temporary name beside the target and renamed over it, so a
+    // failed copy leaves no half file under the target's name.
+    std::string temp = std::string(to) + ".copy-" + std::to_string(::getpid());
+    int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
+    if (out < 0) {
+        int saved = errno;
+        ::close(in);
+        errno = saved;
+        return false;
+    }
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::write(out, buf + done, n - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok) break;
+    }
+    int saved = errno;
+    ::close(in);
+    if (::close(out) != 0) ok = false;
+    if (ok && exclusive && Exists(to)) {
+        ok = false;
+        saved = EEXIST;
+    }
+    if (ok && ::rename(temp.c_str(), to) != 0) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        errno = saved;
+    }
+    return ok;
+}
+
+struct FindState {
+    std::string folder;
+    std::string pattern;
+    DIR* dir = nullptr;
+    ~FindState() {
+        if (dir) ::closedir(dir);
+    }
+};
+
+// The next entry of the folder that matches; false at the end.
+bool NextMatch(FindState& f, LPWIN32_FIND_DATAA data) {
+    while (dirent* e = ::readdir(f.dir)) {
+        std::string name = e->d_name;
+        if (!pagelark::files::WildcardMatch(f.pattern, name)) continue;
+        struct stat st;
+        std::string full = pagelark::files::JoinPath(f.folder.empty() ? "." : f.folder, name);
+        if (::stat(full.c_str(), &st) != 0 && ::lstat(full.c_str(), &st) != 0) continue;
+        if (name.size() >= MAX_PATH) continue;
+        std::memset(data, 0, sizeof *data);
+        data->dwFileAttributes = AttributesOf(st, name);
+        data->ftCreationTime = ToFileTime(st.st_ctim);
+        data->ftLastAccessTime = ToFileTime(st.st_atim);
+        data->ftLastWriteTime = ToFileTime(st.st_mtim);
+        ULONGLONG size = S_ISDIR(st.st_mode) ? 0 : ULONGLONG(st.st_size);
+        data->nFileSizeHigh = DWORD(size >> 32);
+        data->nFileSizeLow = DWORD(size);
+        std::memcpy(data->cFileName, name.c_str(), name.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+namespace pagelark::files {
+
+DWORD ErrorFromErrno(int err) {
+    switch (err) {
+        case 0:
+            return ERROR_SUCCESS;
+        case ENOENT:
+            return ERROR_FILE_NOT_FOUND;
+        case ENOTDIR:
+            return ERROR_PATH_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+        case EBUSY:
+            return ERROR_ACCESS_DENIED;
+        case EEXIST:
+            return ERROR_ALREADY_EXISTS;
+        case ENOTEMPTY:
+            return ERROR_DIR_NOT_EMPTY;
+        case ENOMEM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        case EBADF:
+            return ERROR_INVALID_HANDLE;
+        case EINVAL:
+        case ENAMETOOLONG:
+            return ERROR_INVALID_PARAMETER;
+        case ENOSPC:
+            return ERROR_DISK_FULL;
+        case EXDEV:
+            return ERROR_NOT_SAME_DEVICE;
+        case EMFILE:
+        case ENFILE:
+            return ERROR_TOO_MANY_OPEN_FILES;
+        case EIO:
+            return ERROR_WRITE_FAULT;
+        default:
+            return ERROR_INVALID_FUNCTION;
+    }
+}
+
+std::string JoinPath(std::string_view a, std::string_view b) {
+    std::string out(a);
+    if (out.empty()) return std::string(b);
+    while (!b.empty() && b.front() == PATH_SEP) b.remove_prefix(1);
+    if (out.back() != PATH_SEP) out += PATH_SEP;
+    out += b;
+    return out;
+}
+
+size_t LastSeparator(std::string_view path) { return path.rfind(PATH_SEP); }
+
+std::string_view DirName(std::string_view path) {
+    size_t cut = LastSeparator(path);
+    if (cut == std::string_view::npos) return {};
+    return path.substr(0, cut);
+}
+
+std::string_view BaseName(std::string_view path) {
+    size_t cut = LastSeparator(path);
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+    // "*.*" matches names without a dot too, as on Windows.
+    if (pattern == "*.*") pattern = "*";
+    auto fold = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; };
+    // Iterative match with one backtrack point for the last star.
+    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+}  // namespace pagelark::files
+
+DWORD GetLastError() { return t_lastError; }
+
+void SetLastError(DWORD error) { t_lastError = error; }
+
+BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES /*security*/) {
+    if (!path || !*path) return Fail(ERROR_PATH_NOT_FOUND);
+    if (::mkdir(path, 0777) != 0) {
+        if (errno == ENOENT) return Fail(ERROR_PATH_NOT_FOUND);
+        return FailErrno();
+    }
+    return TRUE;
+}
+
+BOOL RemoveDirectoryA(LPCSTR path) {
+    if (!path || !*path) return Fail(ERROR_PATH_NOT_FOUND);
+    if (::rmdir(path) != 0) {
+        if (errno == EEXIST) return Fail(ERROR_DIR_NOT_EMPTY);
+        return FailErrno();
+    }
+    return TRUE;
+}
+
+BOOL DeleteFileA(LPCSTR path) {
+    if (!path || !*path) return Fail(ERROR_PATH_NOT_FOUND);
+    struct stat st;
+    if (::lstat(path, &st) == 0 && S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    if (::unlink(path) != 0) return FailErrno();
+    return TRUE;
+}
+
+BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+    if (!from || !to || !*from || !*to) return Fail(ERROR_PATH_NOT_FOUND);
+    if (!Exists(from)) return Fail(ERROR_FILE_NOT_FOUND);
+    // Without MOVEFILE_REPLACE_EXISTING an existing target is never replaced.
+    if ((flags & MOVEFILE_REPLACE_EXISTING) == 0) {
+        if (::link(from, to) == 0) return ::unlink(from) == 0 ? TRUE : FailErrno();
+        if (errno == EEXIST) return Fail(ERROR_ALREADY_EXISTS);
+        if (Exists(to)) return Fail(ERROR_ALREADY_EXISTS);
+        // Folders and file systems without hard links: rename when free.
+        if (errno != EXDEV && ::rename(from, to) == 0) return TRUE;
+    } else {
+        struct stat st;
+        if (::stat(to, &st) == 0 && S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+        if (::rename(from, to) == 0) return TRUE;
+    }
+    if (errno == EXDEV && (flags & MOVEFILE_COPY_ALLOWED)) {
+        if (!CopyBytes(from, to, (flags & MOVEFILE_REPLACE_EXISTING) == 0)) return FailErrno();
+        return ::unlink(from) == 0 ? TRUE : FailErrno();
+    }
+    return FailErrno();
+}
+
+BOOL MoveFileA(LPCSTR from, LPCSTR to) { return MoveFileExA(from, to, MOVEFILE_COPY_ALLOWED); }
+
+BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
+    if (!from || !to || !*from || !*to) return Fail(ERROR_PATH_NOT_FOUND);
+    if (failIfExists && Exists(to)) return Fail(ERROR_FILE_EXISTS);
+    if (!CopyBytes(from, to, failIfExists != FALSE)) {
+        return errno == EEXIST ? Fail(ERROR_FILE_EXISTS) : FailErrno();
+    }
+    return TRUE;
+}
+
+DWORD GetFileAttributesA(LPCSTR path) {
+    if (!path || !*path) {
+        Fail(ERROR_PATH_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    struct stat st;
+    if (::stat(path, &st) != 0) {
+        FailErrno();
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return AttributesOf(st, std::string(pagelark::files::BaseName(path)));
+}
+
+HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
+    if (!pattern || !*pattern || !data) {
+        Fail(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    auto f = std::make_unique<FindState>();
+    std::string_view all(pattern);
+    f->folder = std::string(pagelark::files::DirName(all));
+    if (pagelark::files::LastSeparator(all) == 0) f->folder = PATH_SEP_STR;
+    f->pattern = std::string(pagelark::files::BaseName(all));
+    if (f->pattern.empty()) {
+        Fail(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    f->dir = ::opendir(f->folder.empty() ? "." : f->folder.c_str());
+    if (!f->dir) {
+        Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : pagelark::files::ErrorFromErrno(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    if (!NextMatch(*f, data)) {
+        Fail(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    return f.release();
+}
+
+BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data) {
+    if (!find || find == INVALID_HANDLE_VALUE || !data) return Fail(ERROR_INVALID_HANDLE);
+    if (!NextMatch(*static_cast<FindState*>(find), data)) return Fail(ERROR_NO_MORE_FILES);
+    return TRUE;
+}
+
+BOOL FindClose(HANDLE find) {
+    if (!find || find == INVALID_HANDLE_VALUE) return Fail(ERROR_INVALID_HANDLE);
+    delete static_cast<FindState*>(find);
+    return TRUE;
+}
+
+DWORD GetTempPathA(DWORD size, LPSTR buffer) {
+    std::string path;
+    for (const char* var : {"TMPDIR", "TMP", "TEMP"}) {
+        if (const char* v = std::getenv(var); v && *v) {
+            path = v;
+            break;
+        }
+    }
+    if (path.empty()) path = "/tmp";
+    if (path.back() != PATH_SEP) path += PATH_SEP;
+    if (!buffer || size < path.size() + 1) return static_cast<DWORD>(path.size() + 1);
+    std::memcpy(buffer, path.c_str(), path.size() + 1);
+    return static_cast<DWORD>(path.size());
+}

@@ -1,0 +1,359 @@
+// Profile files as a list of lines: lookups scan it, writes edit it and put
+// the whole file back.
+#include "win32/profile.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win32/files.h"
+
+namespace {
+
+std::mutex g_lock;
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = x - 'A' + 'a';
+        if (y >= 'A' && y <= 'Z') y = y - 'A' + 'a';
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string_view Trim(std::string_view s) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+struct Line {
+    std::string text;  // as in the file, without its line end
+};
+
+struct Profile {
+    std::vector<Line> lines;
+    bool existed = false;
+};
+
+// The section name of a header line, or nothing.
+std::optional<std::string_view> SectionOf(std::string_view line) {
+    std::string_view t = Trim(line);
+    if (t.empty() || t.front() != '[') return std::nullopt;
+    size_t close = t.find(']');
+    if (close == std::string_view::npos) return Trim(t.substr(1));
+    return Trim(t.substr(1, close - 1));
+}
+
+bool IsComment(std::string_view line) {
+    std::string_view t = Trim(line);
+    return !t.empty() && t.front() == ';';
+}
+
+// Key and value of a key line (text around the first "="), or nothing.
+bool KeyValueOf(std::string_view line, std::string_view& key, std::string_view& value) {
+    if (IsComment(line) || SectionOf(line)) return false;
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return false;
+    key = Trim(line.substr(0, eq));
+    value = Trim(line.substr(eq + 1));
+    return true;
+}
+
+Profile Load(const char* fileName) {
+    Profile p;
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) return p;
+    p.existed = true;
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string all = text.str();
+    std::string_view rest(all);
+    while (!rest.empty()) {
+        size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        p.lines.push_back(Line{std::string(line)});
+    }
+    return p;
+}
+
+BOOL Save(const Profile& p, const char* fileName) {
+    std::string text;
+    for (const Line& l : p.lines) {
+        text += l.text;
+        text += "\r\n";
+    }
+    static std::atomic<unsigned> counter{0};
+    std::string temp = std::string(fileName) + ".tmp" + std::to_string(::getpid()) + "-" +
+                       std::to_string(counter.fetch_add(1));
+    FILE* out = std::fopen(temp.c_str(), "wb");
+    if (!out) {
+        SetLastError(pagelark::files::ErrorFromErrno(errno));
+        return FALSE;
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    ok = (std::fclose(out) == 0) && ok;
+    if (!ok || std::rename(temp.c_str(), fileName) != 0) {
+        SetLastError(ok ? pagelark::files::ErrorFromErrno(errno) : ERROR_WRITE_FAULT);
+        std::remove(temp.c_str());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Index range [begin, end) of the section's body lines; begin is the header.
+struct Range {
+    size_t header;
+    size_t end;
+};
+
+std::optional<Range> FindSection(const Profile& p, std::string_view name) {
+    for (size_t i = 0; i < p.lines.size(); ++i) {
+        auto s = SectionOf(p.lines[i].text);
+        if (!s || !SameName(*s, name)) continue;
+        size_t end = i + 1;
+        while (end < p.lines.size() && !SectionOf(p.lines[end].text)) ++end;
+        return Range{i, end};
+    }
+    return std::nullopt;
+}
+
+std::optional<size_t> FindKey(const Profile& p, const Range& r, std::string_view name) {
+    for (size_t i = r.header + 1; i < r.end; ++i) {
+        std::string_view k, v;
+        if (KeyValueOf(p.lines[i].text, k, v) && SameName(k, name)) return i;
+    }
+    return std::nullopt;
+}
+
+std::string_view StripQuotes(std::string_view v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+// One text into the buffer, cut to fit; the count without the NUL.
+DWORD CopyText(std::string_view text, LPSTR buffer, DWORD size) {
+    if (!buffer || size == 0) return 0;
+    size_t n = std::min<size_t>(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return static_cast<DWORD>(n);
+}
+
+// NUL-separated names ending in a second NUL. When they do not fit, the last
+// one is cut, two NULs end the buffer and the count is size - 2.
+DWORD CopyList(const std::vector<std::string>& items, LPSTR buffer, DWORD size) {
+    if (!buffer || size == 0) return 0;
+    if (size == 1) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    size_t pos = 0;
+    for (const std::string& item : items) {
+        if (pos + item.size() + 1 > size - 1) {
+            size_t room = size - 2 - pos;
+            std::memcpy(buffer + pos, item.data(), room);
+            buffer[size - 2] = '\0';
+            buffer[size - 1] = '\0';
+            return size - 2;
+        }
+        std::memcpy(buffer + pos, item.c_str(), item.size() + 1);
+        pos += item.size() + 1;
+    }
+    buffer[pos] = '\0';
+    if (pos == 0 && size > 1) buffer[1] = '\0';
+    return static_cast<DWORD>(pos);
+}
+
+std::vector<std::string> SectionNames(const Profile& p) {
+    std::vector<std::string> names;
+    for (const Line& l : p.lines) {
+        if (auto s = SectionOf(l.text)) names.emplace_back(*s);
+    }
+    return names;
+}
+
+std::string ValueText(LPCSTR section, LPCSTR key, LPCSTR fileName, bool& found) {
+    found = false;
+    Profile p = Load(fileName);
+    auto r = FindSection(p, section);
+    if (!r) return {};
+    auto i = FindKey(p, *r, key);
+    if (!i) return {};
+    std::string_view k, v;
+    KeyValueOf(p.lines[*i].text, k, v);
+    found = true;
+    return std::string(StripQuotes(v));
+}
+
+// The body lines of a section after its last key or other content, so that a
+// new key goes before trailing blank lines.
+size_t EndOfContent(const Profile& p, const Range& r) {
+    size_t end = r.end;
+    while (end > r.header + 1 && Trim(p.lines[end - 1].text).empty()) --end;
+    return end;
+}
+
+}  // namespace
+
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                               DWORD size, LPCSTR fileName) {
+    if (!buffer || size == 0 || !fileName) return 0;
+    std::lock_guard guard(g_lock);
+    Profile p = Load(fileName);
+    if (!p.existed) SetLastError(ERROR_FILE_NOT_FOUND);
+    if (!section) return CopyList(SectionNames(p), buffer, size);
+    auto r = FindSection(p, section);
+    if (!key) {
+        std::vector<std::string> keys;
+        if (r) {
+            for (size_t i = r->header + 1; i < r->end; ++i) {
+                std::string_view k, v;
+                if (KeyValueOf(p.lines[i].text, k, v)) keys.emplace_back(k);
+            }
+        }
+        return CopyList(keys, buffer, size);
+    }
+    if (r) {
+        if (auto i = FindKey(p, *r, key)) {
+            std::string_view k, v;
+            KeyValueOf(p.lines[*i].text, k, v);
+            return CopyText(StripQuotes(v), buffer, size);
+        }
+    }
+    // Trailing blanks of the default are dropped, as Windows does.
+    std::string_view def = defaultValue ? defaultValue : "";
+    while (!def.empty() && def.back() == ' ') def.remove_suffix(1);
+    return CopyText(def, buffer, size);
+}
+
+UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName) {
+    if (!section || !key || !fileName) return static_cast<UINT>(defaultValue);
+    std::string text;
+    bool found = false;
+    {
+        std::lock_guard guard(g_lock);
+        text = ValueText(section, key, fileName, found);
+    }
+    if (!found || text.empty()) return static_cast<UINT>(defaultValue);
+    // Leading digits after an optional sign; a run too long for an int
+    // saturates instead of wrapping.
+    std::string_view t = Trim(text);
+    bool negative = false;
+    if (!t.empty() && (t.front() == '-' || t.front() == '+')) {
+        negative = t.front() == '-';
+        t.remove_prefix(1);
+    }
+    long long n = 0;
+    for (unsigned char c : t) {
+        if (c < '0' || c > '9') break;
+        n = n * 10 + (c - '0');
+        if (n > static_cast<long long>(INT_MAX) + 1) n = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative) {
+        n = -n;
+    } else if (n > INT_MAX) {
+        n = INT_MAX;
+    }
+    return static_cast<UINT>(static_cast<INT>(n));
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
+    if (!section || !fileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard guard(g_lock);
+    Profile p = Load(fileName);
+    auto r = FindSection(p, section);
+    if (!key) {  // a null key deletes the section
+        if (!r) return TRUE;
+        p.lines.erase(p.lines.begin() + r->header, p.lines.begin() + r->end);
+        return Save(p, fileName);
+    }
+    if (!value) {  // a null value deletes the key
+        if (!r) return TRUE;
+        auto i = FindKey(p, *r, key);
+        if (!i) return TRUE;
+        p.lines.erase(p.lines.begin() + *i);
+        return Save(p, fileName);
+    }
+    std::string line = std::string(key) + "=" + value;
+    if (!r) {
+        p.lines.push_back(Line{"[" + std::string(section) + "]"});
+        p.lines.push_back(Line{line});
+    } else if (auto i = FindKey(p, *r, key)) {
+        p.lines[*i].text = line;
+    } else {
+        p.lines.insert(p.lines.begin() + EndOfContent(p, *r), Line{line});
+    }
+    return Save(p, fileName);
+}
+
+DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR fileName) {
+    if (!section || !buffer || size == 0 || !fileName) return 0;
+    std::lock_guard guard(g_lock);
+    Profile p = Load(fileName);
+    std::vector<std::string> lines;
+    if (auto r = FindSection(p, section)) {
+        for (size_t i = r->header + 1; i < r->end; ++i) {
+            std::string_view t = Trim(p.lines[i].text);
+            if (t.empty() || IsComment(t)) continue;
+            std::string_view k, v;
+            if (KeyValueOf(t, k, v)) {
+                lines.push_back(std::string(k) + "=" + std::string(v));
+            } else {
+                lines.emplace_back(t);
+            }
+        }
+    }
+    return CopyList(lines, buffer, size);
+}
+
+BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR lines, LPCSTR fileName) {
+    if (!section || !fileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard guard(g_lock);
+    Profile p = Load(fileName);
+    std::vector<Line> body;
+    for (const char* s = lines; s && *s; s += std::strlen(s) + 1) body.push_back(Line{s});
+    auto r = FindSection(p, section);
+    if (!lines) {
+        if (!r) return TRUE;
+        p.lines.erase(p.lines.begin() + r->header, p.lines.begin() + r->end);
+    } else if (!r) {
+        p.lines.push_back(Line{"[" + std::string(section) + "]"});
+        p.lines.insert(p.lines.end(), body.begin(), body.end());
+    } else {
+        // The section's lines are replaced; blank lines after them stay.
+        size_t end = EndOfContent(p, *r);
+        p.lines.erase(p.lines.begin() + r->header + 1, p.lines.begin() + end);
+        p.lines.insert(p.lines.begin() + r->header + 1, body.begin(), body.end());
+    }
+    return Save(p, fileName);
+}
+
+DWORD GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fileName) {
+    if (!buffer || size == 0 || !fileName) return 0;
+    std::lock_guard guard(g_lock);
+    return CopyList(SectionNames(Load(fileName)), buffer, size);
+}

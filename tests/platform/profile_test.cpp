@@ -1,0 +1,164 @@
+// Profile files: lookups, defaults, name lists, cutting, writes and deletes.
+#include "win32/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "testkit/testkit.h"
+#include "win32/files.h"
+
+namespace {
+
+using pagelark::testkit::TempDir;
+
+const char kSample[] =
+    "; settings\r\n"
+    "[Settings]\r\n"
+    "Visible = 1\r\n"
+    "MaxPages=250\r\n"
+    "Quoted=\"  spaced  \"\r\n"
+    "Single='x'\r\n"
+    "Half=\"open\r\n"
+    "Empty=\r\n"
+    "Big=99999999999999\r\n"
+    "Negative=-42\r\n"
+    "Trail=17 pages\r\n"
+    "Word=abc\r\n"
+    ";Commented=5\r\n"
+    "\r\n"
+    "[ other ]\n"
+    "a=b\n";
+
+TEST(Profile, ReadsValuesWithTheWindowsRules) {
+    TempDir dir;
+    dir.Write("a.ini", kSample);
+    std::string file = dir.Join("a.ini");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* def;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"Settings", "Visible", "d", "1"},
+        {"SETTINGS", "visible", "d", "1"},
+        {"Settings", "Quoted", "d", "  spaced  "},
+        {"Settings", "Single", "d", "x"},
+        {"Settings", "Half", "d", "\"open"},
+        {"Settings", "Empty", "d", ""},
+        {"Settings", "Missing", "fallback", "fallback"},
+        {"Settings", "Missing", "trailing   ", "trailing"},
+        {"Settings", "Missing", nullptr, ""},
+        {"Settings", "Commented", "d", "d"},
+        {"Nowhere", "Visible", "d", "d"},
+        {"other", "A", "d", "b"},
+    };
+    for (const Case& c : cases) {
+        char buf[64];
+        DWORD n = GetPrivateProfileStringA(c.section, c.key, c.def, buf, sizeof buf, file.c_str());
+        EXPECT_STREQ(buf, c.want) << c.section << "/" << c.key;
+        EXPECT_EQ(n, std::strlen(c.want)) << c.section << "/" << c.key;
+    }
+    char buf[8];
+    EXPECT_EQ(GetPrivateProfileStringA("x", "y", "d", buf, sizeof buf, dir.Join("none").c_str()),
+              1u);
+    EXPECT_STREQ(buf, "d");
+}
+
+TEST(Profile, CutsValuesAndListsAsWindowsDoes) {
+    TempDir dir;
+    dir.Write("a.ini", kSample);
+    std::string file = dir.Join("a.ini");
+    char buf[32];
+    EXPECT_EQ(GetPrivateProfileStringA("Settings", "Word", "", buf, 3, file.c_str()), 2u);
+    EXPECT_STREQ(buf, "ab");
+
+    // A null key lists the section's keys, a null section the sections.
+    DWORD n = GetPrivateProfileStringA("other", nullptr, "", buf, sizeof buf, file.c_str());
+    EXPECT_EQ(std::string(buf, n + 1), std::string("a\0\0", 3));
+    n = GetPrivateProfileStringA(nullptr, nullptr, "", buf, sizeof buf, file.c_str());
+    EXPECT_EQ(std::string(buf, n + 1), std::string("Settings\0other\0\0", 16));
+    n = GetPrivateProfileSectionNamesA(buf, sizeof buf, file.c_str());
+    EXPECT_EQ(std::string(buf, n + 1), std::string("Settings\0other\0\0", 16));
+
+    // Too small: the last name is cut and two NULs end the buffer.
+    n = GetPrivateProfileStringA(nullptr, nullptr, "", buf, 12, file.c_str());
+    EXPECT_EQ(n, 10u);
+    EXPECT_EQ(std::string(buf, 12), std::string("Settings\0o\0\0", 12));
+    n = GetPrivateProfileStringA("Settings", nullptr, "", buf, sizeof buf, file.c_str());
+    EXPECT_EQ(n, 30u);
+    EXPECT_EQ(std::string(buf, 32), std::string("Visible\0MaxPages\0Quoted\0Singl\0\0", 32));
+
+    n = GetPrivateProfileSectionA("other", buf, sizeof buf, file.c_str());
+    EXPECT_EQ(std::string(buf, n + 1), std::string("a=b\0\0", 5));
+    n = GetPrivateProfileSectionA("Missing", buf, sizeof buf, file.c_str());
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(buf[0], '\0');
+}
+
+TEST(Profile, IntReadsLeadingDigitsAndSaturates) {
+    TempDir dir;
+    dir.Write("a.ini", kSample);
+    std::string file = dir.Join("a.ini");
+    struct Case {
+        const char* key;
+        int def;
+        int want;
+    };
+    const Case cases[] = {
+        {"Visible", 7, 1}, {"MaxPages", 7, 250}, {"Trail", 7, 17},     {"Word", 7, 0},
+        {"Missing", 7, 7}, {"Empty", 7, 7},      {"Negative", 7, -42}, {"Big", 7, 2147483647},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(static_cast<int>(GetPrivateProfileIntA("settings", c.key, c.def, file.c_str())),
+                  c.want)
+            << c.key;
+    }
+}
+
+TEST(Profile, WritesCreateReplaceAndDelete) {
+    TempDir dir;
+    std::string file = dir.Join("w.ini");
+    ASSERT_TRUE(WritePrivateProfileStringA("SETTINGS", "VISIBLE", "1", file.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA("SETTINGS", "MAXPAGES", "100", file.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA("Other", "k", "v", file.c_str()));
+    EXPECT_EQ(dir.Read("w.ini"), "[SETTINGS]\r\nVISIBLE=1\r\nMAXPAGES=100\r\n[Other]\r\nk=v\r\n");
+
+    ASSERT_TRUE(WritePrivateProfileStringA("settings", "visible", "0", file.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA("settings", "MaxPages", nullptr, file.c_str()));
+    EXPECT_EQ(dir.Read("w.ini"), "[SETTINGS]\r\nvisible=0\r\n[Other]\r\nk=v\r\n");
+    ASSERT_TRUE(WritePrivateProfileStringA("other", nullptr, nullptr, file.c_str()));
+    EXPECT_EQ(dir.Read("w.ini"), "[SETTINGS]\r\nvisible=0\r\n");
+    EXPECT_FALSE(WritePrivateProfileStringA(nullptr, "k", "v", file.c_str()));
+    EXPECT_EQ(GetPrivateProfileIntA("SETTINGS", "VISIBLE", 1, file.c_str()), 0u);
+}
+
+TEST(Profile, RewriteKeepsOtherLinesAndInsertsBeforeTrailingBlanks) {
+    TempDir dir;
+    dir.Write("k.ini", "; top\n[A]\nx=1\n\n[B]\ny=2\n");
+    std::string file = dir.Join("k.ini");
+    ASSERT_TRUE(WritePrivateProfileStringA("a", "z", "3", file.c_str()));
+    EXPECT_EQ(dir.Read("k.ini"), "; top\r\n[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n");
+    ASSERT_TRUE(WritePrivateProfileSectionA("B", "p=1\0q=2\0", file.c_str()));
+    EXPECT_EQ(dir.Read("k.ini"), "; top\r\n[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\np=1\r\nq=2\r\n");
+    // No temporary file is left beside it.
+    int files = 0;
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA(dir.Join("*").c_str(), &data);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
+    } while (FindNextFileA(h, &data));
+    FindClose(h);
+    EXPECT_EQ(files, 1);
+}
+
+TEST(Profile, WriteIntoMissingFolderFails) {
+    TempDir dir;
+    EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", dir.Join("no/such/x.ini").c_str()));
+    EXPECT_NE(GetLastError(), 0u);
+}
+
+}  // namespace
