@@ -161,25 +161,25 @@ DWORD CopyText(std::string_view text, LPSTR buffer, DWORD size) {
 // one is cut, two NULs end the buffer and the count is size - 2.
 DWORD CopyList(const std::vector<std::string>& items, LPSTR buffer, DWORD size) {
     if (!buffer || size == 0) return 0;
+    std::string all;
+    for (const std::string& item : items) {
+        all += item;
+        all += '\0';
+    }
+    all += '\0';
+    if (all.size() <= size) {
+        std::memcpy(buffer, all.data(), all.size());
+        if (items.empty() && size > 1) buffer[1] = '\0';
+        return static_cast<DWORD>(all.size() - 1);
+    }
     if (size == 1) {
         buffer[0] = '\0';
         return 0;
     }
-    size_t pos = 0;
-    for (const std::string& item : items) {
-        if (pos + item.size() + 1 > size - 1) {
-            size_t room = size - 2 - pos;
-            std::memcpy(buffer + pos, item.data(), room);
-            buffer[size - 2] = '\0';
-            buffer[size - 1] = '\0';
-            return size - 2;
-        }
-        std::memcpy(buffer + pos, item.c_str(), item.size() + 1);
-        pos += item.size() + 1;
-    }
-    buffer[pos] = '\0';
-    if (pos == 0 && size > 1) buffer[1] = '\0';
-    return static_cast<DWORD>(pos);
+    std::memcpy(buffer, all.data(), size - 2);
+    buffer[size - 2] = '\0';
+    buffer[size - 1] = '\0';
+    return size - 2;
 }
 
 std::vector<std::string> SectionNames(const Profile& p) {

@@ -89,7 +89,12 @@ TEST(Profile, CutsValuesAndListsAsWindowsDoes) {
     EXPECT_EQ(std::string(buf, 12), std::string("Settings\0o\0\0", 12));
     n = GetPrivateProfileStringA("Settings", nullptr, "", buf, sizeof buf, file.c_str());
     EXPECT_EQ(n, 30u);
-    EXPECT_EQ(std::string(buf, 32), std::string("Visible\0MaxPages\0Quoted\0Singl\0\0", 32));
+    EXPECT_EQ(std::string(buf, 32), std::string("Visible\0MaxPages\0Quoted\0Single\0\0", 32));
+    // Every name fits with its NUL but the closing NUL does not: the last
+    // name loses its last byte.
+    n = GetPrivateProfileStringA(nullptr, nullptr, "", buf, 15, file.c_str());
+    EXPECT_EQ(n, 13u);
+    EXPECT_EQ(std::string(buf, 15), std::string("Settings\0othe\0\0", 15));
 
     n = GetPrivateProfileSectionA("other", buf, sizeof buf, file.c_str());
     EXPECT_EQ(std::string(buf, n + 1), std::string("a=b\0\0", 5));
