@@ -30,12 +30,12 @@ Registry& R() {
 
 }  // namespace
 
-void RegisterClass(REFCLSID clsid, DWORD contexts, ClassFactory factory) {
+void RegisterComClass(REFCLSID clsid, DWORD contexts, ClassFactory factory) {
     std::lock_guard<std::mutex> lock(R().mu);
     R().classes[clsid] = Entry{contexts, std::move(factory)};
 }
 
-void UnregisterClass(REFCLSID clsid) {
+void UnregisterComClass(REFCLSID clsid) {
     std::lock_guard<std::mutex> lock(R().mu);
     R().classes.erase(clsid);
 }
@@ -55,14 +55,14 @@ ScopedClass::ScopedClass(REFCLSID clsid, DWORD contexts, ClassFactory factory) :
             old_ = it->second.factory;
         }
     }
-    RegisterClass(clsid, contexts, std::move(factory));
+    RegisterComClass(clsid, contexts, std::move(factory));
 }
 
 ScopedClass::~ScopedClass() {
     if (hadOld_) {
-        RegisterClass(clsid_, oldContexts_, old_);
+        RegisterComClass(clsid_, oldContexts_, old_);
     } else {
-        UnregisterClass(clsid_);
+        UnregisterComClass(clsid_);
     }
 }
 

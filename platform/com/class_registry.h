@@ -26,8 +26,8 @@ namespace pagelark::com {
 using ClassFactory = std::function<IUnknown*()>;
 
 // Registers (or replaces) a class; contexts is a CLSCTX_ mask.
-void RegisterClass(REFCLSID clsid, DWORD contexts, ClassFactory factory);
-void UnregisterClass(REFCLSID clsid);
+void RegisterComClass(REFCLSID clsid, DWORD contexts, ClassFactory factory);
+void UnregisterComClass(REFCLSID clsid);
 bool IsClassRegistered(REFCLSID clsid);
 
 // Registers a class for the life of the object (test fakes), putting back

@@ -76,8 +76,8 @@ GlobalTable& Table() {
 }
 
 const bool registered = [] {
-    RegisterClass(CLSID_StdGlobalInterfaceTable, CLSCTX_INPROC_SERVER,
-                  []() -> IUnknown* { return &Table(); });
+    RegisterComClass(CLSID_StdGlobalInterfaceTable, CLSCTX_INPROC_SERVER,
+                     []() -> IUnknown* { return &Table(); });
     return true;
 }();
 

@@ -78,6 +78,10 @@ class Object : public Is... {
         if (QueryExtra(riid, ppv)) return S_OK;
         return E_NOINTERFACE;
     }
+    template <class Q>
+    HRESULT QueryInterface(Q** pp) {
+        return QueryInterface(__uuidof(Q), reinterpret_cast<void**>(pp));
+    }
     ULONG AddRef() override { return ++refs_; }
     ULONG Release() override {
         ULONG n = --refs_;

@@ -1,0 +1,139 @@
+#include "ie/charset.h"
+
+#include <errno.h>
+#include <iconv.h>
+
+#include "afx/cstring.h"
+#include "com/codepage.h"
+
+namespace pagelark::ie {
+namespace {
+
+std::string Lower(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = pagelark::text::AsciiLower(c);
+    return r;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+// The value after "charset" (with optional blanks, "=" and quotes) at pos.
+std::string ValueAfterCharset(std::string_view s, size_t pos) {
+    pos += 7;
+    while (pos < s.size() && IsSpace(s[pos])) ++pos;
+    if (pos >= s.size() || s[pos] != '=') return "";
+    ++pos;
+    while (pos < s.size() && IsSpace(s[pos])) ++pos;
+    if (pos < s.size() && (s[pos] == '"' || s[pos] == '\'')) ++pos;
+    size_t end = pos;
+    while (end < s.size() && !IsSpace(s[end]) && s[end] != '"' && s[end] != '\'' && s[end] != ';' &&
+           s[end] != '>' && s[end] != '/') {
+        ++end;
+    }
+    return Lower(s.substr(pos, end - pos));
+}
+
+bool IsWestern(const std::string& cs) {
+    return cs == "windows-1252" || cs == "cp1252" || cs == "iso-8859-1" || cs == "latin1" ||
+           cs == "iso8859-1" || cs == "us-ascii" || cs == "ascii" || cs == "x-cp1252" ||
+           cs == "iso_8859-1";
+}
+
+bool IsUtf8(const std::string& cs) { return cs == "utf-8" || cs == "utf8"; }
+
+std::string ViaIconv(std::string_view bytes, const std::string& charset, bool& ok) {
+    ok = false;
+    iconv_t cd = iconv_open("UTF-8", charset.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return "";
+    std::string out;
+    out.resize(bytes.size() * 2 + 16);
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    size_t used = 0;
+    while (inLeft > 0) {
+        char* dst = out.data() + used;
+        size_t dstLeft = out.size() - used;
+        size_t r = iconv(cd, &in, &inLeft, &dst, &dstLeft);
+        used = out.size() - dstLeft;
+        if (r != static_cast<size_t>(-1)) break;
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+        } else {
+            // Unreadable or cut-off byte: U+FFFD, then go on after it.
+            if (out.size() - used < 3) out.resize(out.size() * 2);
+            out.replace(used, 3, "\xEF\xBF\xBD");
+            used += 3;
+            ++in;
+            --inLeft;
+        }
+    }
+    iconv_close(cd);
+    out.resize(used);
+    ok = true;
+    return out;
+}
+
+}  // namespace
+
+std::string CharsetFromContentType(std::string_view contentType) {
+    std::string lower = Lower(contentType);
+    size_t pos = lower.find("charset");
+    if (pos == std::string::npos) return "";
+    return ValueAfterCharset(lower, pos);
+}
+
+std::string CharsetFromMeta(std::string_view bytes) {
+    std::string head = Lower(bytes.substr(0, 1024));
+    size_t pos = 0;
+    while ((pos = head.find("<meta", pos)) != std::string::npos) {
+        size_t end = head.find('>', pos);
+        std::string_view tag = std::string_view(head).substr(
+            pos, end == std::string::npos ? std::string::npos : end - pos);
+        size_t cs = tag.find("charset");
+        if (cs != std::string::npos) {
+            std::string v = ValueAfterCharset(tag, cs);
+            if (!v.empty()) return v;
+        }
+        pos += 5;
+    }
+    return "";
+}
+
+DecodedPage DecodePage(std::string_view bytes, std::string_view headerCharset) {
+    DecodedPage page;
+    // 1. A byte-order mark decides.
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        page.charset = "utf-8";
+        page.utf8 = std::string(bytes.substr(3));
+        return page;
+    }
+    std::string cs;
+    if (bytes.size() >= 2 &&
+        (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
+        cs = bytes[0] == '\xFF' ? "utf-16le" : "utf-16be";
+        bytes.remove_prefix(2);
+    }
+    // 2. Then the header, then a <meta>, then the Western default.
+    if (cs.empty()) cs = Lower(headerCharset);
+    if (cs.empty()) cs = CharsetFromMeta(bytes);
+    if (cs.empty()) cs = "windows-1252";
+    if (IsUtf8(cs)) {
+        page.charset = "utf-8";
+        page.utf8 = std::string(bytes);
+        return page;
+    }
+    if (!IsWestern(cs)) {
+        bool ok = false;
+        std::string converted = ViaIconv(bytes, cs, ok);
+        if (ok) {
+            page.charset = cs;
+            page.utf8 = std::move(converted);
+            return page;
+        }
+    }
+    page.charset = "windows-1252";
+    page.utf8 = pagelark::com::Utf8FromAnsi(bytes);
+    return page;
+}
+
+}  // namespace pagelark::ie

@@ -1,0 +1,25 @@
+// Turns the bytes of a page into UTF-8 for the parser, from the charset of
+// the response header, a byte-order mark or a <meta> in the first 1024
+// bytes, in that order of strength after the mark; without any, the page is
+// taken as Windows-1252, as the browser does for a Western system. Other
+// charsets go through iconv; bytes it cannot read become U+FFFD.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pagelark::ie {
+
+// The charset named in a Content-Type value ("text/html; charset=utf-8"),
+// lower-cased; empty when it names none.
+std::string CharsetFromContentType(std::string_view contentType);
+// The charset of a <meta charset> or <meta http-equiv content> near the start.
+std::string CharsetFromMeta(std::string_view bytes);
+
+struct DecodedPage {
+    std::string utf8;
+    std::string charset;  // the charset used, lower-cased
+};
+DecodedPage DecodePage(std::string_view bytes, std::string_view headerCharset);
+
+}  // namespace pagelark::ie

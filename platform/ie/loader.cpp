@@ -1,0 +1,169 @@
+#include "ie/loader.h"
+
+#include <curl/curl.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+#include "ie/url.h"
+#include "win32/clock.h"
+
+namespace pagelark::ie {
+
+struct Session::Impl {
+    CURLSH* share = nullptr;
+    std::mutex locks[CURL_LOCK_DATA_LAST];
+};
+
+namespace {
+
+void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<Session::Impl*>(user)->locks[data].lock();
+}
+void Unlock(CURL*, curl_lock_data data, void* user) {
+    static_cast<Session::Impl*>(user)->locks[data].unlock();
+}
+
+size_t Collect(char* data, size_t size, size_t count, void* user) {
+    auto* out = static_cast<std::string*>(user);
+    // A page above this size is cut: the browser stand-in is no downloader.
+    constexpr size_t kMaxPage = 64u << 20;
+    if (out->size() + size * count > kMaxPage) return 0;
+    out->append(data, size * count);
+    return size * count;
+}
+
+struct CurlGlobal {
+    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+LoadResult LoadFile(const LoadRequest& req) {
+    LoadResult r;
+    r.url = req.url;
+    std::string path = FilePathFromUrl(req.url);
+    size_t q = path.find_first_of("?#");
+    if (q != std::string::npos) path.resize(q);
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        r.error = "file not found";
+        return r;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        r.error = "file cannot be read";
+        return r;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    r.bytes = ss.str();
+    r.ok = true;
+    r.status = 200;
+    std::string lower = path;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool text = lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".txt") == 0;
+    r.contentType = text ? "text/plain" : "text/html";
+    return r;
+}
+
+LoadResult LoadHttp(const LoadRequest& req, Session& session) {
+    static CurlGlobal global;
+    LoadResult r;
+    r.url = req.url;
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        r.error = "no HTTP handle";
+        return r;
+    }
+    std::string body;
+    curl_slist* headers = nullptr;
+    std::istringstream lines(req.headers);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) headers = curl_slist_append(headers, line.c_str());
+    }
+    curl_easy_setopt(curl, CURLOPT_URL, req.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_SHARE, static_cast<CURLSH*>(session.Share()));
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 20L);
+    curl_easy_setopt(curl, CURLOPT_AUTOREFERER, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    if (!req.userAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, req.userAgent.c_str());
+    if (!req.referrer.empty()) curl_easy_setopt(curl, CURLOPT_REFERER, req.referrer.c_str());
+    if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    if (req.post) {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(req.body.size()));
+        curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, req.body.c_str());
+    }
+    CURLcode rc;
+    {
+        clock::Busy busy;  // real I/O: virtual time must not jump meanwhile
+        rc = curl_easy_perform(curl);
+    }
+    if (rc == CURLE_OK) {
+        r.ok = true;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
+        char* effective = nullptr;
+        if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+            r.url = effective;
+        }
+        char* type = nullptr;
+        if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) {
+            r.contentType = type;
+        }
+        r.bytes = std::move(body);
+    } else {
+        r.error = curl_easy_strerror(rc);
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return r;
+}
+
+}  // namespace
+
+Session::Session() : impl_(std::make_unique<Impl>()) {
+    static CurlGlobal global;
+    impl_->share = curl_share_init();
+    curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    curl_share_setopt(impl_->share, CURLSHOPT_LOCKFUNC, Lock);
+    curl_share_setopt(impl_->share, CURLSHOPT_UNLOCKFUNC, Unlock);
+    curl_share_setopt(impl_->share, CURLSHOPT_USERDATA, impl_.get());
+}
+
+Session::~Session() {
+    if (impl_->share) curl_share_cleanup(impl_->share);
+}
+
+void* Session::Share() const { return impl_->share; }
+
+LoadResult Load(const LoadRequest& req, Session& session) {
+    const std::string scheme = UrlScheme(req.url);
+    if (scheme == "about") {
+        LoadResult r;
+        r.ok = true;
+        r.status = 200;
+        r.url = req.url;
+        r.contentType = "text/html";
+        return r;
+    }
+    if (scheme == "file") return LoadFile(req);
+    if (scheme == "http" || scheme == "https") return LoadHttp(req, session);
+    LoadResult r;
+    r.url = req.url;
+    r.error = "unsupported address";
+    return r;
+}
+
+}  // namespace pagelark::ie

@@ -1,0 +1,49 @@
+// Fetches the bytes of an address for the browser: file:// from the disk,
+// http(s):// through libcurl with redirects followed as a browser follows
+// them (a POST becomes a GET after 301, 302 and 303), cookies kept in the
+// session of one browser window, posted data and extra request headers.
+// about:blank is an empty page. Runs on the caller's thread (real I/O; the
+// caller holds the clock busy meanwhile). A session may be shared by the
+// frames of one window.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace pagelark::ie {
+
+struct LoadRequest {
+    std::string url;
+    bool post = false;
+    std::string body;     // posted bytes
+    std::string headers;  // extra request headers, lines ended by CR LF
+    std::string referrer;
+    std::string userAgent;
+};
+
+struct LoadResult {
+    bool ok = false;  // bytes arrived (any HTTP status)
+    long status = 0;  // HTTP status; 200 for a file read
+    std::string url;  // the final address after redirects
+    std::string bytes;
+    std::string contentType;
+    std::string error;  // why it failed, when !ok
+};
+
+// Cookies of one browser window (its tabs and frames share them).
+class Session {
+  public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    void* Share() const;  // the curl share handle
+    struct Impl;
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
+
+LoadResult Load(const LoadRequest& request, Session& session);
+
+}  // namespace pagelark::ie

@@ -1,0 +1,209 @@
+#include "ie/page.h"
+
+#include <gumbo.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "afx/cstring.h"
+#include "ie/inner_text.h"
+#include "ie/url.h"
+
+namespace pagelark::ie {
+namespace {
+
+std::string TagName(const GumboNode* n) {
+    const GumboElement& el = n->v.element;
+    if (el.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(el.tag);
+    GumboStringPiece piece = el.original_tag;
+    gumbo_tag_from_original_text(&piece);
+    std::string name(piece.data ? piece.data : "", piece.length);
+    for (char& c : name) c = pagelark::text::AsciiLower(c);
+    return name;
+}
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+    return pagelark::text::CompareNoCase(a, b) == 0;
+}
+
+}  // namespace
+
+std::shared_ptr<const Page> Page::Parse(std::string utf8, std::string url, std::string charset) {
+    std::shared_ptr<Page> page(new Page);
+    page->source_ = std::move(utf8);
+    page->url_ = std::move(url);
+    page->charset_ = std::move(charset);
+    page->output_ =
+        gumbo_parse_with_options(&kGumboDefaultOptions, page->source_.data(), page->source_.size());
+    GumboNode* root = page->output_->root;
+    page->Index(root, -1);
+    page->baseUrl_ = page->url_;
+    for (int e : page->ElementsByTag("base")) {
+        if (page->HasAttribute(e, "href")) {
+            page->baseUrl_ = ResolveUrl(page->url_, page->Attribute(e, "href"));
+            break;
+        }
+    }
+    return page;
+}
+
+Page::~Page() {
+    if (output_) gumbo_destroy_output(&kGumboDefaultOptions, output_);
+}
+
+// Numbers the elements in document order and works out their source spans.
+void Page::Index(GumboNode* node, int parent) {
+    const int self = static_cast<int>(elements_.size());
+    elements_.push_back(node);
+    parents_.push_back(parent);
+    tags_.push_back(TagName(node));
+    lastDescendant_.push_back(self);
+    const GumboElement& el = node->v.element;
+    const char* base = source_.data();
+    const bool hasStart = el.original_tag.length > 0 && el.original_tag.data;
+    size_t start = hasStart ? static_cast<size_t>(el.original_tag.data - base) : std::string::npos;
+    size_t afterStart = hasStart ? start + el.original_tag.length : std::string::npos;
+    start_.push_back(start);
+    end_.push_back(afterStart);
+    innerStart_.push_back(afterStart);
+    innerEnd_.push_back(afterStart);
+    synthetic_.push_back(!hasStart);
+    if (el.tag == GUMBO_TAG_BODY && body_ < 0) body_ = self;
+    if (el.tag == GUMBO_TAG_TITLE && title_ < 0) title_ = self;
+
+    size_t firstChild = std::string::npos;
+    size_t lastChild = 0;
+    bool anyChild = false;
+    for (unsigned i = 0; i < el.children.length; ++i) {
+        GumboNode* child = static_cast<GumboNode*>(el.children.data[i]);
+        size_t cs = std::string::npos, ce = 0;
+        if (child->type == GUMBO_NODE_ELEMENT || child->type == GUMBO_NODE_TEMPLATE) {
+            const int ci = static_cast<int>(elements_.size());
+            Index(child, self);
+            cs = start_[ci] != std::string::npos ? start_[ci] : innerStart_[ci];
+            ce = end_[ci];
+        } else if (child->v.text.original_text.data && child->v.text.original_text.length > 0) {
+            cs = static_cast<size_t>(child->v.text.original_text.data - base);
+            ce = cs + child->v.text.original_text.length;
+        }
+        if (cs != std::string::npos && ce != std::string::npos && ce >= cs &&
+            ce <= source_.size()) {
+            firstChild = std::min(firstChild, cs);
+            lastChild = std::max(lastChild, ce);
+            anyChild = true;
+        }
+    }
+    lastDescendant_[self] = static_cast<int>(elements_.size()) - 1;
+
+    // Inner span: after the start tag up to the end tag, or over the children.
+    size_t innerStart = hasStart ? afterStart : (anyChild ? firstChild : std::string::npos);
+    size_t innerEnd = innerStart;
+    const bool hasEnd = el.original_end_tag.length > 0 && el.original_end_tag.data;
+    size_t end = afterStart;
+    if (hasEnd) {
+        size_t endTag = static_cast<size_t>(el.original_end_tag.data - base);
+        innerEnd = endTag;
+        end = endTag + el.original_end_tag.length;
+    }
+    // Without an end tag the element reaches to the end of its last child; with
+    // one it ends there (text the parser moves in from after it, such as the
+    // blanks after </html>, stays outside the slice).
+    if (anyChild) {
+        if (innerStart == std::string::npos) innerStart = firstChild;
+        if (!hasEnd) {
+            innerEnd = std::max(innerEnd == std::string::npos ? 0 : innerEnd, lastChild);
+            if (end == std::string::npos || end < lastChild) end = lastChild;
+        }
+    }
+    if (innerEnd != std::string::npos && innerStart != std::string::npos && innerEnd < innerStart) {
+        innerEnd = innerStart;
+    }
+    innerStart_[self] = innerStart;
+    innerEnd_[self] = innerEnd;
+    end_[self] = end;
+}
+
+std::string Page::Title() const {
+    if (title_ < 0) return "";
+    return CollapsedTextOf(*this, title_);
+}
+
+std::vector<int> Page::Children(int e) const {
+    std::vector<int> r;
+    for (int c = e + 1; c <= lastDescendant_[e]; c = lastDescendant_[c] + 1) r.push_back(c);
+    return r;
+}
+
+bool Page::HasAttribute(int e, std::string_view name) const {
+    const GumboVector& attrs = elements_[e]->v.element.attributes;
+    for (unsigned i = 0; i < attrs.length; ++i) {
+        if (SameNoCase(static_cast<GumboAttribute*>(attrs.data[i])->name, name)) return true;
+    }
+    return false;
+}
+
+std::string Page::Attribute(int e, std::string_view name) const {
+    const GumboVector& attrs = elements_[e]->v.element.attributes;
+    for (unsigned i = 0; i < attrs.length; ++i) {
+        auto* a = static_cast<GumboAttribute*>(attrs.data[i]);
+        if (SameNoCase(a->name, name)) return a->value ? a->value : "";
+    }
+    return "";
+}
+
+std::string Page::AbsoluteAttribute(int e, std::string_view name) const {
+    if (!HasAttribute(e, name)) return "";
+    return ResolveUrl(baseUrl_, Attribute(e, name));
+}
+
+std::string Page::OuterHtml(int e) const {
+    if (!synthetic_[e]) {
+        size_t s = start_[e], t = end_[e];
+        if (s == std::string::npos || t == std::string::npos || t < s || t > source_.size())
+            return "";
+        return source_.substr(s, t - s);
+    }
+    return "<" + tags_[e] + ">" + InnerHtml(e) + "</" + tags_[e] + ">";
+}
+
+std::string Page::InnerHtml(int e) const {
+    size_t s = innerStart_[e], t = innerEnd_[e];
+    if (s == std::string::npos || t == std::string::npos || t <= s || t > source_.size()) return "";
+    return source_.substr(s, t - s);
+}
+
+std::string Page::InnerText(int e) const { return InnerTextOf(*this, e); }
+
+std::vector<int> Page::ElementsByTag(std::string_view tag) const {
+    std::vector<int> r;
+    for (int i = 0; i < ElementCount(); ++i) {
+        if (SameNoCase(tags_[i], tag)) r.push_back(i);
+    }
+    return r;
+}
+
+int Page::FormOf(int e) const {
+    if (HasAttribute(e, "form")) {
+        std::string id = Attribute(e, "form");
+        for (int f : ElementsByTag("form")) {
+            if (Attribute(f, "id") == id) return f;
+        }
+    }
+    for (int p = Parent(e); p >= 0; p = Parent(p)) {
+        if (tags_[p] == "form") return p;
+    }
+    return -1;
+}
+
+std::vector<int> Page::FormControls(int form) const {
+    std::vector<int> r;
+    const std::string id = Attribute(form, "id");
+    for (int i = 0; i < ElementCount(); ++i) {
+        const std::string& t = tags_[i];
+        if (t != "input" && t != "button" && t != "select" && t != "textarea") continue;
+        if (FormOf(i) == form) r.push_back(i);
+    }
+    return r;
+}
+
+}  // namespace pagelark::ie

@@ -1,0 +1,85 @@
+// One parsed page: the UTF-8 source and its element tree from libgumbo.
+// Elements are numbered in document order; an element's markup is the slice
+// of the source it spans (an element the parser made up, such as a missing
+// <body>, gets its tags written around its slice). Immutable after parsing,
+// so documents and elements share it (std::shared_ptr) from any thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct GumboInternalNode;
+struct GumboInternalOutput;
+
+namespace pagelark::ie {
+
+class Page {
+  public:
+    // Parses UTF-8 markup; the address resolves relative links.
+    static std::shared_ptr<const Page> Parse(std::string utf8, std::string url,
+                                             std::string charset = "utf-8");
+    ~Page();
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+
+    const std::string& Source() const { return source_; }
+    const std::string& Url() const { return url_; }
+    const std::string& Charset() const { return charset_; }
+    // The address relative links resolve against (<base href> or the page's).
+    const std::string& BaseUrl() const { return baseUrl_; }
+    std::string Title() const;  // the <title>'s text, blanks collapsed
+
+    const GumboInternalNode* Node(int e) const { return elements_[e]; }
+    int ElementCount() const { return static_cast<int>(elements_.size()); }
+    int Root() const { return 0; }      // <html>
+    int Body() const { return body_; }  // -1 when there is none (a frameset)
+    int Parent(int e) const { return parents_[e]; }
+    // Direct child elements, in order.
+    std::vector<int> Children(int e) const;
+    // Elements below e (not e itself), in document order.
+    std::pair<int, int> DescendantRange(int e) const { return {e + 1, lastDescendant_[e] + 1}; }
+    // Lower-case tag name ("a", "input", or the written name of an unknown tag).
+    const std::string& Tag(int e) const { return tags_[e]; }
+    bool HasAttribute(int e, std::string_view name) const;
+    // The attribute's decoded value; empty when missing.
+    std::string Attribute(int e, std::string_view name) const;
+    // The attribute resolved as an address against the base; empty when missing.
+    std::string AbsoluteAttribute(int e, std::string_view name) const;
+
+    std::string OuterHtml(int e) const;
+    std::string InnerHtml(int e) const;
+    // The rendered text: script and style left out, blanks collapsed, CR LF
+    // between blocks and at <br>, a tab between table cells.
+    std::string InnerText(int e) const;
+    // Elements whose tag is one of the given (lower-case) names, in order.
+    std::vector<int> ElementsByTag(std::string_view tag) const;
+    // The <form> an input belongs to (its form attribute or its ancestor); -1 when none.
+    int FormOf(int e) const;
+    // The controls of a form, in document order.
+    std::vector<int> FormControls(int form) const;
+
+  private:
+    Page() = default;
+    void Index(GumboInternalNode* node, int parent);
+
+    std::string source_;
+    std::string url_;
+    std::string baseUrl_;
+    std::string charset_;
+    GumboInternalOutput* output_ = nullptr;
+    std::vector<GumboInternalNode*> elements_;
+    std::vector<int> parents_;
+    std::vector<int> lastDescendant_;
+    std::vector<std::string> tags_;
+    std::vector<size_t> start_;  // first byte of the element's source
+    std::vector<size_t> end_;    // one past its last byte
+    std::vector<size_t> innerStart_;
+    std::vector<size_t> innerEnd_;
+    std::vector<bool> synthetic_;
+    int body_ = -1;
+    int title_ = -1;
+};
+
+}  // namespace pagelark::ie

@@ -1,0 +1,14 @@
+// The load trace: when PAGELARK_BROWSER_TRACE names a file, every page load
+// of the browser stand-in appends one line to it: method, address, result
+// ("GET http://host/a.html 200", "GET file:///x.html failed: file not
+// found"). The file is opened, appended and closed per line, so several
+// processes may share it. Any thread.
+#pragma once
+
+#include <string>
+
+namespace pagelark::ie {
+
+void TraceLoad(const std::string& method, const std::string& url, const std::string& result);
+
+}  // namespace pagelark::ie

@@ -1,0 +1,25 @@
+// Addresses as the browser resolves them: a reference made absolute against
+// a base (relative paths, "..", "//host", "?query", "#fragment"), a local
+// path given as an address becomes a file:// address, and percent-decoding
+// of file paths. Pure functions, any thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pagelark::ie {
+
+// The scheme in lower case ("http", "file", "javascript"); empty when none.
+std::string UrlScheme(std::string_view url);
+std::string ResolveUrl(std::string_view base, std::string_view reference);
+// What the address bar makes of a typed address: "/tmp/a.html" becomes
+// "file:///tmp/a.html", "www.x.com/a" becomes "http://www.x.com/a".
+std::string NormalizeTypedUrl(std::string_view typed);
+// The local path of a file:// address (decoded, without query or fragment);
+// empty when it is not one.
+std::string FilePathFromUrl(std::string_view url);
+std::string PercentDecode(std::string_view s);
+// The address without its "#fragment".
+std::string StripFragment(std::string_view url);
+
+}  // namespace pagelark::ie

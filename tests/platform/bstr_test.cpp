@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "com/com.h"
+
+namespace {
+
+using pagelark::com::AnsiFromUtf16;
+using pagelark::com::Utf16FromAnsi;
+
+TEST(Bstr, AllocLengthAndFree) {
+    BSTR s = SysAllocString(u"abc");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(SysStringLen(s), 3u);
+    EXPECT_EQ(SysStringByteLen(s), 6u);
+    EXPECT_EQ(s[3], u'\0');
+    SysFreeString(s);
+    EXPECT_EQ(SysStringLen(nullptr), 0u);
+    SysFreeString(nullptr);
+    BSTR embedded = SysAllocStringLen(u"a\0b", 3);
+    EXPECT_EQ(SysStringLen(embedded), 3u);
+    SysFreeString(embedded);
+    BSTR bytes = SysAllocStringByteLen("xyz", 3);
+    EXPECT_EQ(SysStringByteLen(bytes), 3u);
+    SysFreeString(bytes);
+}
+
+TEST(Bstr, Windows1252RoundTrip) {
+    struct Case {
+        const char* ansi;
+        std::u16string wide;
+    };
+    const Case cases[] = {
+        {"plain", u"plain"},
+        {"caf\xe9", u"caf\u00e9"},
+        {"\x80 euro", u"\u20ac euro"},
+        {"\x93quoted\x94", u"\u201cquoted\u201d"},
+        {"\x9b\xbb\xa0", u"\u203a\u00bb\u00a0"},
+        {"\x81\x8d\x8f\x90\x9d", u"\u0081\u008d\u008f\u0090\u009d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ansi);
+        EXPECT_EQ(Utf16FromAnsi(c.ansi), c.wide);
+        EXPECT_EQ(AnsiFromUtf16(c.wide), c.ansi);
+    }
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    EXPECT_EQ(AnsiFromUtf16(Utf16FromAnsi(all)), all);
+}
+
+TEST(Bstr, UnmappableBecomesQuestionMark) {
+    EXPECT_EQ(AnsiFromUtf16(u"\u03a9 \u4e2d"), "? ?");
+    EXPECT_EQ(AnsiFromUtf16(u"a\U0001F600b"), "a?b");  // one pair, one "?"
+    EXPECT_EQ(AnsiFromUtf16(std::u16string(1, char16_t(0xD800)) + u"x"), "?x");
+    EXPECT_EQ(pagelark::com::AnsiFromUtf8("\xce\xa9\xff"), "??");
+    EXPECT_EQ(pagelark::com::Utf8FromAnsi("\xe9"), "\xc3\xa9");
+}
+
+TEST(Bstr, Win32Converters) {
+    WCHAR wide[16];
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "h\xe9", -1, nullptr, 0), 3);
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "h\xe9", -1, wide, 16), 3);
+    EXPECT_EQ(std::u16string(wide), u"h\u00e9");
+    char narrow[16];
+    BOOL used = TRUE;
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"\u03a9?", -1, narrow, 16, nullptr, &used), 3);
+    EXPECT_STREQ(narrow, "??");
+    EXPECT_TRUE(used);
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"ok?", -1, narrow, 16, nullptr, &used), 4);
+    EXPECT_FALSE(used);
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"long", -1, narrow, 2, nullptr, nullptr), 0);
+}
+
+TEST(Bstr, Owners) {
+    _bstr_t a("caf\xe9");
+    EXPECT_EQ(a.length(), 4u);
+    EXPECT_STREQ(static_cast<const char*>(a), "caf\xe9");
+    _bstr_t b = a;
+    b += _bstr_t(" au lait");
+    EXPECT_STREQ(static_cast<const char*>(b), "caf\xe9 au lait");
+    EXPECT_STREQ(static_cast<const char*>(a), "caf\xe9");
+    EXPECT_TRUE(!_bstr_t());
+    BSTR raw = SysAllocString(u"x");
+    _bstr_t owned(raw, false);
+    EXPECT_EQ(owned.GetBSTR(), raw);
+    _bstr_t moved(std::move(owned));
+    EXPECT_EQ(moved.GetBSTR(), raw);
+    EXPECT_EQ(owned.GetBSTR(), nullptr);
+
+    CComBSTR c("abc");
+    EXPECT_EQ(c.Length(), 3u);
+    EXPECT_EQ(c.Append(" \x80"), S_OK);
+    EXPECT_EQ(c.ToAnsi(), "abc \x80");
+    CComBSTR out;
+    *&out = SysAllocString(u"filled");  // an out parameter
+    EXPECT_EQ(out.ToAnsi(), "filled");
+    BSTR copy = nullptr;
+    EXPECT_EQ(out.CopyTo(&copy), S_OK);
+    EXPECT_NE(copy, out.m_str);
+    SysFreeString(copy);
+    EXPECT_EQ(out.CopyTo(nullptr), E_POINTER);
+    BSTR taken = out.Detach();
+    EXPECT_EQ(out.m_str, nullptr);
+    SysFreeString(taken);
+}
+
+}  // namespace

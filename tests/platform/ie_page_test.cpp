@@ -1,0 +1,195 @@
+// The parsed page: markup slices, absolute links, rendered text, charsets.
+#include <gtest/gtest.h>
+
+#include "ie/charset.h"
+#include "ie/page.h"
+#include "ie/script_forms.h"
+#include "ie/url.h"
+#include "ie_test_util.h"
+
+namespace {
+
+using pagelark::ie::Page;
+
+std::shared_ptr<const Page> Parse(const std::string& html,
+                                  const std::string& url = "http://h/d/p.html") {
+    return Page::Parse(html, url);
+}
+
+int First(const Page& p, const char* tag) {
+    auto v = p.ElementsByTag(tag);
+    return v.empty() ? -1 : v.front();
+}
+
+TEST(IePage, OuterHtmlIsTheSourceSlice) {
+    struct Case {
+        const char* html;
+        const char* tag;
+        const char* outer;
+        const char* inner;
+    };
+    const Case cases[] = {
+        {"<body><A HREF='x'  class=k>Go <b>on</b></A> tail</body>", "a",
+         "<A HREF='x'  class=k>Go <b>on</b></A>", "Go <b>on</b>"},
+        {"<p>x<img src=a.gif alt=\"A\">y</p>", "img", "<img src=a.gif alt=\"A\">", ""},
+        {"<ul><li>one<li>two</ul>", "li", "<li>one", "one"},
+        {"<div>a &amp; b&nbsp;c</div>", "div", "<div>a &amp; b&nbsp;c</div>", "a &amp; b&nbsp;c"},
+        {"<table><tr><td>c</td></tr></table>", "td", "<td>c</td>", "c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        auto p = Parse(c.html);
+        int e = First(*p, c.tag);
+        ASSERT_GE(e, 0);
+        EXPECT_EQ(p->OuterHtml(e), c.outer);
+        EXPECT_EQ(p->InnerHtml(e), c.inner);
+    }
+}
+
+TEST(IePage, MissingTagsAreWrittenAroundTheSlice) {
+    auto p = Parse("<title>T</title><p>only text</p>");
+    int body = p->Body();
+    ASSERT_GE(body, 0);
+    EXPECT_EQ(p->OuterHtml(body), "<body><p>only text</p></body>");
+    auto q = Parse("<html><body class=x><p>a</p></body></html>");
+    EXPECT_EQ(q->OuterHtml(q->Body()), "<body class=x><p>a</p></body>");
+}
+
+TEST(IePage, AbsoluteAddresses) {
+    struct Case {
+        const char* base;
+        const char* ref;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"http://h/d/p.html", "q.html", "http://h/d/q.html"},
+        {"http://h/d/p.html", "../q.html", "http://h/q.html"},
+        {"http://h/d/p.html", "/r/s.html?x=1", "http://h/r/s.html?x=1"},
+        {"http://h/d/p.html?a=1", "?page=2", "http://h/d/p.html?page=2"},
+        {"http://h/d/p.html", "#frag", "http://h/d/p.html#frag"},
+        {"http://h/d/p.html", "//o/z", "http://o/z"},
+        {"https://h", "x", "https://h/x"},
+        {"http://h/d/p.html", "javascript:go()", "javascript:go()"},
+        {"file:///tmp/a/b.html", "c.html", "file:///tmp/a/c.html"},
+        {"http://h/d/", "./a/./b/../c", "http://h/d/a/c"},
+        {"http://h/d/p.html", "  spaced.html ", "http://h/d/spaced.html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.base) + " + " + c.ref);
+        EXPECT_EQ(pagelark::ie::ResolveUrl(c.base, c.ref), c.want);
+    }
+    auto p = Parse("<head><base href='http://b/x/'></head><a href=y.html>y</a>");
+    EXPECT_EQ(p->AbsoluteAttribute(First(*p, "a"), "href"), "http://b/x/y.html");
+    EXPECT_EQ(pagelark::ie::NormalizeTypedUrl("/tmp/a b.html"), "file:///tmp/a b.html");
+    EXPECT_EQ(pagelark::ie::FilePathFromUrl("file:///tmp/a%20b.html"), "/tmp/a b.html");
+}
+
+TEST(IePage, InnerTextRules) {
+    struct Case {
+        const char* html;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"<p>a   b\n c</p>", "a b c"},
+        {"<p>one</p><p>two</p>", "one\r\ntwo"},
+        {"x<br>y<br><br>z", "x\r\ny\r\n\r\nz"},
+        {"<script>var a=1;</script>shown<style>p{}</style>", "shown"},
+        {"<div> lead <b>bold</b> trail </div>", "lead bold trail"},
+        {"a &amp; b &lt;c&gt; &#65;", "a & b <c> A"},
+        {"n&nbsp;b",
+         "n\xc2\xa0"
+         "b"},
+        {"<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>", "a\tb\r\nc"},
+        {"<pre>x\n  y</pre>", "x\r\n  y"},
+        {"<div><div>deep</div></div><span>in</span>line", "deep\r\ninline"},
+        {"<ul><li>1</li><li>2</li></ul>", "1\r\n2"},
+        {"<p>caf\xc3\xa9</p>", "caf\xc3\xa9"},
+        {"<noscript>no</noscript>yes<input value=v>", "yes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        auto p = Parse(std::string("<body>") + c.html + "</body>");
+        EXPECT_EQ(p->InnerText(p->Body()), c.text);
+    }
+}
+
+TEST(IePage, CharsetsBecomeUtf8) {
+    struct Case {
+        std::string bytes;
+        std::string header;
+        std::string utf8Part;
+        std::string charset;
+    };
+    const Case cases[] = {
+        {"<p>caf\xe9</p>", "", "caf\xc3\xa9", "windows-1252"},
+        {"<p>\x80</p>", "iso-8859-1", "\xe2\x82\xac", "windows-1252"},
+        {"<meta charset=utf-8><p>\xc3\xa9</p>", "", "\xc3\xa9", "utf-8"},
+        {"\xEF\xBB\xBF<p>\xc3\xa9</p>", "windows-1252", "\xc3\xa9", "utf-8"},
+        {"<meta http-equiv=Content-Type content='text/html; charset=koi8-r'><p>\xf0</p>", "",
+         "\xd0\x9f", "koi8-r"},
+        {"<p>\xe9</p>", "no-such-charset", "\xc3\xa9", "windows-1252"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        auto d = pagelark::ie::DecodePage(c.bytes, c.header);
+        EXPECT_NE(d.utf8.find(c.utf8Part), std::string::npos) << d.utf8;
+        EXPECT_EQ(d.charset, c.charset);
+    }
+    EXPECT_EQ(pagelark::ie::CharsetFromContentType("text/html; Charset=\"UTF-8\""), "utf-8");
+}
+
+TEST(IePage, NavigationScriptForms) {
+    using pagelark::ie::ScriptAction;
+    struct Case {
+        const char* script;
+        ScriptAction::Kind kind;
+        const char* url;
+        int form;
+        const char* formName;
+    };
+    const Case cases[] = {
+        {"location='a.html'", ScriptAction::kNavigate, "a.html", -1, ""},
+        {"location.href = \"b.html\";", ScriptAction::kNavigate, "b.html", -1, ""},
+        {"window.location='c.html'", ScriptAction::kNavigate, "c.html", -1, ""},
+        {"x(); window.location.href='d.html'; return false;", ScriptAction::kNavigate, "d.html", -1,
+         ""},
+        {"location.replace('e.html')", ScriptAction::kNavigate, "e.html", -1, ""},
+        {"document.forms[1].submit()", ScriptAction::kSubmitForm, "", 1, ""},
+        {"document.forms['f'].submit();", ScriptAction::kSubmitForm, "", -1, "f"},
+        {"document.search.submit()", ScriptAction::kSubmitForm, "", -1, "search"},
+        {"doSomething()", ScriptAction::kNone, "", -1, ""},
+        {"if (location == 'x') go()", ScriptAction::kNone, "", -1, ""},
+        {"mylocation='z'", ScriptAction::kNone, "", -1, ""},
+        {"void(0)", ScriptAction::kNone, "", -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ScriptAction a = pagelark::ie::ParseNavigationScript(c.script);
+        EXPECT_EQ(a.kind, c.kind);
+        EXPECT_EQ(a.url, c.url);
+        EXPECT_EQ(a.formIndex, c.form);
+        EXPECT_EQ(a.formName, c.formName);
+    }
+    EXPECT_TRUE(pagelark::ie::ParseNavigationScript("this.form.submit()").thisForm);
+}
+
+TEST(IePage, MalformedMarkupDoesNotBreakTheModel) {
+    const char* inputs[] = {"",
+                            "<",
+                            "</b></i><p",
+                            "<a href=\"unterminated",
+                            "\0\0<p>x",
+                            "<table><td>x<tr>",
+                            "<<<>>><html><html><body><body>"};
+    for (const char* in : inputs) {
+        SCOPED_TRACE(in);
+        auto p = Parse(in);
+        for (int e = 0; e < p->ElementCount(); ++e) {
+            (void)p->OuterHtml(e);
+            (void)p->InnerText(e);
+        }
+        EXPECT_GE(p->Body(), 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// Helpers shared by the browser stand-in's tests.
+#pragma once
+
+#include <string>
+
+#include "com/com.h"
+#include "ie/ie.h"
+#include "testkit/testkit.h"
+
+namespace ie_test {
+
+inline std::string Ansi(BSTR s) { return pagelark::com::AnsiFromBstr(s); }
+
+inline std::string FixtureUrl(const std::string& name) {
+    return "file://" + pagelark::testkit::FixturePath("ie/" + name);
+}
+
+inline CComPtr<IHTMLDocument2> DocumentOf(IWebBrowser2* browser) {
+    CComPtr<IDispatch> disp;
+    CComPtr<IHTMLDocument2> doc;
+    if (browser && SUCCEEDED(browser->get_Document(&disp)) && disp) {
+        disp->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&doc));
+    }
+    return doc;
+}
+
+inline std::string BodyMarkup(IHTMLDocument2* doc) {
+    CComPtr<IHTMLElement> body;
+    CComBSTR s;
+    if (doc && SUCCEEDED(doc->get_body(&body)) && body) body->get_outerHTML(&s);
+    return s.ToAnsi();
+}
+
+inline std::string BodyText(IHTMLDocument2* doc) {
+    CComPtr<IHTMLElement> body;
+    CComBSTR s;
+    if (doc && SUCCEEDED(doc->get_body(&body)) && body) body->get_outerText(&s);
+    return s.ToAnsi();
+}
+
+inline std::string LocationUrl(IWebBrowser2* browser) {
+    CComBSTR s;
+    browser->get_LocationURL(&s);
+    return s.ToAnsi();
+}
+
+// The element of the document with that id.
+inline CComPtr<IHTMLElement> ById(IHTMLDocument2* doc, const char* id) {
+    CComPtr<IHTMLElementCollection> all;
+    CComPtr<IDispatch> d;
+    CComPtr<IHTMLElement> e;
+    doc->get_all(&all);
+    _variant_t name(id);
+    _variant_t none;
+    if (all && SUCCEEDED(all->item(name, none, &d)) && d) {
+        d->QueryInterface(IID_IHTMLElement, reinterpret_cast<void**>(&e));
+    }
+    return e;
+}
+
+// A browser window opened for a test and closed at its end.
+class Window {
+  public:
+    explicit Window(const std::string& url, pagelark::ie::BrowserWindowOptions options = {}) {
+        frame_ = pagelark::ie::OpenBrowserWindow(url, &tab_, options);
+    }
+    ~Window() {
+        tab_ = nullptr;
+        if (frame_) pagelark::ie::CloseBrowserWindow(frame_);
+    }
+    HWND frame() const { return frame_; }
+    IWebBrowser2* tab() const { return tab_; }
+
+  private:
+    HWND frame_ = nullptr;
+    CComPtr<IWebBrowser2> tab_;
+};
+
+}  // namespace ie_test
