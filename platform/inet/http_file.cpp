@@ -5,6 +5,7 @@
 #include <set>
 
 #include "inet/http_transfer.h"
+#include "win32/files.h"
 
 using pagelark::inet::HandleOptions;
 using pagelark::inet::HttpTransfer;
@@ -230,6 +231,7 @@ BOOL CHttpFile::AddRequestHeaders(LPCTSTR headers, DWORD flags, int headersLengt
         headers, headersLength < 0 ? std::strlen(headers) : static_cast<size_t>(headersLength));
     bool allOk = true;
     bool any = false;
+    bool existsError = false;
     size_t at = 0;
     while (at < all.size()) {
         size_t end = all.find('\n', at);
@@ -275,15 +277,20 @@ BOOL CHttpFile::AddRequestHeaders(LPCTSTR headers, DWORD flags, int headersLengt
                 headers_.emplace_back(name, value);
             }
         } else if (flags & HTTP_ADDREQ_FLAG_ADD_IF_NEW) {
-            if (existing != headers_.end())
+            if (existing != headers_.end()) {
                 allOk = false;  // keeps its value
-            else
+                existsError = true;
+            } else
                 headers_.emplace_back(name, value);
         } else {
             headers_.emplace_back(name, value);
         }
     }
-    return (allOk && any) ? TRUE : FALSE;
+    if (!allOk || !any) {
+        SetLastError(existsError ? ERROR_HTTP_HEADER_ALREADY_EXISTS : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 std::vector<std::string> CHttpFile::BuildHeaderLines(const std::string& extra) const {
@@ -444,26 +451,40 @@ bool CHttpFile::LevelText(DWORD infoLevel, const std::string& custom, DWORD& ind
 
 BOOL CHttpFile::QueryInfo(DWORD infoLevel, LPVOID buffer, LPDWORD bufferLength,
                           LPDWORD index) const {
-    if (!open_ || !bufferLength) return FALSE;
+    if (!open_ || !bufferLength) {
+        SetLastError(open_ ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
     std::string custom;
     if ((infoLevel & HTTP_QUERY_HEADER_MASK) == HTTP_QUERY_CUSTOM && buffer)
         custom.assign(static_cast<const char*>(buffer),
                       strnlen(static_cast<const char*>(buffer), *bufferLength));
     DWORD at = index ? *index : 0;
     std::string text;
-    if (!LevelText(infoLevel, custom, at, text)) return FALSE;
+    if (!LevelText(infoLevel, custom, at, text)) {
+        bool answered = (infoLevel & HTTP_QUERY_FLAG_REQUEST_HEADERS) ||
+                        (transfer_ && transfer_->HasResponse());
+        SetLastError(answered ? ERROR_HTTP_HEADER_NOT_FOUND
+                              : ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+        return FALSE;
+    }
     if (infoLevel & HTTP_QUERY_FLAG_NUMBER) {
         if (*bufferLength < sizeof(DWORD) || !buffer) {
             *bufferLength = sizeof(DWORD);
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
             return FALSE;
         }
-        if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return FALSE;
+        if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+            SetLastError(ERROR_HTTP_INVALID_QUERY_REQUEST);
+            return FALSE;
+        }
         DWORD value = static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 10));
         std::memcpy(buffer, &value, sizeof value);
         *bufferLength = sizeof value;
     } else {
         if (!buffer || *bufferLength < text.size() + 1) {
             *bufferLength = static_cast<DWORD>(text.size() + 1);
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
             return FALSE;
         }
         std::memcpy(buffer, text.data(), text.size());

@@ -12,6 +12,7 @@
 
 #include "testkit/http_server.h"
 #include "testkit/testkit.h"
+#include "win32/files.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ TEST(InetTest, ServerSeesAgentAcceptRefererAndAddedHeaders) {
         c->OpenRequest("GET", "/h?q=1", "http://ref.example/list", 1, accept));
     EXPECT_TRUE(f->AddRequestHeaders("X-One: 1\r\nX-Two: 2\r\n"));
     EXPECT_FALSE(f->AddRequestHeaders("X-One: changed\r\n"));  // add-if-new keeps the value
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_HTTP_HEADER_ALREADY_EXISTS));
     EXPECT_TRUE(f->AddRequestHeaders("X-Two: 22\r\n", HTTP_ADDREQ_FLAG_REPLACE));
     EXPECT_TRUE(f->AddRequestHeaders("X-Two: 23\r\n", HTTP_ADDREQ_FLAG_COALESCE_WITH_COMMA));
     EXPECT_FALSE(f->AddRequestHeaders("X-Bad: a\rInjected: 1\r\n"));
@@ -240,6 +242,7 @@ TEST(InetTest, QueryInfoBuffersNumbersAndRepeatedHeaders) {
     char small[4];
     DWORD length = sizeof small;
     EXPECT_FALSE(x.file->QueryInfo(HTTP_QUERY_CONTENT_TYPE, small, &length));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
     EXPECT_EQ(length, 10u);  // "text/html" and its NUL
     DWORD number = 0;
     EXPECT_TRUE(x.file->QueryInfo(HTTP_QUERY_CONTENT_LENGTH, number));
@@ -254,6 +257,7 @@ TEST(InetTest, QueryInfoBuffersNumbersAndRepeatedHeaders) {
     char custom[64] = "X-Missing";
     length = sizeof custom;
     EXPECT_FALSE(x.file->QueryInfo(HTTP_QUERY_CUSTOM, custom, &length));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_HTTP_HEADER_NOT_FOUND));
     strcpy(custom, "content-length");
     length = sizeof custom;
     ASSERT_TRUE(x.file->QueryInfo(HTTP_QUERY_CUSTOM, custom, &length));
