@@ -1,4 +1,58 @@
-// Modules: GetModuleFileNameA, LoadLibraryA, GetProcAddress (by name and by ordinal), FreeLibrary.
+// Modules: the program file and the shared libraries of the process, with
+// GetModuleFileNameA, GetModuleHandleA, LoadLibraryA, GetProcAddress and
+// FreeLibrary over the dynamic loader. A module handle is the loader's handle
+// of that object; a null handle is the program. LoadLibraryA loads a path as
+// given (never a search path for a path with a separator); a bare name is
+// looked for beside the program and then beside the calling module. A library
+// that exports by ordinal exports one table, PagelarkOrdinalTable, that
+// GetProcAddress(h, MAKEINTRESOURCE(n)) reads. Any thread.
 #pragma once
 
 #include "win32/types.h"
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
+HMODULE GetModuleHandleA(LPCSTR moduleName);
+HMODULE LoadLibraryA(LPCSTR fileName);
+BOOL FreeLibrary(HMODULE module);
+
+// Cast to the export's own type before calling (a void function type, so the
+// cast draws no warning).
+typedef void (*FARPROC)();
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
+
+#define GetModuleFileName GetModuleFileNameA
+#define GetModuleHandle GetModuleHandleA
+#define LoadLibrary LoadLibraryA
+
+// One export by ordinal; a table ends with an entry of ordinal 0.
+struct PagelarkOrdinalEntry {
+    WORD ordinal;
+    const char* name;
+    void* proc;
+};
+
+#define PAGELARK_ORDINAL_TABLE_SYMBOL "PagelarkOrdinalTable"
+// In one source file of a library:
+//   PAGELARK_ORDINAL_TABLE(PAGELARK_ORDINAL(1, Start), PAGELARK_ORDINAL(2, Step))
+#define PAGELARK_ORDINAL(n, fn) \
+    PagelarkOrdinalEntry { (WORD)(n), #fn, reinterpret_cast<void*>(&fn) }
+#define PAGELARK_ORDINAL_TABLE(...)                       \
+    extern "C" __attribute__((visibility("default")))     \
+    const PagelarkOrdinalEntry PagelarkOrdinalTable[] = { \
+        __VA_ARGS__, PagelarkOrdinalEntry{0, nullptr, nullptr}}
+
+namespace pagelark::module {
+
+// The module whose code or data holds the address; null when none does.
+HMODULE ModuleFromAddress(const void* address);
+
+// The module that this call is compiled into (each module has its own copy
+// of this function): a library's "own instance handle".
+[[maybe_unused]] static HMODULE CurrentModule() {
+    return ModuleFromAddress(reinterpret_cast<const void*>(&CurrentModule));
+}
+
+// The loader's text for the last failed LoadLibraryA of this thread.
+const char* LastLoadError();
+
+}  // namespace pagelark::module

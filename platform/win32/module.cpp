@@ -1,0 +1,204 @@
+// Modules over dlopen, dladdr and the loader's list of loaded objects.
+#include "win32/module.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "win32/files.h"
+
+namespace {
+
+thread_local std::string t_loadError;
+
+link_map* ProgramMap() {
+    static link_map* program = static_cast<link_map*>(dlopen(nullptr, RTLD_LAZY));
+    return program;
+}
+
+// True when the handle is one of the loaded objects (so it is safe to use).
+bool IsLoaded(HMODULE module) {
+    for (link_map* m = ProgramMap(); m; m = m->l_next) {
+        if (reinterpret_cast<HMODULE>(m) == module) return true;
+    }
+    return false;
+}
+
+std::string ProgramPath() {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    return std::string(buf, static_cast<size_t>(n));
+}
+
+std::string PathOf(HMODULE module) {
+    if (!module || reinterpret_cast<link_map*>(module) == ProgramMap()) return ProgramPath();
+    if (!IsLoaded(module)) return {};
+    const char* name = reinterpret_cast<link_map*>(module)->l_name;
+    if (!name || !*name) return {};
+    if (name[0] == '/') return name;
+    char real[PATH_MAX];
+    return ::realpath(name, real) ? std::string(real) : std::string(name);
+}
+
+bool SameNameNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+        if (fold(a[i]) != fold(b[i])) return false;
+    }
+    return true;
+}
+
+HMODULE Open(const std::string& path) {
+    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        const char* why = dlerror();
+        t_loadError = why ? why : "cannot load";
+    }
+    return static_cast<HMODULE>(h);
+}
+
+bool IsFile(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+}  // namespace
+
+namespace pagelark::module {
+
+HMODULE ModuleFromAddress(const void* address) {
+    Dl_info info;
+    link_map* map = nullptr;
+    if (!dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map)
+        return nullptr;
+    return reinterpret_cast<HMODULE>(map);
+}
+
+const char* LastLoadError() { return t_loadError.c_str(); }
+
+}  // namespace pagelark::module
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
+    std::string path = PathOf(module);
+    if (path.empty()) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return 0;
+    }
+    if (!fileName || size == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    // Like Windows: a short buffer gets the name cut, NUL-terminated, the
+    // result is the buffer size and the last error says so.
+    if (path.size() + 1 > size) {
+        std::memcpy(fileName, path.data(), size - 1);
+        fileName[size - 1] = '\0';
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    std::memcpy(fileName, path.c_str(), path.size() + 1);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(path.size());
+}
+
+HMODULE GetModuleHandleA(LPCSTR moduleName) {
+    if (!moduleName) return reinterpret_cast<HMODULE>(ProgramMap());
+    std::string_view wanted(moduleName);
+    bool byPath = wanted.find(PATH_SEP) != std::string_view::npos;
+    for (link_map* m = ProgramMap(); m; m = m->l_next) {
+        std::string path = PathOf(reinterpret_cast<HMODULE>(m));
+        if (path.empty()) continue;
+        std::string_view candidate =
+            byPath ? std::string_view(path) : pagelark::files::BaseName(path);
+        if (byPath ? candidate == wanted : SameNameNoCase(candidate, wanted))
+            return reinterpret_cast<HMODULE>(m);
+    }
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+}
+
+HMODULE LoadLibraryA(LPCSTR fileName) {
+    if (!fileName || !*fileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::string name(fileName);
+    HMODULE h = nullptr;
+    if (name.find(PATH_SEP) != std::string::npos) {
+        // A path is loaded as given, never searched for.
+        h = Open(name);
+    } else {
+        // A bare name: beside the program, then beside the calling module.
+        std::string beside =
+            pagelark::files::JoinPath(pagelark::files::DirName(ProgramPath()), name);
+        if (IsFile(beside)) {
+            h = Open(beside);
+        } else {
+            HMODULE caller = pagelark::module::ModuleFromAddress(__builtin_return_address(0));
+            std::string callerPath = PathOf(caller);
+            std::string inCallerFolder =
+                pagelark::files::JoinPath(pagelark::files::DirName(callerPath), name);
+            if (!callerPath.empty() && IsFile(inCallerFolder)) {
+                h = Open(inCallerFolder);
+            } else {
+                t_loadError = name + ": not found beside the program or the calling module";
+            }
+        }
+    }
+    if (!h) SetLastError(ERROR_MOD_NOT_FOUND);
+    return h;
+}
+
+BOOL FreeLibrary(HMODULE module) {
+    if (!module || !IsLoaded(module)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (dlclose(module) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
+    void* handle = module ? static_cast<void*>(module) : static_cast<void*>(ProgramMap());
+    if (!IsLoaded(static_cast<HMODULE>(handle))) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (!procName) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    void* proc = nullptr;
+    if (IS_INTRESOURCE(procName)) {
+        WORD ordinal = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(procName));
+        auto* table =
+            static_cast<const PagelarkOrdinalEntry*>(dlsym(handle, PAGELARK_ORDINAL_TABLE_SYMBOL));
+        // Only the module's own table counts, not one of a library it uses.
+        if (table && pagelark::module::ModuleFromAddress(table) == static_cast<HMODULE>(handle)) {
+            for (; table->ordinal != 0; ++table) {
+                if (table->ordinal == ordinal) {
+                    proc = table->proc;
+                    break;
+                }
+            }
+        }
+    } else {
+        proc = dlsym(handle, procName);
+    }
+    // The loader also searches the libraries a module uses; an export counts
+    // only when it lies in the module itself.
+    if (proc && pagelark::module::ModuleFromAddress(proc) != static_cast<HMODULE>(handle))
+        proc = nullptr;
+    if (!proc) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<FARPROC>(proc);
+}
