@@ -176,6 +176,9 @@ TEST(SplitTest, SplitAtLastDelimiterTable) {
         {"a - b - c", 6, "a - b", "c"},
         {"one\ttwo", 2, "on", "two"},
         {"x", -1, "", "x"},
+        // Comparing backward, reaching the first byte accepts a delimiter:
+        // a blank at index 1 ends "  *  " there, so the cut falls at 0.
+        {"x yz", 0, "", "x yz"},
     };
     for (const Case& c : cases) {
         CString left("old"), right("old");
