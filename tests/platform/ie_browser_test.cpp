@@ -19,6 +19,7 @@ class IeBrowser : public ::testing::Test {
         OleUninitialize();
         pagelark::ie::ResetKnobs();
     }
+    IsolatedRegistry registry_;
 };
 
 std::string ClassOf(HWND h) {
@@ -73,6 +74,29 @@ TEST_F(IeBrowser, FrameWindowTitleAndAddressBarChains) {
         EXPECT_NE(
             Walk(w.frame(), {"TabWindowClass", "Shell DocObject View", "Internet Explorer_Server"}),
             nullptr);
+    }
+}
+
+TEST_F(IeBrowser, AddressBarChainFollowsTheRegisteredVersion) {
+    struct Case {
+        const char* version;
+        bool comboChain;
+    };
+    const Case cases[] = {{"7.0000", true}, {"8.0", false}, {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        IsolatedRegistry fresh;
+        if (*c.version) {
+            IsolatedRegistry::SetString(HKEY_LOCAL_MACHINE,
+                                        "SOFTWARE\\Microsoft\\Internet Explorer\\Version Vector",
+                                        "IE", c.version);
+        }
+        Window w(FixtureUrl("page2.html"));
+        HWND seven = Walk(w.frame(), {"WorkerW", "ReBarWindow32", "Address Band Root",
+                                      "ComboBoxEx32", "ComboBox", "Edit"});
+        HWND eight = Walk(w.frame(), {"WorkerW", "ReBarWindow32", "Address Band Root", "Edit"});
+        EXPECT_EQ(seven != nullptr, c.comboChain);
+        EXPECT_EQ(eight != nullptr, !c.comboChain);
     }
 }
 

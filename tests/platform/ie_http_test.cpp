@@ -26,6 +26,7 @@ class IeHttp : public ::testing::Test {
         return b->Navigate(u, nullptr, nullptr, post, headers);
     }
 
+    IsolatedRegistry registry_;
     HttpServer server_;
 };
 
@@ -101,6 +102,17 @@ TEST_F(IeHttp, PostedDataAndHeaders) {
     ASSERT_EQ(Go(w.tab(), server_.Url("/post-redirect"), &post2, &headers), S_OK);
     VariantClear(&post2);
     EXPECT_EQ(BodyText(DocumentOf(w.tab())).substr(0, 5), "GET||");
+}
+
+TEST_F(IeHttp, UserAgentFromTheRegistry) {
+    server_.Route("/ua", [](const HttpRequest& req) {
+        return HttpResponse::Ok("<body>" + req.Header("User-Agent") + "</body>");
+    });
+    IsolatedRegistry::SetString(HKEY_CURRENT_USER,
+                                "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings",
+                                "User Agent", "  Test Agent/1.0 ");
+    Window w(server_.Url("/ua"));
+    EXPECT_EQ(BodyText(DocumentOf(w.tab())), "Test Agent/1.0");
 }
 
 TEST_F(IeHttp, FormPostSubmittedByItsButton) {

@@ -1,11 +1,13 @@
 // Helpers shared by the browser stand-in's tests.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 
 #include "com/com.h"
 #include "ie/ie.h"
 #include "testkit/testkit.h"
+#include "win32/registry.h"
 
 namespace ie_test {
 
@@ -57,6 +59,37 @@ inline CComPtr<IHTMLElement> ById(IHTMLDocument2* doc, const char* id) {
     }
     return e;
 }
+
+// Points the registry at an empty store of the test's own.
+class IsolatedRegistry {
+  public:
+    IsolatedRegistry() {
+        const char* old = std::getenv("PAGELARK_REGISTRY");
+        if (old) old_ = old;
+        hadOld_ = old != nullptr;
+        setenv("PAGELARK_REGISTRY", dir_.Join("registry").c_str(), 1);
+    }
+    ~IsolatedRegistry() {
+        if (hadOld_) {
+            setenv("PAGELARK_REGISTRY", old_.c_str(), 1);
+        } else {
+            unsetenv("PAGELARK_REGISTRY");
+        }
+    }
+    // Stores a string value (creating the key).
+    static void SetString(HKEY root, const char* path, const char* name, const std::string& value) {
+        HKEY key = nullptr;
+        RegCreateKeyA(root, path, &key);
+        RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
+        RegCloseKey(key);
+    }
+
+  private:
+    pagelark::testkit::TempDir dir_;
+    std::string old_;
+    bool hadOld_ = false;
+};
 
 // A browser window opened for a test and closed at its end.
 class Window {

@@ -22,6 +22,7 @@ class IeTimeline : public ::testing::Test {
         OleUninitialize();
         pagelark::ie::ResetKnobs();
     }
+    IsolatedRegistry registry_;
     pagelark::testkit::VirtualClock clock_;
 };
 
