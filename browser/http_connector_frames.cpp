@@ -1,0 +1,195 @@
+// Frames: whether a document has frames, which frame holds the listing
+// (its address contains the address that was followed), and the walk that
+// reads either that frame or every frame, depth first, into one page.
+#include "connector_site_rules.h"
+#include "http_connector_ie_open.h"
+#include "logging.h"
+
+int CHttpConnector_IeOpen::AppendBody(IHTMLDocument2Ptr spDoc, CString& csMarkup, CString& csText) {
+    IHTMLElementPtr spBody;
+    m_hrLastStatus = spDoc->get_body(&spBody);
+    if (FAILED(m_hrLastStatus) || !spBody) {
+        if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_FAIL;
+        LogMode0("DownloadPageContents get_body failed");
+        LogSystemError(m_hrLastStatus);
+        return 0;
+    }
+    CComBSTR bstrHtml;
+    m_hrLastStatus = spBody->get_outerHTML(&bstrHtml);
+    if (FAILED(m_hrLastStatus)) {
+        LogMode0("DownloadPageContents get_outerHtml failed");
+        LogSystemError(m_hrLastStatus);
+        return 0;
+    }
+    CComBSTR bstrText;
+    m_hrLastStatus = spBody->get_outerText(&bstrText);
+    if (FAILED(m_hrLastStatus)) {
+        // The markup that was read is kept: the caller finds what was appended.
+        csMarkup += CString(bstrHtml.ToAnsi());
+        LogMode0("DownloadPageContents get_outerText failed");
+        LogSystemError(m_hrLastStatus);
+        return 0;
+    }
+    csMarkup += CString(bstrHtml.ToAnsi());
+    csText += CString(bstrText.ToAnsi());
+    return 1;
+}
+
+int CHttpConnector_IeOpen::IsFramesFound(IHTMLDocument2Ptr spDoc) {
+    if (!spDoc) return 0;
+    try {
+        LogMode0("IsFramesFound - Entered");
+        IHTMLFramesCollection2Ptr spFrames;
+        return GetFramesCollection(spDoc, spFrames) > 0 ? 1 : 0;
+    } catch (...) {
+        LogMode0("--Catch Entered in Is Frames Found ---");
+        return -1;
+    }
+}
+
+int CHttpConnector_IeOpen::GetFramesCollection(IHTMLDocument2Ptr spDoc,
+                                               IHTMLFramesCollection2Ptr& spFrames) {
+    try {
+        LogMode0("GetFramesCollection - Entered");
+        m_hrLastStatus = spDoc->get_frames(&spFrames);
+        if (FAILED(m_hrLastStatus) || !spFrames) {
+            if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_FAIL;
+            LogMode0("GetFramesCollection -- FrameCollection not found");
+            LogSystemError(m_hrLastStatus);
+            return 0;
+        }
+        long length = 0;
+        m_hrLastStatus = spFrames->get_length(&length);
+        if (FAILED(m_hrLastStatus)) {
+            LogMode0("GetFramesCollection -- FrameCollection getlength not found");
+            LogSystemError(m_hrLastStatus);
+            return 0;
+        }
+        LogMode0("GetFramesCollection - End");
+        return static_cast<int>(length);
+    } catch (...) {
+        LogMode0("--Catch Entered in GetFramesCollection---");
+        return -1;
+    }
+}
+
+int CHttpConnector_IeOpen::IdentifyFrameFromURL(IHTMLDocument2Ptr spFrameDoc, const char* pszUrl) {
+    if (!spFrameDoc || pszUrl == nullptr) return 0;
+    try {
+        LogMode0("IdentifyFrameFromURL - Entered");
+        CComBSTR bstrUrl;
+        m_hrLastStatus = spFrameDoc->get_URL(&bstrUrl);
+        if (FAILED(m_hrLastStatus)) {
+            LogMode0("Get Frame Url Failed");
+            LogSystemError(m_hrLastStatus);
+            return 0;
+        }
+        const CString csUrl(bstrUrl.ToAnsi());
+        LogMode0("IdentifyFrameFromURL csUrl= %s", csUrl.GetString());
+        LogMode0("IdentifyFrameFromURL lpcSourceUrl= %s", pszUrl);
+        return csUrl.Find(pszUrl) >= 0 ? 1 : 0;
+    } catch (...) {
+        LogMode0("--Catch Entered in Identify Frame From URL---");
+        return -1;
+    }
+}
+
+int CHttpConnector_IeOpen::EnumerateFramesIdentifyAndDownload(IDispatchPtr spDisp,
+                                                              const char* pszUrl, CString& csMarkup,
+                                                              CString& csText) {
+    // 1. Nothing to walk.
+    if (!spDisp) return 0;
+    try {
+        LogMode0("Entered EnumerateFramesIdentifyAndDownload");
+        const bool rule05 =
+            pszUrl != nullptr && CString(pszUrl).Find(connector_rules::SiteRule05) >= 0;
+
+        // 2. The frames are the document's embedded objects.
+        IOleContainerPtr spContainer(spDisp);
+        IEnumUnknown* pEnumRaw = nullptr;
+        m_hrLastStatus =
+            spContainer ? spContainer->EnumObjects(OLECONTF_EMBEDDINGS, &pEnumRaw) : E_NOINTERFACE;
+        IEnumUnknownPtr spEnum(pEnumRaw, false);
+        if (FAILED(m_hrLastStatus) || !spEnum) {
+            if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_FAIL;
+            LogMode0("Enumobjects failed");
+            LogSystemError(m_hrLastStatus);
+            return 0;
+        }
+
+        // 3. One object at a time.
+        for (;;) {
+            IUnknown* pObject = nullptr;
+            ULONG fetched = 0;
+            if (spEnum->Next(1, &pObject, &fetched) != S_OK) {
+                if (pObject != nullptr) pObject->Release();
+                break;
+            }
+            IUnknownPtr spObject(pObject, false);
+
+            // 3.1 Only frames' browsers.
+            IWebBrowser2Ptr spFrame(spObject.GetInterfacePtr());
+            if (!spFrame) continue;
+
+            // 3.2 - 3.3 Quiet, then settled.
+            spFrame->put_Silent(1);
+            if (WaitBusyAndReadyStates(spFrame) == 0 && !rule05)
+                LogMode0("Could not Download Page Contents Successfully");
+
+            // 3.4 The frame's document, complete.
+            IDispatchPtr spFrameDisp;
+            m_hrLastStatus = spFrame->get_Document(&spFrameDisp);
+            IHTMLDocument2Ptr spFrameDoc(spFrameDisp);
+            if (!spFrameDoc) {
+                if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_NOINTERFACE;
+                LogMode0("FrameWnd - GetDocument failed");
+                LogSystemError(m_hrLastStatus);
+                continue;
+            }
+            WaitForFrameDownload(spFrameDoc);
+
+            // 3.5 Sites whose top document is the page.
+            if (SiteRuleApplies(connector_rules::SiteRule42) ||
+                SiteRuleApplies(connector_rules::SiteRule43) ||
+                SiteRuleApplies(connector_rules::SiteRule20) ||
+                SiteRuleApplies(connector_rules::SiteRule44))
+                return 1;
+
+            // 3.6 The frame of the followed address.
+            if (IdentifyFrameFromURL(spFrameDoc, pszUrl) == 1) {
+                if (!rule05) {
+                    csMarkup.Empty();
+                    csText.Empty();
+                }
+                LogMode0("Getting a Frame - 1");
+                if (AppendBody(spFrameDoc, csMarkup, csText) == 0) return 0;
+                csText.Trim();
+                if (!csText.IsEmpty() && SiteRuleApplies(connector_rules::SiteRule45)) return 1;
+                if (!rule05) {
+                    if (IsFramesFound(spFrameDoc))
+                        EnumerateFramesIdentifyAndDownload(spFrameDoc, pszUrl, csMarkup, csText);
+                    return 1;
+                }
+                // SiteRule05: the identified frame is taken once more as an
+                // ordinary frame.
+            }
+
+            // 3.7 An ordinary frame: its body, then its own frames.
+            if (IsFramesFound(spFrameDoc)) {
+                if (AppendBody(spFrameDoc, csMarkup, csText) == 0) return 0;
+                if (EnumerateFramesIdentifyAndDownload(spFrameDoc, pszUrl, csMarkup, csText) == 1)
+                    return 1;
+            } else {
+                LogMode0("Getting a Frame 2");
+                if (AppendBody(spFrameDoc, csMarkup, csText) == 0) return 0;
+            }
+        }
+
+        // 4. No frame identified: everything gathered is the page.
+        LogMode0("EnumerateFramesIdentifyAndDownload - End");
+        return 0;
+    } catch (...) {
+        LogMode0("--Catch Entered in Enumerate frames identify and download---");
+        return -1;
+    }
+}

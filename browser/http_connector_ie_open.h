@@ -1,0 +1,94 @@
+// CHttpConnector_IeOpen: the engine's connection to one browser tab. It
+// attaches to a tab of an open browser window (by window handle, or by a
+// cookie of the COM global interface table), waits while a page loads,
+// reads the page's markup and text (walking frames) and reads the address
+// bar. The connector holds its interfaces in reference-counted smart
+// pointers and releases them on detach and destruction. It runs on the
+// host's calling thread only, which it initialises for OLE or COM.
+//
+// The class is written in several files, one concern each:
+//   http_connector_ie_open.cpp   life cycle, release, posted data, LogSystemError
+//   http_connector_attach.cpp    Init and GetBrowserFromCookie
+//   http_connector_initialize.cpp  further initialisers and sub-page reads
+//   http_connector_window.cpp    tab titles, address bar, child windows
+//   http_connector_wait.cpp      busy, ready and document waits
+//   http_connector_download.cpp  page read and going back
+//   http_connector_frames.cpp    frame tests and the frame walk
+#pragma once
+
+#include "afx/afx.h"
+#include "com/com.h"
+#include "ie/ie.h"
+#include "registry_key.h"
+
+class CNavigationContext;
+
+// Writes the system's message text for an HRESULT or system error code as
+// one log entry.
+void LogSystemError(int code);
+
+class CHttpConnector_IeOpen {
+  public:
+    CHttpConnector_IeOpen();
+    virtual ~CHttpConnector_IeOpen();
+    CHttpConnector_IeOpen(const CHttpConnector_IeOpen&) = delete;
+    CHttpConnector_IeOpen& operator=(const CHttpConnector_IeOpen&) = delete;
+
+    // Attach and release.
+    int Init(HWND hIeWnd);
+    int GetBrowserFromCookie(DWORD dwCookie);
+    void UnInitialize();
+    void UnInitialize1();
+    HRESULT GetPostData(CString csText, VARIANT* pvPostData);
+
+    // Further initialisers and sub-page reads.
+    int Initialize(int nMode);
+    int Initialize(const char* pszWindowTitlePattern, const char* pszExpectedPageText);
+    BOOL Initialize1();
+    void SetWindowTitlePattern(const char* pszPattern);
+    void SetExpectedPageText(const char* pszText);
+    HRESULT HideBrowser();
+    int OpenSubPages(CString csUrl, CString& csText, CString& csMarkup);
+    int OpenSubPages_Post(CString csUrl, CString csPostData, CString& csOut);
+    void ListShellWindows();
+
+    // Browser window functions.
+    int IsSameTabTitle(CString csWindowTitle, CString csTabTitle);
+    int GtIeAdBrUrl(HWND hIeWnd, CString& csUrl);
+    HWND FindChildWindowByClass(HWND hParent, CString csClassName);
+
+    // Waits, page read and frames.
+    int DownloadPageContents(const char* pszUrl, CString& csMarkup, CString& csText);
+    int WaitBusyAndReadyStates(IWebBrowser2Ptr spBrowser);
+    int WaitForFrameDownload(IHTMLDocument2Ptr spDoc);
+    int EnumerateFramesIdentifyAndDownload(IDispatchPtr spDisp, const char* pszUrl,
+                                           CString& csMarkup, CString& csText);
+    int IsFramesFound(IHTMLDocument2Ptr spDoc);
+    int GetFramesCollection(IHTMLDocument2Ptr spDoc, IHTMLFramesCollection2Ptr& spFrames);
+    int IdentifyFrameFromURL(IHTMLDocument2Ptr spFrameDoc, const char* pszUrl);
+    int GoBackFromCurrpage();
+    int GoBackAndDownload(IWebBrowser2Ptr spBrowser, CString& csMarkup, CString& csText);
+    int IsExpectedPage(const char* pszText);
+
+    // Fields, in this order. Public: the connector is one component written
+    // in several files, and its owners and tests read its state directly.
+    HRESULT m_hrLastStatus;             // result of the latest browser or document call
+    HWND m_hIeWnd;                      // window found by Initialize(int)
+    CRegistryKey m_RegKey;              // reads the browser version for the address bar
+    IShellWindowsPtr m_spShellWindows;  // the shell's open browser windows
+    CNavigationContext* m_pNavContext;  // shared navigation context, not owned
+    IWebBrowser2Ptr m_spBrowser;        // the attached tab
+    int m_bAttached;                    // 1 while a tab was taken from the shell windows
+    CString m_csDocumentUrl;            // address of the document read last
+    CString m_csWindowTitlePattern;     // title text for the Initialize forms
+    CString m_csExpectedPageText;       // marks the page expected after going back
+    int m_bOleInit;                     // 1 after OleInitialize by Init or Initialize(int)
+    int m_bComInit;                     // 1 after CoInitialize by Initialize1
+    CString m_csSiteUrl;                // listing page of the last click
+
+    // Helpers shared by the connector's files.
+    // Reads the body of a document and appends its outerHTML and outerText.
+    int AppendBody(IHTMLDocument2Ptr spDoc, CString& csMarkup, CString& csText);
+    // Whether the connector's site address contains a site rule's text.
+    bool SiteRuleApplies(const char* pszRule) const;
+};
