@@ -1,0 +1,264 @@
+#include "url_functions.h"
+
+#include <cstring>
+#include <string>
+
+#include "html_entities.h"
+#include "inet/parse_url.h"
+#include "text_functions.h"
+
+namespace {
+
+CString& CurrentSourceUrl() {
+    static CString url;
+    return url;
+}
+
+const char* const ErrorPagePhrases[] = {
+    "the page cannot be displayed",
+    "the requested url could not be retrieved",
+    "internet explorer cannot open the internet site web address",
+    "a connection with the server could not be established",
+    "the page you are looking for is currently unavailable",
+    "the web site might be experiencing technical difficulties, or you may need to adjust your "
+    "browser settings",
+    "cannot find server or dns error",
+    "an internal error occurred in windows internet extensions",
+    "unable to determine ip address from host name",
+    "the domain name does not exist",
+    "the name server refuses to perform the specified operation",
+};
+
+const char* const UrlMarkers[] = {"https:", "http:", "ftp:", "www"};
+
+constexpr int kLongestErrorPage = 2000;
+
+bool StartsWith(const CString& text, const char* prefix) {
+    return text.view().substr(0, std::char_traits<char>::length(prefix)) == prefix;
+}
+
+unsigned char ByteAt(const CString& text, int i) {
+    return static_cast<unsigned char>(text.GetAt(i));
+}
+
+}  // namespace
+
+CString GetSourceUrlFromClip(const char* pageText) {
+    if (!pageText || !*pageText) return CString();
+    static const char kMarker[] = "SourceURL:";
+    const char* at = std::strstr(pageText, kMarker);
+    if (!at) return CString();
+    const char* value = at + sizeof(kMarker) - 1;
+    const char* end = std::strstr(value, "\r\n");
+    CString url = end ? CString(value, static_cast<int>(end - value)) : CString(value);
+    url.Trim();
+    return url;
+}
+
+void SetSourceUrl(const char* pageText) {
+    if (!pageText || !*pageText) return;
+    CurrentSourceUrl().Empty();
+    CurrentSourceUrl() = GetSourceUrlFromClip(pageText);
+}
+
+CString GetSourceUrl() { return CurrentSourceUrl(); }
+
+void ResetSourceUrl() { CurrentSourceUrl().Empty(); }
+
+CString GetUrlHost(const char* address) {
+    if (!address || !*address) return CString();
+    DWORD service = 0;
+    CString server, object;
+    INTERNET_PORT port = 0;
+    if (AfxParseURL(address, service, server, object, port)) return server;
+    CString rest(address);
+    if (rest.GetLength() > 1 && (rest[0] == '.' || rest[0] == '/')) return CString();
+    int slashes = rest.Find("//");
+    if (slashes >= 0) rest = rest.Mid(slashes + 2);
+    int slash = rest.Find('/');
+    return slash >= 0 ? rest.Left(slash) : rest;
+}
+
+int MakeAbsoluteUrl(CString& link, const char* base) {
+    // 1-3: empty, javascript and already absolute links.
+    link.Trim();
+    if (link.IsEmpty()) return 0;
+    if (link.Find("javascript:") >= 0) return -1;
+    if (StartsWith(link, "http")) return link.GetLength();
+
+    // 4: split the base into scheme and rest.
+    CString whole(base);
+    CString scheme, rest;
+    int slashes = whole.Find("//");
+    if (slashes >= 0) {
+        scheme = whole.Left(slashes + 2);
+        rest = whole.Mid(slashes + 2);
+    } else {
+        rest = whole;
+    }
+    if (scheme.IsEmpty()) scheme = "http://";
+
+    // 5-7: links that already carry the scheme or start with "www".
+    if (StartsWith(link, scheme)) return link.GetLength();
+    if (StartsWith(link, "www")) {
+        link = scheme + link;
+        return link.GetLength();
+    }
+    if (rest.IsEmpty()) return -1;
+
+    // 8: build by the link's first character.
+    CString built;
+    if (link.GetLength() > 2 && StartsWith(link, "..")) {
+        for (int part = 0; part < 2; ++part) {
+            int last = rest.ReverseFind('/');
+            if (last < 0) break;
+            rest = rest.Left(last);
+        }
+        built = scheme + rest + "/" + (link.Find('/') == 2 ? link.Mid(3) : link.Mid(2));
+    } else if (link[0] == '/') {
+        int first = rest.Find('/');
+        if (first >= 0) built = scheme + rest.Left(first) + link;
+    } else if (IsLetter(ByteAt(link, 0))) {
+        // Trailing digit parts such as /12/34 are page positions, not folders.
+        for (;;) {
+            int last = rest.ReverseFind('/');
+            if (last <= 0 || last >= rest.GetLength() - 1) break;
+            if (!IsDigit(ByteAt(rest, last - 1)) || !IsDigit(ByteAt(rest, last + 1))) break;
+            rest = rest.Left(last);
+        }
+        int last = rest.ReverseFind('/');
+        if (last >= 0) built = scheme + rest.Left(last) + "/" + link;
+    }
+
+    // 9: the new address replaces the link when one was built.
+    built.Trim();
+    if (!built.IsEmpty()) link = built;
+    return built.GetLength();
+}
+
+CString ExtractHref(CString tag) {
+    CString lower(tag);
+    lower.MakeLower();
+    int at = lower.Find("href");
+    if (at < 0) return tag;
+    CString value = tag.Mid(at + 4);
+    value.Trim();
+    if (value.GetLength() > 0 && value[0] == '=') {
+        value = value.Mid(1);
+        value.Trim();
+        if (value.GetLength() > 0 && value[0] == '"') {
+            int close = value.Find('"', 1);
+            if (close > 0) {
+                CString quoted = value.Mid(1, close - 1);
+                quoted.TrimLeft('"');
+                return quoted;
+            }
+        }
+        int cut = value.Find(' ');
+        if (cut < 0) cut = value.Find('>');
+        if (cut >= 0) value = value.Left(cut);
+        value.Trim();
+    }
+    if (value.GetLength() > 0 && value[0] == '\'') {
+        value = value.Mid(1);
+        int close = value.Find('\'');
+        if (close >= 0) value = value.Left(close);
+        value.Trim();
+    }
+    if (value.GetLength() > 0 && value[0] == '"') {
+        value = value.Mid(1);
+        int close = value.Find('"');
+        if (close >= 0) value = value.Left(close);
+    }
+    return value;
+}
+
+int ContainsJavascript(CString text) {
+    text.MakeLower();
+    return text.Find("javascript") >= 0 ? 1 : 0;
+}
+
+int LooksLikeUrl(CString text) {
+    if (text.Find('.') < 0) return 0;
+    for (const char* marker : UrlMarkers) {
+        if (text.Find(marker) >= 0) return 1;
+    }
+    return 0;
+}
+
+int IsErrorPageText(const char* pageText) {
+    if (!pageText || !*pageText) return 0;
+    if (std::strlen(pageText) > static_cast<size_t>(kLongestErrorPage)) return 0;
+    CString lower(pageText);
+    lower.MakeLower();
+    for (const char* phrase : ErrorPagePhrases) {
+        if (lower.Find(phrase) >= 0) return 1;
+    }
+    return 0;
+}
+
+int CompareLinkText(CString text, CString keyword) {
+    // 1: "Next" + no-break space + ">" is written with a plain blank.
+    if (keyword.Find("Next\xA0>") >= 0) keyword.Replace('\xA0', ' ');
+    // 2-3: empty and plainly equal texts.
+    if (text.IsEmpty() || keyword.IsEmpty()) return -1;
+    if (text == keyword || text.CompareNoCase(keyword) == 0) return 0;
+    // 4: the keyword loses its high bytes and XML entities.
+    keyword = ReplaceNonAscii(keyword);
+    ReplaceXmlEntities(keyword);
+    // 5: tabs, line breaks, "./" and blanks.
+    text.Replace("\t\t\t\t\t", " ");
+    keyword.Replace("\t\t\t\t\t", " ");
+    keyword.Replace("\r\n", " ");
+    keyword.Replace("  ", " ");
+    keyword.Replace("  ", " ");
+    text.Replace("\r\n", " ");
+    text.Replace("./", "/");
+    keyword.Replace("./", "/");
+    text.Remove(' ');
+    keyword.Remove(' ');
+    // Texts made of nothing but blanks and high bytes say nothing: not equal.
+    if (text.IsEmpty() && keyword.IsEmpty()) return -1;
+    // 6: case-blind ordering.
+    return text.CompareNoCase(keyword);
+}
+
+int IsHttpOrRelativeUrl(const char* address) {
+    if (!address || !*address) return -1;
+    DWORD service = 0;
+    CString server, object;
+    INTERNET_PORT port = 0;
+    if (!AfxParseURL(address, service, server, object, port)) return 1;
+    return service == AFX_INET_SERVICE_HTTP ? 1 : 0;
+}
+
+int CUrlParams::GetUrlParameter(CString& text, const CString& name, CString& value) {
+    // 1: the name.
+    text.TrimRight();
+    int at = text.Find(name);
+    if (at < 0) return 0;
+    // 2: the "=" after it.
+    CString rest = text.Mid(at + name.GetLength());
+    rest.TrimLeft();
+    int equals = rest.Find('=');
+    if (equals < 0) return 0;
+    rest = rest.Mid(equals + 1);
+    rest.TrimLeft();
+    // 3: a quoted value ends at its closing quote, a bare one at a blank or ">".
+    int end = -1;
+    if (rest.GetLength() > 0 && (rest[0] == '"' || rest[0] == '\'')) {
+        end = rest.Find(rest[0], 1);
+    } else {
+        end = rest.Find(' ');
+        if (end < 0) end = rest.Find('>');
+    }
+    if (end < 0) return 0;
+    // 4: quotes of both kinds removed.
+    CString found = rest.Left(end);
+    found.Remove('"');
+    found.Remove('\'');
+    found.Trim();
+    if (found.IsEmpty()) return 0;
+    value = found;
+    return 1;
+}

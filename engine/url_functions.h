@@ -1,0 +1,42 @@
+// The engine's address handling: the process-wide current source URL (the
+// address of the page the engine works on, from the "SourceURL:" line of
+// clipboard-format page text) and free functions on addresses and link
+// markup. Plain text work; engine calling thread only (the source URL is
+// process-wide and unguarded).
+#pragma once
+
+#include "afx/afx.h"
+
+// Source URL.
+CString GetSourceUrlFromClip(const char* pageText);
+// Makes the page text's "SourceURL:" value current; a null or empty text
+// leaves it as it is, a text without the line empties it.
+void SetSourceUrl(const char* pageText);
+CString GetSourceUrl();
+// Empties the current source URL (for tests).
+void ResetSourceUrl();
+
+// Addresses and links.
+CString GetUrlHost(const char* address);
+// Makes link absolute against base in place; the result is the new length,
+// 0 when nothing was built, -1 for a javascript link or an empty base.
+int MakeAbsoluteUrl(CString& link, const char* base);
+// The value of the tag's href attribute, or the tag unchanged without one.
+CString ExtractHref(CString tag);
+int ContainsJavascript(CString text);
+int LooksLikeUrl(CString text);
+int IsErrorPageText(const char* pageText);
+// 0 when the link text and keyword are taken as equal, -1 when either is
+// empty (or both normalise to nothing), else their case-blind ordering.
+int CompareLinkText(CString text, CString keyword);
+// -1 for no address, 0 for a parsed address of another service than HTTP,
+// 1 for HTTP or an address that does not parse.
+int IsHttpOrRelativeUrl(const char* address);
+
+class CUrlParams {
+  public:
+    virtual ~CUrlParams() = default;
+    // 1 and the value when text assigns a non-empty value to name (quotes of
+    // either kind removed); else 0. The end of text is trimmed in place.
+    static int GetUrlParameter(CString& text, const CString& name, CString& value);
+};

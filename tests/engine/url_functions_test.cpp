@@ -1,0 +1,263 @@
+// Source URL, address and link functions, the URL decoder and CUrlDiff.
+#include "url_functions.h"
+
+#include "engine_test_support.h"
+#include "url_decoder.h"
+#include "url_diff.h"
+
+namespace {
+
+using pagelark::enginetest::EngineStateTest;
+
+class UrlFunctions : public EngineStateTest {};
+
+TEST_F(UrlFunctions, SourceUrlFromClipboardText) {
+    EXPECT_EQ(GetSourceUrlFromClip("Version:0.9\r\nSourceURL: http://a.b/c.html \r\nx").str(),
+              "http://a.b/c.html");
+    EXPECT_EQ(GetSourceUrlFromClip("Version:0.9\r\nSourceURL:http://a.b/last  ").str(),
+              "http://a.b/last");
+    EXPECT_EQ(GetSourceUrlFromClip("no such line").str(), "");
+    EXPECT_EQ(GetSourceUrlFromClip(nullptr).str(), "");
+
+    SetSourceUrl("SourceURL:http://x.y/1.html\r\n");
+    EXPECT_EQ(GetSourceUrl().str(), "http://x.y/1.html");
+    SetSourceUrl(nullptr);
+    SetSourceUrl("");
+    EXPECT_EQ(GetSourceUrl().str(), "http://x.y/1.html");
+    SetSourceUrl("a page without the line");
+    EXPECT_EQ(GetSourceUrl().str(), "");
+}
+
+TEST_F(UrlFunctions, UrlHost) {
+    struct {
+        const char* address;
+        const char* host;
+    } cases[] = {
+        {"http://www.host.com/dir/a.html", "www.host.com"},
+        {"https://h.org:8080/x", "h.org"},
+        {"/dir/page.html", ""},
+        {"./page.html", ""},
+        {"www.host.com/dir/a.html", "www.host.com"},
+        {"host.com", "host.com"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GetUrlHost(c.address).str(), c.host) << c.address;
+    EXPECT_EQ(GetUrlHost(nullptr).str(), "");
+}
+
+TEST_F(UrlFunctions, MakeAbsoluteUrl) {
+    struct {
+        const char* link;
+        const char* base;
+        int result;
+        const char* after;
+    } cases[] = {
+        {"page2.html", "http://h.com/dir/list.html", 27, "http://h.com/dir/page2.html"},
+        {"/x.html", "http://h.com/dir/list.html", 19, "http://h.com/x.html"},
+        {"../x.html", "http://h.com/dir/list.html", 19, "http://h.com/x.html"},
+        {"www.h.com/a", "http://h.com/dir/list.html", 18, "http://www.h.com/a"},
+        {"javascript:next()", "http://h.com/dir/list.html", -1, "javascript:next()"},
+        {"?page=2", "http://h.com/dir/list.html", 0, "?page=2"},
+        {"./p2.html", "http://h.com/dir/list.html", 0, "./p2.html"},
+        {"2.html", "http://h.com/dir/list.html", 0, "2.html"},
+        {"next.html", "http://h.com/list/10/20", 27, "http://h.com/list/next.html"},
+        {"  http://o.com/a  ", "http://h.com/", 14, "http://o.com/a"},
+        {"", "http://h.com/", 0, ""},
+        {"a.html", "http://", -1, "a.html"},
+        {"a.html", "h.com/dir/x.html", 23, "http://h.com/dir/a.html"},
+    };
+    for (const auto& c : cases) {
+        CString link(c.link);
+        EXPECT_EQ(MakeAbsoluteUrl(link, c.base), c.result) << c.link << " on " << c.base;
+        EXPECT_EQ(link.str(), c.after) << c.link << " on " << c.base;
+    }
+}
+
+TEST_F(UrlFunctions, ExtractHref) {
+    struct {
+        const char* tag;
+        const char* href;
+    } cases[] = {
+        {"<a href=\"p2.html\" class=x>", "p2.html"},
+        {"<a href='p2.html'>", "p2.html"},
+        {"<a href=p2.htm>", "p2.htm"},
+        {"<a href = p2.htm title=x>", "p2.htm"},
+        {"<A HREF=\"P.HTML\">", "P.HTML"},
+        {"<b>bold</b>", "<b>bold</b>"},
+        {"<a href=\"javascript:go(2)\">", "javascript:go(2)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ExtractHref(c.tag).str(), c.href) << c.tag;
+}
+
+TEST_F(UrlFunctions, SmallTests) {
+    EXPECT_EQ(ContainsJavascript("JavaScript:void(0)"), 1);
+    EXPECT_EQ(ContainsJavascript("page.html"), 0);
+    EXPECT_EQ(LooksLikeUrl("www.x.com"), 1);
+    EXPECT_EQ(LooksLikeUrl("http:nothing"), 0);
+    EXPECT_EQ(LooksLikeUrl("WWW.X.COM"), 0);
+    EXPECT_EQ(IsHttpOrRelativeUrl(nullptr), -1);
+    EXPECT_EQ(IsHttpOrRelativeUrl("http://a.b/"), 1);
+    EXPECT_EQ(IsHttpOrRelativeUrl("ftp://a.b/"), 0);
+    EXPECT_EQ(IsHttpOrRelativeUrl("page.html"), 1);
+}
+
+TEST_F(UrlFunctions, ErrorPageText) {
+    EXPECT_EQ(IsErrorPageText("<h1>The page cannot be displayed</h1>"), 1);
+    EXPECT_EQ(IsErrorPageText("A normal listing"), 0);
+    EXPECT_EQ(IsErrorPageText(nullptr), 0);
+    std::string padded = "the domain name does not exist";
+    padded += std::string(2000 - padded.size(), ' ');
+    EXPECT_EQ(IsErrorPageText(padded.c_str()), 1);
+    padded += " ";
+    EXPECT_EQ(IsErrorPageText(padded.c_str()), 0);
+}
+
+TEST_F(UrlFunctions, CompareLinkText) {
+    struct {
+        const char* text;
+        const char* keyword;
+        bool equal;
+    } cases[] = {
+        {"Next", "next", true},
+        {"Next >", "Next&gt;", true},
+        {"Next  Page", "next page", true},
+        {"Next >", "Next\xA0>", true},
+        {"./p.html", "/p.html", true},
+        {"Prev", "Next", false},
+        // A keyword of high bytes must not match an anchor of blanks.
+        {"   ", "\xBB", false},
+        {"\xBB", "\xBB", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CompareLinkText(c.text, c.keyword) == 0, c.equal) << c.text << " / " << c.keyword;
+    }
+    EXPECT_EQ(CompareLinkText("", "x"), -1);
+    EXPECT_EQ(CompareLinkText("x", ""), -1);
+    EXPECT_EQ(CompareLinkText("   ", "\xBB"), -1);
+}
+
+TEST_F(UrlFunctions, GetUrlParameter) {
+    struct {
+        const char* text;
+        const char* name;
+        int result;
+        const char* value;
+    } cases[] = {
+        {"<input type=submit value=Next>", "value", 1, "Next"},
+        {"<input type=\"submit\" value=\"Next page\">", "value", 1, "Next page"},
+        {"<input type='submit' value='Go on'>", "type", 1, "submit"},
+        {"<input type='submit' value='Go on'>", "value", 1, "Go on"},
+        {"<input type = image>  ", "type", 1, "image"},
+        {"<input name=q>", "type", 0, "untouched"},
+        {"<input value=>", "value", 0, "untouched"},
+        {"<img src=n.gif alt=\">\">", "alt", 1, ">"},
+    };
+    for (const auto& c : cases) {
+        CString text(c.text), value("untouched");
+        EXPECT_EQ(CUrlParams::GetUrlParameter(text, c.name, value), c.result) << c.text;
+        EXPECT_EQ(value.str(), c.value) << c.text;
+    }
+}
+
+TEST_F(UrlFunctions, DecoderDecodesPrintableCodesOnly) {
+    CUrlDecoder& decoder = GetUrlDecoder();
+    struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"a%20b%20c", "a b c"},       {"%7e%7E", "~~"}, {"line%0Dbreak", "line%0Dbreak"},
+        {"%e9t%C3%A9", "%e9t%C3%A9"}, {"50%", "50%"},   {"%2fdir%2Fa", "/dir/a"},
+    };
+    for (const auto& c : cases) {
+        CString text(c.in);
+        decoder.Decode(text);
+        EXPECT_EQ(text.str(), c.out) << c.in;
+    }
+    CString empty("  ");
+    EXPECT_EQ(decoder.Decode(empty), 0);
+
+    EXPECT_EQ(decoder.SameUrl("http://h.com/a%2Fb", "http://h.com/a/b"), 0);
+    EXPECT_NE(decoder.SameUrl("http://h.com/a", "http://h.com/b"), 0);
+    EXPECT_EQ(decoder.SameUrl("", "x"), -1);
+    EXPECT_EQ(decoder.FindUrl("http://H.com/./list%20a.html", "/LIST a.html"), 13);
+    EXPECT_EQ(decoder.FindUrl("a", ""), -1);
+}
+
+TEST_F(UrlFunctions, DecoderEncodes) {
+    CUrlDecoder& decoder = GetUrlDecoder();
+    CString text("a b/c?d=1");
+    EXPECT_EQ(decoder.EncodeReserved(text), 1);
+    EXPECT_EQ(text.str(), "a+b%2Fc%3Fd%3D1");
+    CString none;
+    EXPECT_EQ(decoder.EncodeReserved(none), 0);
+
+    CString plain("a/b c");
+    EXPECT_EQ(decoder.Encode(plain, "/ "), 0);  // maps not built yet
+    decoder.BuildMaps();
+    EXPECT_EQ(decoder.Encode(plain, "/ "), 1);
+    EXPECT_EQ(plain.str(), "a%2Fb%20c");
+}
+
+TEST_F(UrlFunctions, UrlDiffLearnsWhereLinksCarryTheirTexts) {
+    CUrlDiff diff;
+    diff.CompareSequenceUrls("2", "<a href=\"http://h.com/dir/results_2.html\">", "3",
+                             "<a href=\"http://h.com/dir/results_3.html\">");
+    EXPECT_EQ(diff.GetResultPrefix().str(), "results_");
+    EXPECT_EQ(diff.GetResultSuffix().str(), ".html");
+    EXPECT_EQ(diff.DeriveUrl("http://h.com/dir/results_7.html").str(), "7");
+
+    CUrlDiff noHtml;
+    noHtml.CompareSequenceUrls("2", "<a href=\"http://h.com/list?p=2\">", "3",
+                               "<a href=\"http://h.com/list?p=3\">");
+    EXPECT_EQ(noHtml.DeriveUrl("http://h.com/list?p=7").str(), "http://h.com/list?p=7");
+
+    CUrlDiff bounded;
+    EXPECT_EQ(bounded.MatchSegment("page12.html", "2"), 0);
+    EXPECT_EQ(bounded.MatchSegment("page_12.html", "12"), 1);
+}
+
+TEST_F(UrlFunctions, SplitDifferingSegmentsEndsWhenBothEndInSlash) {
+    CUrlDiff diff;
+    CStringArray a, b;
+    EXPECT_EQ(diff.SplitDifferingSegments("h.com/x/", "h.com/y/", &a, &b), 1);
+    ASSERT_EQ(a.GetSize(), 2);
+    EXPECT_EQ(a[0].str(), "x");
+    EXPECT_EQ(b[0].str(), "y");
+    EXPECT_EQ(a[1].str(), "x/");
+    EXPECT_EQ(b[1].str(), "y/");
+
+    CStringArray c, d;
+    EXPECT_EQ(diff.SplitDifferingSegments("h.com/same/", "h.com/same/", &c, &d), 0);
+    EXPECT_EQ(c.GetSize(), 0);
+
+    CStringArray e, f;
+    EXPECT_EQ(diff.SplitDifferingSegments("h.com/a/p_1.html", "h.com/b/p_2.html", &e, &f), 1);
+    ASSERT_EQ(e.GetSize(), 2);
+    EXPECT_EQ(e[1].str(), "p_1.html");
+}
+
+TEST_F(UrlFunctions, UrlDiffBoundariesAndCommonParts) {
+    CUrlDiff diff;
+    EXPECT_EQ(diff.HasBoundaryBefore("a_2", 0), 1);
+    EXPECT_EQ(diff.HasBoundaryBefore("a_2", 2), 1);
+    EXPECT_EQ(diff.HasBoundaryBefore("a2", 1), 0);
+    EXPECT_EQ(diff.HasBoundaryBefore("a2", 5), 0);
+    EXPECT_EQ(diff.HasBoundaryAfter("2.h", 0), 0);
+    EXPECT_EQ(diff.HasBoundaryAfter("2.h", 1), 1);
+    EXPECT_EQ(diff.HasBoundaryAfter("2.h", 3), 1);
+    EXPECT_EQ(diff.HasBoundaryAfter("2x", 1), 0);
+
+    // Different prefixes: the aligned run that reaches the shorter one's end.
+    CUrlDiff parts;
+    parts.MatchSegment("list_a_2.html", "2");
+    parts.MatchSegment("list_b_3.html", "3");
+    parts.ResolveCommonParts();
+    EXPECT_EQ(parts.GetResultPrefix().str(), "_");
+    EXPECT_EQ(parts.GetResultSuffix().str(), ".html");
+
+    CUrlDiff set;
+    set.SetPrefixAndSuffix("http://h.com/p_7.html", "7");
+    EXPECT_EQ(set.DeriveUrl("http://h.com/p_9.html").str(), "9");
+}
+
+}  // namespace
