@@ -1,0 +1,364 @@
+#include "item_extractor.h"
+
+#include <cstring>
+
+#include "html_entities.h"
+#include "keyword_finders.h"
+#include "logging.h"
+#include "seq_identifier_factory.h"
+#include "site_rules.h"
+#include "text_functions.h"
+#include "url_functions.h"
+#include "win32/message_box.h"
+
+namespace {
+
+// Trimmed from both ends of a page text piece: comma, blank, bar, full
+// stop, middle dot and brackets.
+const char kTextPieceTrim[] = ", |.\xB7[]";
+
+// A "<" that is not followed by a blank starts a tag.
+bool AtTag(const char* p) { return p[0] == '<' && p[1] != ' '; }
+
+bool StartsWithText(const CString& text, const char* prefix) {
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+char AsciiUpper(char c) { return pagelark::text::AsciiUpper(c); }
+
+}  // namespace
+
+int CNavItemExtractor::PopulateNavItems(const char* pageText, CPageItemArray& links,
+                                        CPageItemArray& buttons) {
+    // 1-2.
+    LogMode0("In Pop NI");
+    m_cursor = pageText ? pageText : "";
+    CPageItem* item = GetNextNavItem();
+    // 3: pages that the per-site template alone navigates.
+    if (pageText && std::strstr(pageText, SiteRule03)) {
+        delete item;
+        return 1;
+    }
+    // 4.
+    if (!item) {
+        LogMode0("Out Pop NI");
+        return 0;
+    }
+    // 5.
+    while (item) {
+        m_precedingText.Empty();
+        if (item->GetKind() == kItemButton) {
+            buttons.Add(item);
+        } else {
+            links.Add(item);
+        }
+        item = GetNextNavItem();
+    }
+    LogMode0("Out Pop NI");
+    return 1;
+}
+
+CPageItem* CNavItemExtractor::GetNextNavItem() {
+    // 1.
+    LogMode0("Gt Nxt Nav Item");
+    CString markup, text;
+    char kind = kItemTextLink;
+    // 2.
+    if (!ReadNextItem(markup, text, kind)) return nullptr;
+    if (markup.IsEmpty() && text.IsEmpty()) return nullptr;
+    // 3: the factory notes which sequences the page shows.
+    GetIdentifierFactory()->ClassifyItemText(text);
+    // 4.
+    LogMode0(" out Gt Nxt Nav Item");
+    return new CPageItem(markup, text, m_precedingText, kind);
+}
+
+bool CNavItemExtractor::ReadNextItem(CString& markup, CString& text, char& kind) {
+    CStringArray tokens;
+    int code = 0;
+    if (GtNxtNavElmtBkTns(tokens, code) != 1) return false;
+    if (code == 0) {
+        BuildAnchorItemText(tokens, markup, text, kind);
+    } else if (code == 1) {
+        BuildInputItemText(tokens, markup, text, kind);
+    } else {
+        BuildButtonItemText(tokens, markup, text, kind);
+    }
+    return true;
+}
+
+int CNavItemExtractor::GtNxtNavElmtBkTns(CStringArray& tokens, int& code) {
+    try {
+        while (*m_cursor) {
+            if (AtTag(m_cursor)) {
+                if (IsCrntTkn(m_cursor, "A")) {
+                    if (CollectElement("A", tokens) == 0) continue;
+                    if (!tokens.IsEmpty()) {
+                        code = 0;
+                        return 1;
+                    }
+                } else if (IsCrntTkn(m_cursor, "INPUT")) {
+                    CString tag;
+                    TakeTagText("INPUT", tag);
+                    if (IsClickableInput(tag)) {
+                        tokens.Add(tag);
+                        code = 1;
+                        return 1;
+                    }
+                } else if (IsCrntTkn(m_cursor, "BUTTON")) {
+                    CollectElement("BUTTON", tokens);
+                    if (!tokens.IsEmpty()) {
+                        code = 2;
+                        return 1;
+                    }
+                } else if (IsCrntTkn(m_cursor, "SCRIPT")) {
+                    SkipElement("SCRIPT");
+                } else {
+                    ++m_cursor;
+                    if (*m_cursor == '/') ++m_cursor;
+                    SkipTag();
+                }
+                continue;
+            }
+            // Page text: cleaned, it becomes the text before the next item.
+            CString text;
+            ExtCrntTxtTk(text);
+            DecodeHtmlEntities(text);
+            text.TrimRight();
+            text.TrimLeft();
+            text.TrimLeft(kTextPieceTrim);
+            text.TrimRight(kTextPieceTrim);
+            text.Remove('\xA0');
+            NormaliseItemText(text);
+            if (!text.IsEmpty()) m_precedingText = text;
+        }
+    } catch (...) {
+        LogMode0("EXCEPTION Raised In GtNxtNavElmtBkTns");
+        return 0;
+    }
+    return 0;
+}
+
+int CNavItemExtractor::IsCrntTkn(const char* position, const char* name) {
+    try {
+        if (!position || position[0] != '<' || position[1] == ' ' || position[1] == '\0') return 0;
+        const char* p = position + 1;
+        if (*p == '/') ++p;
+        for (const char* n = name; *n; ++n, ++p) {
+            // Names are written in capitals; the page may use either case.
+            if (*p != *n && *p != *n + 32) return 0;
+        }
+        return IsAlnum(static_cast<unsigned char>(*p)) ? 0 : 1;
+    } catch (...) {
+        LogMode0("Exception Raised in IsCrntTkn");
+        return 0;
+    }
+}
+
+int CNavItemExtractor::IsTgThRqrdOne(const char* name) {
+    try {
+        const char* p = m_cursor;
+        if (*p == '<') ++p;
+        if (*p == '/') ++p;
+        for (const char* n = name; *n; ++n, ++p) {
+            if (AsciiUpper(*p) != AsciiUpper(*n)) return 0;
+        }
+        if (IsAlnum(static_cast<unsigned char>(*p))) return 0;
+        m_cursor = p;
+        return 1;
+    } catch (...) {
+        LogMode0("Exception Raised in IsTgThRqrdOne");
+        return 0;
+    }
+}
+
+int CNavItemExtractor::ExtCrntTxtTk(CString& text) {
+    try {
+        const char* start = m_cursor;
+        if (!*start) return 0;
+        // At least one character; a "<" followed by a blank is text.
+        const char* p = start + 1;
+        for (;;) {
+            p = std::strchr(p, '<');
+            if (!p) {
+                p = start + std::strlen(start);
+                break;
+            }
+            if (p[1] != ' ') break;
+            ++p;
+        }
+        m_cursor = p;
+        text = CString(start, static_cast<int>(p - start));
+        text.TrimLeft();
+        return text.IsEmpty() ? 0 : 1;
+    } catch (...) {
+        LogMode0("Exception Raised in ExtCrntTxtTk");
+        return 0;
+    }
+}
+
+void CNavItemExtractor::SkipTag() {
+    const char* close = std::strchr(m_cursor, '>');
+    m_cursor = close ? close + 1 : m_cursor + std::strlen(m_cursor);
+}
+
+void CNavItemExtractor::SkipTagQuoted() {
+    const char* p = m_cursor;
+    while (*p) {
+        if (*p == '>') {
+            m_cursor = p + 1;
+            return;
+        }
+        if (*p == '"' || *p == '\'') {
+            const char* close = std::strchr(p + 1, *p);
+            if (!close) break;
+            p = close;
+        }
+        ++p;
+    }
+    m_cursor = p + std::strlen(p);
+}
+
+int CNavItemExtractor::TakeTextFrom(const char* start, CString& text) {
+    if (!start || start > m_cursor) return 0;
+    text = CString(start, static_cast<int>(m_cursor - start));
+    return text.IsEmpty() ? 0 : 1;
+}
+
+int CNavItemExtractor::TakeTagText(const char* name, CString& tag) {
+    (void)name;
+    const char* start = m_cursor;
+    SkipTagQuoted();
+    TakeTextFrom(start, tag);
+    tag.TrimLeft();
+    return tag.IsEmpty() ? 0 : 1;
+}
+
+int CNavItemExtractor::CollectElement(const char* name, CStringArray& tokens) {
+    for (;;) {
+        // 1.
+        if (!*m_cursor) return 0;
+        // 2: tags.
+        if (AtTag(m_cursor)) {
+            if (m_cursor[1] == '/') {
+                if (IsCrntTkn(m_cursor, name)) break;
+                SkipTag();  // another element's closing tag
+                continue;
+            }
+            const char* start = m_cursor;
+            SkipTagQuoted();
+            CString tag;
+            TakeTextFrom(start, tag);
+            if (tag.CompareNoCase("<A>") == 0) return 0;  // a new bare anchor: abandon this one
+            tokens.Add(tag);
+            continue;
+        }
+        // 3: text pieces.
+        CString piece;
+        if (ExtCrntTxtTk(piece)) tokens.Add(piece);
+    }
+    SkipTag();
+    return 1;
+}
+
+int CNavItemExtractor::SkipElement(const char* name) {
+    // The closing tag in any case; without one, the rest of the text.
+    const size_t length = std::strlen(name);
+    for (const char* p = std::strchr(m_cursor, '<'); p; p = std::strchr(p + 1, '<')) {
+        if (p[1] != '/') continue;
+        bool same = true;
+        for (size_t i = 0; i < length && same; ++i)
+            same = AsciiUpper(p[2 + i]) == AsciiUpper(name[i]);
+        if (!same) continue;
+        m_cursor = p;
+        SkipTag();
+        return 1;
+    }
+    m_cursor += std::strlen(m_cursor);
+    return 0;
+}
+
+int CNavItemExtractor::IsClickableInput(CString& tag) {
+    tag.MakeLower();
+    CString type;
+    if (!CUrlParams::GetUrlParameter(tag, "type", type)) return 0;
+    return type.CompareNoCase("submit") == 0 || type.CompareNoCase("button") == 0 ||
+                   type.CompareNoCase("image") == 0
+               ? 1
+               : 0;
+}
+
+void CNavItemExtractor::BuildAnchorItemText(const CStringArray& tokens, CString& markup,
+                                            CString& text, char& kind) {
+    markup = tokens.GetAt(0);
+    markup.TrimLeft();
+    text.Empty();
+    CString lastImage;
+    for (INT_PTR i = 1; i < tokens.GetSize(); ++i) {
+        const CString& token = tokens[i];
+        if (token.GetLength() == 0 || token[0] != '<') {
+            text += " ";
+            text += token;
+        } else if (StartsWithText(token, "<img ") || StartsWithText(token, "<IMG ")) {
+            lastImage = token;
+        }
+    }
+    text.TrimLeft();
+    if (text.IsEmpty()) {
+        text = lastImage;
+        kind = kItemImageLink;
+    } else {
+        kind = kItemTextLink;
+    }
+}
+
+void CNavItemExtractor::BuildButtonItemText(const CStringArray& tokens, CString& markup,
+                                            CString& text, char& kind) {
+    BuildAnchorItemText(tokens, markup, text, kind);
+    kind = kItemButton;
+}
+
+void CNavItemExtractor::BuildInputItemText(const CStringArray& tokens, CString& markup,
+                                           CString& text, char& kind) {
+    markup.Empty();
+    for (const CString& token : tokens) markup += token;
+    markup.Replace("\r\n", " ");
+    markup.MakeLower();
+    CString tag(markup);
+    if (!CUrlParams::GetUrlParameter(tag, "value", text)) {
+        tag = markup;
+        text.Empty();
+        CUrlParams::GetUrlParameter(tag, "name", text);
+    }
+    kind = kItemButton;
+}
+
+void CNavItemExtractor::DumpItems(CPageItemArray& items) {
+    CString listing;
+    for (CPageItem* item : items) {
+        if (!item) continue;
+        listing += item->GetMarkup() + "\r\n" + item->GetText() + "\r\n" +
+                   item->GetPrecedingText() + "\r\n";
+        listing += item->GetKind() == kItemTextLink ? ".Text"
+                   : item->GetKind() == kItemButton ? ".Button"
+                                                    : ".Image";
+        listing += "\r\n";
+    }
+    MessageBoxA(nullptr, listing, "Pagelark", MB_OK);
+}
+
+void CNavItemExtractor::DumpWeightedItems(CPageItemArray& items, CUIntArray& weights,
+                                          CUIntArray& candidates) {
+    CString listing;
+    for (INT_PTR c = 0; c < candidates.GetSize(); ++c) {
+        CPageItem* item = items.GetAt(static_cast<INT_PTR>(candidates.GetAt(c)));
+        if (!item) continue;
+        listing += item->GetMarkup() + "\r\n" + item->GetText() + "\r\n" +
+                   item->GetPrecedingText() + "\r\n";
+        listing += item->GetKind() == kItemTextLink ? ".Text"
+                   : item->GetKind() == kItemButton ? ".Button"
+                                                    : ".Image";
+        listing.AppendFormat("\r\nWeight:%u\r\n", weights.GetAt(c));
+    }
+    MessageBoxA(nullptr, listing, "Pagelark", MB_OK);
+}
