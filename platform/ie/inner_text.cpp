@@ -106,7 +106,13 @@ class TextBuilder {
                 if (started_ && !break_) space_ = true;
                 continue;
             }
-            Emit(c);
+            // A run of visible characters goes out in one append.
+            size_t end = i + 1;
+            while (end < n && !IsSpace(s[end])) ++end;
+            Flush();
+            out_.append(s + i, end - i);
+            started_ = true;
+            i = end - 1;
         }
     }
     void Block() {
