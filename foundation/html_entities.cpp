@@ -185,6 +185,14 @@ template <typename Sink>
 void ConvertUtf8(const unsigned char* s, int n, Sink& sink) {
     int i = 0;
     while (i < n) {
+        // Bytes below 0xC0 pass unchanged: copy the run at once.
+        int run = i;
+        while (run < n && s[run] < 0xC0) ++run;
+        if (run > i) {
+            sink.PutRun(s + i, run - i);
+            i = run;
+            if (i >= n) break;
+        }
         unsigned char b = s[i];
         int follow = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
         bool whole = follow > 0;
@@ -231,16 +239,22 @@ void WriteCharRef(unsigned value, PutByte put) {
 struct BufferSink {
     char* w;
     void Put(unsigned char b) { *w++ = static_cast<char>(b); }
+    void PutRun(const unsigned char* p, int n) {
+        std::memcpy(w, p, static_cast<size_t>(n));
+        w += n;
+    }
     void PutRef(unsigned value) {
         WriteCharRef(value, [this](char c) { *w++ = c; });
     }
 };
 
-struct StringSink {
-    std::string& out;
-    void Put(unsigned char b) { out += static_cast<char>(b); }
+// Counts what the conversion writes, so that the result is allocated once.
+struct CountSink {
+    size_t n = 0;
+    void Put(unsigned char) { ++n; }
+    void PutRun(const unsigned char*, int count) { n += static_cast<size_t>(count); }
     void PutRef(unsigned value) {
-        WriteCharRef(value, [this](char c) { out += c; });
+        WriteCharRef(value, [this](char) { ++n; });
     }
 };
 
@@ -270,13 +284,16 @@ int Utf8ToCharRefs(CString& text) {
         if (n < static_cast<int>(in.size())) text = CString(std::string_view(in).substr(0, n));
         return 1;
     }
-    // One output buffer, sized for the usual case and grown as needed.
-    std::string out;
-    out.reserve(static_cast<size_t>(n) + static_cast<size_t>(n) / 4 + 16);
-    out.append(in.data(), static_cast<size_t>(firstLead));
-    StringSink sink{out};
+    // One output buffer of the exact size: count, then write.
+    CountSink count;
+    ConvertUtf8(s + firstLead, n - firstLead, count);
+    CString result;
+    char* out = result.GetBufferSetLength(firstLead + static_cast<int>(count.n));
+    std::memcpy(out, s, static_cast<size_t>(firstLead));
+    BufferSink sink{out + firstLead};
     ConvertUtf8(s + firstLead, n - firstLead, sink);
-    text = CString(std::string_view(out));
+    result.ReleaseBuffer(firstLead + static_cast<int>(count.n));
+    text = std::move(result);
     return 1;
 }
 
