@@ -146,11 +146,17 @@ void CNextLinkFinder::ClassifyItems() {
 }
 
 bool CNextLinkFinder::WeighItems() {
+    // Run ends are recorded in ascending order, so one cursor walking with
+    // the items finds the same run as FindValueIndex would, in one pass.
     const int runs = static_cast<int>(m_runEnds.GetSize());
+    int nextRun = 0;
     for (int i = 0; i < ItemCount(m_items); ++i) {
+        while (nextRun < runs && static_cast<int>(m_runEnds.GetAt(nextRun)) < i - 1) ++nextRun;
+        int run = (i > 0 && nextRun < runs && static_cast<int>(m_runEnds.GetAt(nextRun)) == i - 1)
+                      ? nextRun
+                      : -1;
         CPageItem* item = m_items->GetAt(i);
         if (!item) continue;
-        int run = i > 0 ? FindValueIndex(m_runEnds, runs, static_cast<UINT>(i - 1)) : -1;
         int weight = 0;
         if (item->GetKind() == kItemTextLink) {
             CString text = item->GetText();
