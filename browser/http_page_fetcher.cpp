@@ -1,0 +1,433 @@
+#include "http_page_fetcher.h"
+
+#include <cstring>
+
+#include "com/com.h"
+#include "ie/html_interfaces.h"
+#include "logging.h"
+#include "url_functions.h"
+#include "win32/registry.h"
+
+namespace {
+
+// The credentials dialog's owner: the desktop (the engine library has no
+// main window of its own).
+HWND FetcherOwnerWindow() { return GetDesktopWindow(); }
+
+// GetVersionExA's platform ids.
+constexpr DWORD kPlatformWindows = 1;  // VER_PLATFORM_WIN32_WINDOWS
+constexpr DWORD kPlatformNt = 2;       // VER_PLATFORM_WIN32_NT
+
+// The layer reports no Windows version (there is none on this system), so
+// the version query counts as failed and the system's name is "Windows".
+BOOL QuerySystemVersion(DWORD& /*platform*/, DWORD& /*major*/, DWORD& /*minor*/) { return FALSE; }
+
+// Process-wide agent string: empty unless StoreUserAgent filled it.
+CString& StoredAgent() {
+    static CString agent;
+    return agent;
+}
+
+constexpr DWORD kTimeoutMs = 180000;
+constexpr DWORD kRequestFlags =
+    INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTO_REDIRECT;
+constexpr int kHandledAuthentication = 10;
+constexpr int kFollowedRedirect = 20;
+constexpr int kMaxRedirects = 3;  // the third redirect ends the exchange
+constexpr int kMaxPrompts = 3;    // the third prompt ends the exchange
+
+// Closes and deletes the session, once.
+void CloseSession(CInternetSession*& session) {
+    if (!session) return;
+    session->Close();
+    delete session;
+    session = nullptr;
+}
+
+}  // namespace
+
+int CHttpPageFetcher::GetNextPage(CString address, CString& markup) {
+    CString finalAddress;
+    return GetNextPage(address, markup, finalAddress);
+}
+
+int CHttpPageFetcher::GetNextPage(CString address, CString& markup, CString& finalAddress) {
+    return Exchange(address, nullptr, nullptr, markup, finalAddress);
+}
+
+int CHttpPageFetcher::PostNextPage(CString address, CString objectPath, CString body,
+                                   CString& markup) {
+    CString finalAddress;
+    return Exchange(address, &objectPath, &body, markup, finalAddress);
+}
+
+int CHttpPageFetcher::Exchange(CString address, const CString* postObject, const CString* postBody,
+                               CString& markup, CString& finalAddress) {
+    const bool post = postObject != nullptr;
+    // The GET exchange traces its steps; the POST twin stays silent except
+    // for the text of an Internet error.
+    auto trace = [post](const char* text) {
+        if (!post) LogMode0("%s", text);
+    };
+    // 1. Start with empty markup, so no failure can hand back old text.
+    trace("Entered GetNt Page");
+    markup.Empty();
+    if (address.IsEmpty()) {
+        trace("GetNt - ul is empty");
+        return 0;
+    }
+    CInternetSession* session = nullptr;
+    CHttpConnection* connection = nullptr;
+    CHttpFile* request = nullptr;
+    try {
+        // 2-3. A session of our own with the agent and 3-minute time-outs.
+        CString agent = StoredAgent().IsEmpty() ? GetUserAgent() : StoredAgent();
+        session = new CInternetSession(agent, 1, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr,
+                                       INTERNET_FLAG_DONT_CACHE);
+        session->SetOption(INTERNET_OPTION_CONNECT_TIMEOUT, kTimeoutMs);
+        session->SetOption(INTERNET_OPTION_RECEIVE_TIMEOUT, kTimeoutMs);
+
+        // 4. Counters for the whole call.
+        int redirects = 0;
+        int prompts = 0;
+        CString current = address;
+        int failure = 0;
+        bool failed = false;
+        bool finished = false;
+        while (!finished && !failed) {
+            // 5. Connect and open the request.
+            CString object;
+            int r = OpenConnection(*session, connection, current, object);
+            if (r <= 0) {
+                failure = r;
+                failed = true;
+                break;
+            }
+            r = OpenRequest(connection, request, post ? *postObject : object, post ? 1 : 0);
+            if (r <= 0) {
+                failure = r;
+                failed = true;
+                break;
+            }
+            if (!request) {
+                trace("GetNxtPg - Open Req failed");
+                failure = -2;
+                failed = true;
+                break;
+            }
+            CString headers;
+            AddStandardHeaders(request, headers);
+
+            // 6. Send, then act on the status; 7 and 8 loop back.
+            for (;;) {
+                r = post ? SendPostRequest(request, *postBody, headers) : SendGetRequest(request);
+                if (r < 0) {
+                    failure = r;
+                    failed = true;
+                    break;
+                }
+                CString target;
+                r = HandleStatus(connection, request, markup, target);
+                if (r <= 0) {
+                    failure = r;
+                    failed = true;
+                    break;
+                }
+                if (r == kHandledAuthentication) {
+                    // 7. Send the same request again, with the credentials.
+                    if (++prompts < kMaxPrompts) continue;
+                    finished = true;
+                } else if (r == kFollowedRedirect) {
+                    // 8. The request and connection are closed; go on at the target.
+                    if (++redirects < kMaxRedirects) {
+                        if (!post) MakeAbsoluteUrl(target, current);
+                        current = target;
+                    } else {
+                        finished = true;
+                    }
+                } else {
+                    finished = true;  // 200 with its body, or a status passed through
+                }
+                break;
+            }
+        }
+        if (failed) {
+            // 10. A step failed with a code.
+            if (!post) LogMode0("Catch iret Entered, Failure Value = %d", failure);
+            CloseRequest(connection, request);
+            CloseSession(session);
+            return failure;
+        }
+        // 9. The exchange ended.
+        CloseRequest(connection, request);
+        CloseSession(session);
+        if (!markup.IsEmpty()) {
+            trace("GetNxtPg - returned success");
+            finalAddress = current;
+            return 1;
+        }
+        trace("GtNtPg - returned -1");
+        return -1;
+    } catch (CInternetException* e) {
+        // 11. An error of the Internet classes.
+        if (post) {
+            char text[512];
+            if (e->GetErrorMessage(text, sizeof text)) LogMode0("%s", text);
+        } else {
+            LogMode0("CIExce in GtNePg");
+        }
+        e->Delete();
+        CloseRequest(connection, request);
+        CloseSession(session);
+        markup.Empty();
+        return -4;
+    } catch (...) {
+        trace("Cat all in Next Page");
+        CloseRequest(connection, request);
+        CloseSession(session);
+        markup.Empty();
+        return -5;
+    }
+}
+
+int CHttpPageFetcher::OpenConnection(CInternetSession& session, CHttpConnection*& connection,
+                                     CString address, CString& object) {
+    if (address.IsEmpty() || address[0] == '/') return 0;
+    // The parser refuses addresses with control bytes; only http is fetched.
+    DWORD service = 0;
+    CString server;
+    INTERNET_PORT port = 0;
+    if (!AfxParseURL(address, service, server, object, port) || service != AFX_INET_SERVICE_HTTP)
+        return 0;
+    connection = session.GetHttpConnection(server, port, nullptr, nullptr);
+    return 1;
+}
+
+int CHttpPageFetcher::OpenRequest(CHttpConnection* connection, CHttpFile*& request, CString object,
+                                  int verb) {
+    if (!connection) return -1;
+    const char* verbText = verb == 0 ? "GET" : verb == 1 ? "POST" : nullptr;
+    if (!verbText) return 0;
+    request =
+        connection->OpenRequest(verbText, object, nullptr, 1, nullptr, nullptr, kRequestFlags);
+    return 1;
+}
+
+int CHttpPageFetcher::AddStandardHeaders(CHttpFile* request, CString& headers) {
+    if (!request) return -2;
+    headers = "Accept: text/*\r\nUser-Agent: ";
+    headers += GetUserAgent();
+    headers += "\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+    if (!request->AddRequestHeaders(headers, HTTP_ADDREQ_FLAG_ADD_IF_NEW))
+        headers = "Content-Type: application/x-www-form-urlencoded\r\n";
+    return 1;
+}
+
+int CHttpPageFetcher::SendGetRequest(CHttpFile* request) {
+    if (!request) return -2;
+    request->SendRequest();
+    return 1;
+}
+
+int CHttpPageFetcher::SendPostRequest(CHttpFile* request, CString body, CString headers) {
+    if (!request) return -2;
+    if (body.IsEmpty()) return 0;
+    request->SendRequest(headers, const_cast<char*>(body.GetString()),
+                         static_cast<DWORD>(body.GetLength()));
+    return 1;
+}
+
+int CHttpPageFetcher::HandleStatus(CHttpConnection*& connection, CHttpFile*& request,
+                                   CString& markup, CString& target) {
+    DWORD status = 0;
+    if (!request || !request->QueryInfoStatusCode(status)) status = 0;
+    if (status == 0) return 0;
+    // A status no server may send would otherwise pass through as a code of
+    // its own (and a huge one as a negative result): it is an error.
+    if (status < 100 || status > 599) return -1;
+    switch (status) {
+        case 200:
+            return DownloadHtml(request, markup);
+        case 301:
+        case 302:
+        case 303:
+            return FollowRedirect(connection, request, target);
+        case 401:
+        case 407:
+            return HandleAuthentication(connection, request);
+        case 404:
+            return 0;
+        default:
+            return static_cast<int>(status);
+    }
+}
+
+int CHttpPageFetcher::DownloadHtml(CHttpFile* request, CString& markup) {
+    if (!request) return -2;
+    LogMode0("Dl Html - Started");
+    // Chunks of up to 1023 bytes, each taken as text up to its first NUL;
+    // a short read is the end of the body.
+    char buffer[1024];
+    std::memset(buffer, 0, sizeof buffer);
+    UINT read = request->Read(buffer, 1023);
+    buffer[read] = '\0';
+    markup = buffer;
+    while (read == 1023) {
+        std::memset(buffer, 0, sizeof buffer);
+        read = request->Read(buffer, 1023);
+        buffer[read] = '\0';
+        markup += buffer;
+    }
+    if (!markup.IsEmpty()) {
+        LogMode0("Dl Html successful");
+        return 1;
+    }
+    LogMode0("Dl Html not successful");
+    return 0;
+}
+
+int CHttpPageFetcher::FollowRedirect(CHttpConnection*& connection, CHttpFile*& request,
+                                     CString& target) {
+    if (!request) return -2;
+    // The target comes from the header named Location (any case), never
+    // from inside another header such as Content-Location.
+    CString raw;
+    request->QueryInfo(HTTP_QUERY_RAW_HEADERS_CRLF, raw);
+    CString found;
+    bool have = false;
+    int at = 0;
+    while (!have && at < raw.GetLength()) {
+        int end = raw.Find('\n', at);
+        if (end < 0) end = raw.GetLength();
+        CString line = raw.Mid(at, end - at);
+        at = end + 1;
+        int colon = line.Find(':');
+        if (colon <= 0) continue;
+        CString name = line.Left(colon);
+        name.Trim();
+        if (name.CompareNoCase("Location") != 0) continue;
+        found = line.Mid(colon + 1);
+        found.Trim();
+        have = !found.IsEmpty();
+    }
+    if (!have) return -3;
+    target = found;
+    CloseRequest(connection, request);
+    return kFollowedRedirect;
+}
+
+int CHttpPageFetcher::HandleAuthentication(CHttpConnection* connection, CHttpFile* request) {
+    if (!connection) return -1;
+    if (!request) return -2;
+    DWORD answer = InternetErrorDlg(
+        FetcherOwnerWindow(), static_cast<HINTERNET>(*request), ERROR_INTERNET_INCORRECT_PASSWORD,
+        FLAGS_ERROR_UI_FLAGS_GENERATE_DATA | FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS, nullptr);
+    return answer == static_cast<DWORD>(ERROR_INTERNET_FORCE_RETRY) ? kHandledAuthentication : -4;
+}
+
+int CHttpPageFetcher::CloseRequest(CHttpConnection*& connection, CHttpFile*& request) {
+    if (request) {
+        request->Close();
+        delete request;
+        request = nullptr;
+    }
+    if (connection) {
+        connection->Close();
+        delete connection;
+        connection = nullptr;
+    }
+    return 1;
+}
+
+void CHttpPageFetcher::StoreUserAgent() { StoredAgent() = GetUserAgent(); }
+
+CString CHttpPageFetcher::GetUserAgent() {
+    // 1. The agent of the system's Internet settings, when it fits 260 bytes.
+    CString agent;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER,
+                      "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", 0,
+                      KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+        char buffer[MAX_PATH] = {};
+        DWORD size = sizeof buffer;
+        DWORD type = 0;
+        if (RegQueryValueExA(key, "User Agent", nullptr, &type, reinterpret_cast<LPBYTE>(buffer),
+                             &size) == ERROR_SUCCESS) {
+            buffer[sizeof buffer - 1] = '\0';
+            agent = buffer;
+        }
+        RegCloseKey(key);
+    }
+    // 2. Trimmed, with the built-in agent when there is none.
+    agent.Trim();
+    if (agent.IsEmpty()) agent = "Mozilla/4.0 (compatible; MSIE 5.0; Win32)";
+    // 3. The system's own name in place of "Win32".
+    agent.Replace("Win32", GetOsName());
+    return agent;
+}
+
+CString CHttpPageFetcher::OsNameFromVersion(BOOL ok, DWORD platform, DWORD major, DWORD minor) {
+    if (!ok) return "Windows";
+    if (platform == kPlatformWindows) {
+        switch (minor) {
+            case 0:
+                return "Windows 95";
+            case 10:
+                return "Windows 98";
+            case 90:
+                return "Windows Me";
+            default:
+                return "Windows";
+        }
+    }
+    if (platform == kPlatformNt) {
+        if (major <= 4) return "Windows NT 4.0";
+        if (major == 5) return minor == 1 ? "Windows NT 5.1" : "Windows NT 5.0";
+        return "Windows";
+    }
+    return "Windows";
+}
+
+CString CHttpPageFetcher::GetOsName() {
+    DWORD platform = 0, major = 0, minor = 0;
+    BOOL ok = QuerySystemVersion(platform, major, minor);
+    return OsNameFromVersion(ok, platform, major, minor);
+}
+
+int CHttpPageFetcher::HtmlToText(const char* markup, CString& text) {
+    // 1. Nothing to convert.
+    if (!markup || !*markup) return -1;
+    // 2. An in-process document, for parsing only.
+    IHTMLDocument2* document = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_HTMLDocument, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_IHTMLDocument2, reinterpret_cast<void**>(&document));
+    if (FAILED(hr) || !document) return -1;
+    // 3. The markup as one BSTR in a one-element VARIANT array, written at once.
+    SAFEARRAY* texts = SafeArrayCreateVector(VT_VARIANT, 0, 1);
+    if (texts) {
+        VARIANT* slot = nullptr;
+        if (SUCCEEDED(SafeArrayAccessData(texts, reinterpret_cast<void**>(&slot)))) {
+            slot->vt = VT_BSTR;
+            slot->bstrVal = pagelark::com::AllocBstrFromAnsi(markup);
+            SafeArrayUnaccessData(texts);
+            document->write(texts);
+            document->close();
+        }
+        SafeArrayDestroy(texts);  // frees the BSTR with the array
+    }
+    // 4. The body's outer text.
+    int result = -1;
+    IHTMLElement* body = nullptr;
+    if (SUCCEEDED(document->get_body(&body)) && body) {
+        BSTR outer = nullptr;
+        if (SUCCEEDED(body->get_outerText(&outer))) {
+            text = CString(std::string_view(pagelark::com::AnsiFromBstr(outer)));
+            result = text.GetLength() + 1;
+        }
+        SysFreeString(outer);
+        body->Release();
+    }
+    // 5. Release what was obtained.
+    document->Release();
+    return result;
+}

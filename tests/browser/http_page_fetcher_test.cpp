@@ -1,0 +1,392 @@
+// The HTTP page fetcher against the loopback test server.
+#include "http_page_fetcher.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "logging.h"
+#include "testkit/http_server.h"
+#include "testkit/registry_scope.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+using pagelark::inet::Credentials;
+using pagelark::inet::CredentialsQuestion;
+using pagelark::testkit::HttpRequest;
+using pagelark::testkit::HttpResponse;
+using pagelark::testkit::HttpServer;
+
+constexpr const char* kPage = "<html><body><p>Results 11-20</p></body></html>";
+
+// Every test: no person is asked, the 3-minute time-outs last 180 ms, and
+// the log goes to a file of the test's own.
+class HttpPageFetcherTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        pagelark::logging::ResetForTests();
+        ASSERT_EQ(LogOpen(LogPath().c_str(), "Vantoria", "Pagelark", "a"), 1);
+        pagelark::inet::SetCredentialsPrompt(
+            [this](const CredentialsQuestion& q) -> std::optional<Credentials> {
+                ++prompts_;
+                lastQuestion_ = q;
+                return answer_;
+            });
+    }
+    void TearDown() override {
+        pagelark::inet::SetCredentialsPrompt(nullptr);
+        pagelark::logging::ResetForTests();
+    }
+
+    std::string LogPath() const { return dir_.Join("Larkcore.log"); }
+    // The log written since the last call; the log starts afresh.
+    std::string TakeLog() {
+        LogClose();
+        std::string text = pagelark::testkit::ReadFileBytes(LogPath());
+        std::remove(LogPath().c_str());
+        LogOpen(LogPath().c_str(), "Vantoria", "Pagelark", "a");
+        return text;
+    }
+
+    pagelark::testkit::RegistryScope registry_;
+    pagelark::testkit::TempDir dir_;
+
+    HttpServer server_;
+    pagelark::inet::ScopedTimeoutScale fast_{0.001};
+    std::optional<Credentials> answer_;  // nullopt: the prompt is cancelled
+    int prompts_ = 0;
+    CredentialsQuestion lastQuestion_;
+};
+
+HttpResponse Raw(const std::string& bytes) {
+    HttpResponse r;
+    r.raw = bytes;
+    return r;
+}
+
+TEST_F(HttpPageFetcherTest, ResultCodes) {
+    HttpServer& s = server_;
+    s.Route("/ok", HttpResponse::Ok(kPage));
+    s.Route("/missing", HttpResponse::Status(404, "<html>not here</html>"));
+    s.Route("/empty", HttpResponse::Ok(""));
+    s.Route("/error", HttpResponse::Status(500, "<html>oops</html>"));
+    s.Route("/nocontent", HttpResponse::Status(204));
+    s.Route("/weird", Raw("HTTP/1.1 999 Odd\r\nContent-Length: 4\r\n\r\nbody"));
+    s.Route("/relative", HttpResponse::Redirect(302, "ok"));
+    s.Route("/rooted", HttpResponse::Redirect(301, "/ok"));
+    s.Route("/seeother", HttpResponse::Redirect(303, s.Url("/ok")));
+    s.Route("/lower", Raw("HTTP/1.1 302 Found\r\nlocation: /ok\r\nContent-Length: 0\r\n\r\n"));
+    s.Route("/loop1", HttpResponse::Redirect(302, "/loop2"));
+    s.Route("/loop2", HttpResponse::Redirect(302, "/loop3"));
+    s.Route("/loop3", HttpResponse::Redirect(302, "/ok"));
+    s.Route("/nolocation", HttpResponse::RedirectWithoutLocation(301));
+    HttpResponse contentLocation = HttpResponse::RedirectWithoutLocation(302);
+    contentLocation.headers.emplace_back("Content-Location", "/ok");
+    s.Route("/contentlocation", contentLocation);
+    s.Route("/tohttps", HttpResponse::Redirect(302, "https://127.0.0.1/secure"));
+    s.Route("/control",
+            Raw("HTTP/1.1 302 Found\r\nLocation: /o\x01k\r\nContent-Length: 0\r\n\r\n"));
+    s.RouteBasicAuth("/private", "ann", "pw", "Members", HttpResponse::Ok(kPage));
+    s.Route("/quiet", HttpResponse::Silent());
+    HttpResponse drop;
+    drop.dropConnection = true;
+    s.Route("/drop", drop);
+
+    INTERNET_PORT closedPort;
+    {
+        HttpServer gone;
+        closedPort = gone.Port();
+    }
+    std::string closed = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
+
+    const char* fail0 = "Catch iret Entered, Failure Value = 0";
+    const char* failed = "GtNtPg - returned -1";
+    const char* success = "GetNxtPg - returned success";
+    const char* internet = "CIExce in GtNePg";
+    struct Case {
+        std::string address;
+        int result;
+        const char* markup;  // expected markup afterwards
+        const char* final;   // expected final address path, "" when not set
+        const char* log;     // a line the log must hold
+    } cases[] = {
+        {"", 0, "", "", "GetNt - ul is empty"},
+        {s.Url("/ok"), 1, kPage, "/ok", success},
+        {"https://127.0.0.1:1/ok", 0, "", "", fail0},
+        {"/ok", 0, "", "", fail0},
+        {"www.example.com/ok", 0, "", "", fail0},
+        {s.Url("/missing"), 0, "", "", fail0},
+        {s.Url("/empty"), 0, "", "", "Dl Html not successful"},
+        {s.Url("/error"), -1, "", "", failed},
+        {s.Url("/nocontent"), -1, "", "", failed},
+        {s.Url("/weird"), -1, "", "", "Catch iret Entered, Failure Value = -1"},
+        {s.Url("/relative"), 1, kPage, "/ok", "Dl Html successful"},
+        {s.Url("/rooted"), 1, kPage, "/ok", success},
+        {s.Url("/seeother"), 1, kPage, "/ok", success},
+        {s.Url("/lower"), 1, kPage, "/ok", success},
+        {s.Url("/loop2"), 1, kPage, "/ok", success},  // two redirects are followed
+        {s.Url("/loop1"), -1, "", "", failed},        // the third one ends the exchange
+        {s.Url("/nolocation"), -3, "", "", "Catch iret Entered, Failure Value = -3"},
+        {s.Url("/contentlocation"), -3, "", "", "Catch iret Entered, Failure Value = -3"},
+        {s.Url("/tohttps"), 0, "", "", fail0},
+        {s.Url("/control"), 0, "", "", fail0},
+        {s.Url("/ok\r\nX-Injected: 1"), 0, "", "", fail0},
+        {s.Url("/private"), -4, "", "", "Catch iret Entered, Failure Value = -4"},  // cancelled
+        {s.Url("/quiet"), -4, "", "", internet},                                    // time-out
+        {s.Url("/drop"), -4, "", "", internet},  // connection aborted
+        {closed, -4, "", "", internet},          // nobody listens
+    };
+    for (const auto& c : cases) {
+        CHttpPageFetcher fetcher;
+        CString markup = "<html>markup of the previous page</html>";
+        CString final = "unchanged";
+        auto start = std::chrono::steady_clock::now();
+        int result = fetcher.GetNextPage(c.address.c_str(), markup, final);
+        EXPECT_EQ(result, c.result) << c.address;
+        EXPECT_STREQ(markup, c.markup) << c.address;
+        std::string expectedFinal = *c.final ? s.Url(c.final) : "unchanged";
+        EXPECT_STREQ(final, expectedFinal.c_str()) << c.address;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.address;
+        std::string log = TakeLog();
+        EXPECT_NE(log.find("Entered GetNt Page"), std::string::npos) << c.address;
+        EXPECT_NE(log.find(c.log), std::string::npos) << c.address << "\n" << log;
+    }
+    // Nothing with a control byte reached the server.
+    for (const auto& r : s.Requests()) EXPECT_EQ(r.path.find('\x01'), std::string::npos);
+    EXPECT_EQ(s.CountRequests("/ok\r\nX-Injected: 1"), 0);
+}
+
+TEST_F(HttpPageFetcherTest, SendsTheStandardHeaders) {
+    server_.Route("/list", HttpResponse::Ok(kPage));
+    CHttpPageFetcher fetcher;
+    CString markup;
+    ASSERT_EQ(fetcher.GetNextPage(server_.Url("/list?page=2").c_str(), markup), 1);
+    auto requests = server_.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const HttpRequest& q = requests[0];
+    EXPECT_EQ(q.method, "GET");
+    EXPECT_EQ(q.target, "/list?page=2");
+    EXPECT_EQ(q.Header("Accept"), "text/*");
+    EXPECT_EQ(q.Header("User-Agent"), CHttpPageFetcher::GetUserAgent().GetString());
+    EXPECT_EQ(q.Header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_TRUE(q.body.empty());
+}
+
+TEST_F(HttpPageFetcherTest, CredentialsAnsweredAreSentAgain) {
+    server_.RouteBasicAuth("/private", "ann", "pw", "Members", HttpResponse::Ok(kPage));
+    answer_ = Credentials{"ann", "pw"};
+    CHttpPageFetcher fetcher;
+    CString markup;
+    EXPECT_EQ(fetcher.GetNextPage(server_.Url("/private").c_str(), markup), 1);
+    EXPECT_STREQ(markup, kPage);
+    EXPECT_EQ(prompts_, 1);
+    EXPECT_EQ(lastQuestion_.server, "127.0.0.1");
+    EXPECT_EQ(lastQuestion_.realm, "Members");
+    auto requests = server_.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[0].HasHeader("Authorization"));
+    EXPECT_EQ(requests[1].Header("Authorization"),
+              "Basic " + HttpServer::BasicCredentials("ann", "pw"));
+}
+
+TEST_F(HttpPageFetcherTest, ThirdPromptEndsTheExchange) {
+    server_.RouteBasicAuth("/private", "ann", "pw", "Members", HttpResponse::Ok(kPage));
+    answer_ = Credentials{"ann", "wrong"};
+    CHttpPageFetcher fetcher;
+    CString markup = "<html>old</html>";
+    EXPECT_EQ(fetcher.GetNextPage(server_.Url("/private").c_str(), markup), -1);
+    EXPECT_STREQ(markup, "");
+    EXPECT_EQ(prompts_, 3);
+    EXPECT_EQ(server_.CountRequests("/private"), 3);
+}
+
+TEST_F(HttpPageFetcherTest, CancelledPromptIsMinusFour) {
+    server_.RouteBasicAuth("/private", "ann", "pw", "Members", HttpResponse::Ok(kPage));
+    CHttpPageFetcher fetcher;
+    CString markup;
+    EXPECT_EQ(fetcher.GetNextPage(server_.Url("/private").c_str(), markup), -4);
+    EXPECT_EQ(prompts_, 1);
+    EXPECT_EQ(server_.CountRequests("/private"), 1);
+}
+
+TEST_F(HttpPageFetcherTest, BodiesAreReadWhole) {
+    auto body = [](size_t n) {
+        std::string b = "<html><body>";
+        while (b.size() < n - 14) b += static_cast<char>('a' + b.size() % 26);
+        return b + "</body></html>";
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool chunked;
+    } cases[] = {
+        {"1023 bytes", body(1023), false},
+        {"1024 bytes", body(1024), false},
+        {"2046 bytes", body(2046), false},
+        {"2047 bytes chunked", body(2047), true},
+        {"large chunked", body(700 * 1024 + 5), true},
+    };
+    for (const auto& c : cases) {
+        HttpResponse r = HttpResponse::Ok(c.bytes);
+        r.chunked = c.chunked;
+        r.chunkSize = 1000;
+        server_.Route("/body", r);
+        CHttpPageFetcher fetcher;
+        CString markup;
+        EXPECT_EQ(fetcher.GetNextPage(server_.Url("/body").c_str(), markup), 1) << c.what;
+        EXPECT_EQ(markup.GetLength(), static_cast<int>(c.bytes.size())) << c.what;
+        EXPECT_TRUE(markup == c.bytes.c_str()) << c.what;
+    }
+}
+
+TEST_F(HttpPageFetcherTest, ANulByteEndsItsChunkOnly) {
+    // Each 1023-byte read is taken as text up to its first NUL.
+    std::string first(1023, 'a');
+    first[10] = '\0';
+    server_.Route("/nul", HttpResponse::Ok(first + "tail"));
+    CHttpPageFetcher fetcher;
+    CString markup;
+    EXPECT_EQ(fetcher.GetNextPage(server_.Url("/nul").c_str(), markup), 1);
+    EXPECT_STREQ(markup, "aaaaaaaaaatail");
+}
+
+TEST_F(HttpPageFetcherTest, InnerStepsWithoutObjects) {
+    CHttpPageFetcher f;
+    CHttpConnection* noConnection = nullptr;
+    CHttpFile* noRequest = nullptr;
+    CString text;
+    struct Case {
+        const char* step;
+        int result;
+        int expected;
+    } cases[] = {
+        {"OpenRequest without connection", f.OpenRequest(nullptr, noRequest, "/", 0), -1},
+        {"AddStandardHeaders", f.AddStandardHeaders(nullptr, text), -2},
+        {"SendGetRequest", f.SendGetRequest(nullptr), -2},
+        {"SendPostRequest", f.SendPostRequest(nullptr, "a=1", ""), -2},
+        {"DownloadHtml", f.DownloadHtml(nullptr, text), -2},
+        {"FollowRedirect", f.FollowRedirect(noConnection, noRequest, text), -2},
+        {"HandleAuthentication without connection", f.HandleAuthentication(nullptr, nullptr), -1},
+        {"CloseRequest of nothing", f.CloseRequest(noConnection, noRequest), 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.result, c.expected) << c.step;
+
+    CInternetSession session;
+    CHttpConnection* connection = nullptr;
+    CString object;
+    EXPECT_EQ(f.OpenConnection(session, connection, "http://127.0.0.1:8/a?b", object), 1);
+    EXPECT_STREQ(object, "/a?b");
+    CHttpFile* request = nullptr;
+    EXPECT_EQ(f.OpenRequest(connection, request, "/", 2), 0);  // neither GET nor POST
+    EXPECT_EQ(request, nullptr);
+    EXPECT_EQ(f.HandleAuthentication(connection, nullptr), -2);
+    EXPECT_EQ(f.CloseRequest(connection, request), 1);
+    EXPECT_EQ(connection, nullptr);
+}
+
+TEST_F(HttpPageFetcherTest, PostTwinSendsBodyAndHeaders) {
+    server_.Route("/search", HttpResponse::Ok(kPage));
+    CHttpPageFetcher fetcher;
+    CString markup;
+    EXPECT_EQ(
+        fetcher.PostNextPage(server_.Url("/ignored").c_str(), "/search", "q=lark&page=2", markup),
+        1);
+    EXPECT_STREQ(markup, kPage);
+    auto q = server_.Requests().at(0);
+    EXPECT_EQ(q.method, "POST");
+    EXPECT_EQ(q.target, "/search");
+    EXPECT_EQ(q.body, "q=lark&page=2");
+    EXPECT_EQ(q.Header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(fetcher.PostNextPage(server_.Url("/x").c_str(), "/search", "", markup), 0);
+    EXPECT_EQ(fetcher.PostNextPage("", "/search", "a=1", markup), 0);
+}
+
+TEST(HttpPageFetcherNamesTest, OsNames) {
+    struct Case {
+        BOOL ok;
+        DWORD platform, major, minor;
+        const char* name;
+    } cases[] = {
+        {FALSE, 2, 5, 1, "Windows"},       {TRUE, 1, 4, 0, "Windows 95"},
+        {TRUE, 1, 4, 10, "Windows 98"},    {TRUE, 1, 4, 90, "Windows Me"},
+        {TRUE, 1, 4, 3, "Windows"},        {TRUE, 2, 3, 51, "Windows NT 4.0"},
+        {TRUE, 2, 4, 0, "Windows NT 4.0"}, {TRUE, 2, 5, 0, "Windows NT 5.0"},
+        {TRUE, 2, 5, 1, "Windows NT 5.1"}, {TRUE, 2, 5, 2, "Windows NT 5.0"},
+        {TRUE, 2, 6, 1, "Windows"},        {TRUE, 7, 5, 1, "Windows"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(CHttpPageFetcher::OsNameFromVersion(c.ok, c.platform, c.major, c.minor),
+                     c.name)
+            << c.platform << " " << c.major << "." << c.minor;
+    }
+}
+
+TEST(HttpPageFetcherNamesTest, UserAgentFromTheRegistry) {
+    pagelark::testkit::RegistryScope registry;
+    const char* key = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+    CString os = CHttpPageFetcher::GetOsName();
+    // No value: the built-in agent with the system's name.
+    EXPECT_STREQ(CHttpPageFetcher::GetUserAgent(),
+                 "Mozilla/4.0 (compatible; MSIE 5.0; " + os + ")");
+    HKEY h = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr),
+        ERROR_SUCCESS);
+    auto set = [h](const std::string& value) {
+        RegSetValueExA(h, "User Agent", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
+    };
+    set("  Lark/2.0 (Win32; Win32)  ");
+    EXPECT_STREQ(CHttpPageFetcher::GetUserAgent(), "Lark/2.0 (" + os + "; " + os + ")");
+    set("   ");
+    EXPECT_STREQ(CHttpPageFetcher::GetUserAgent(),
+                 "Mozilla/4.0 (compatible; MSIE 5.0; " + os + ")");
+    set(std::string(300, 'x'));  // does not fit: as if there were none
+    EXPECT_STREQ(CHttpPageFetcher::GetUserAgent(),
+                 "Mozilla/4.0 (compatible; MSIE 5.0; " + os + ")");
+    RegCloseKey(h);
+}
+
+TEST(HttpPageFetcherTextTest, MarkupToText) {
+    struct Case {
+        const char* what;
+        const char* markup;
+        int result;
+        const char* text;  // nullptr: the text is left as it was
+    } cases[] = {
+        {"null markup", nullptr, -1, nullptr},
+        {"empty markup", "", -1, nullptr},
+        {"no body text", "<html><head><title>T</title></head><body></body></html>", 1, ""},
+        {"one paragraph", "<html><body><p>Page 2 of 9</p></body></html>", 12, "Page 2 of 9"},
+        {"script and style left out",
+         "<html><body><script>var x = 1;</script><style>p{}</style>Shown</body></html>", 6,
+         "Shown"},
+        {"entities decoded", "<html><body>Tom &amp; Jerry</body></html>", 12, "Tom & Jerry"},
+    };
+    for (const auto& c : cases) {
+        CString text = "before";
+        int result = CHttpPageFetcher::HtmlToText(c.markup, text);
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_STREQ(text, c.text ? c.text : "before") << c.what;
+    }
+}
+
+TEST_F(HttpPageFetcherTest, FetchedListingTurnsIntoText) {
+    server_.ServeFolder("/site/", pagelark::testkit::FixturePath("inet"));
+    CHttpPageFetcher fetcher;
+    CString markup;
+    ASSERT_EQ(fetcher.GetNextPage(server_.Url("/site/listing.html").c_str(), markup), 1);
+    CString text;
+    int result = CHttpPageFetcher::HtmlToText(markup, text);
+    EXPECT_EQ(result, text.GetLength() + 1);
+    EXPECT_GE(text.Find("Members 11-20 of 48"), 0) << text.GetString();
+    EXPECT_GE(text.Find("Ada Byron"), 0) << text.GetString();
+    EXPECT_LT(text.Find("trackVisit"), 0) << text.GetString();  // no script text
+    EXPECT_LT(text.Find("<a"), 0) << text.GetString();
+}
+
+}  // namespace
