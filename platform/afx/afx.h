@@ -6,3 +6,8 @@
 #include "afx/collections.h"
 #include "afx/exception.h"
 #include "afx/file.h"
+#include "afx/wnd.h"
+#include "afx/dialog.h"
+#include "afx/controls.h"
+#include "afx/thread.h"
+#include "afx/app.h"

@@ -1,6 +1,7 @@
 // The dialog manager: templates, dialog creation, the dialog class's
 // default handling, keyboard navigation (IsDialogMessage) and the modal loop.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -65,7 +66,11 @@ void FocusControl(HWND control) {
         SendMessageA(control, EM_SETSEL, 0, -1);
 }
 
+std::atomic<ModalObserver*> gModalObserver{nullptr};
+
 }  // namespace
+
+void SetModalObserver(ModalObserver* observer) { gModalObserver = observer; }
 
 void RegisterDialogTemplate(const DialogTemplate& tmpl) {
     std::lock_guard<std::mutex> lock(TemplatesMu());
@@ -134,6 +139,7 @@ INT_PTR RunModalDialog(HWND dlg, HWND owner, const std::function<bool(MSG*)>& pr
         if (!IsWindowVisible(dlg)) ShowWindow(dlg, SW_SHOWNORMAL);
         if (IsWindow(dlg) && (detail::StyleOf(dlg) & (DS_SETFOREGROUND | DS_SYSMODAL)))
             SetForegroundWindow(dlg);
+        if (ModalObserver* o = gModalObserver.load()) o->ModalStarted(dlg);
         MSG msg;
         while (IsWindow(dlg) && !DialogEnded(dlg, &result)) {
             if (!GetMessageA(&msg, nullptr, 0, 0)) {
@@ -145,6 +151,7 @@ INT_PTR RunModalDialog(HWND dlg, HWND owner, const std::function<bool(MSG*)>& pr
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
+        if (ModalObserver* o = gModalObserver.load()) o->ModalEnded(dlg);
     }
     if (ownerWasEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
     return result;

@@ -40,6 +40,21 @@ BOOL PostInput(UINT message, WPARAM wParam, LPARAM lParam);
 // The foreground window's thread's focus window, or the foreground window.
 HWND InputTarget();
 
+// True while the thread waits for messages with none queued (like input
+// idle); a thread without a queue counts as idle. WaitThreadIdle waits on
+// the clock for that state; it must not be called under another lock.
+bool ThreadIdle(DWORD threadId);
+bool WaitThreadIdle(DWORD threadId, DWORD timeoutMs);
+
+// Told when a modal loop starts and ends (the front ends watch these).
+class ModalObserver {
+  public:
+    virtual ~ModalObserver() = default;
+    virtual void ModalStarted(HWND dialog) = 0;
+    virtual void ModalEnded(HWND dialog) = 0;
+};
+void SetModalObserver(ModalObserver* observer);
+
 // A snapshot of one window, for drawing and for tests.
 struct WindowView {
     HWND hwnd = nullptr;

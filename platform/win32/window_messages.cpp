@@ -92,6 +92,14 @@ bool HasWorkLocked(DWORD tid) {
     return q && (!q->sent.empty() || !q->posted.empty() || q->quitPosted);
 }
 
+void SetWaiting(DWORD tid, bool waiting) {
+    {
+        std::lock_guard<std::mutex> lock(S().mu);
+        QueueLocked(tid).waiting = waiting;
+    }
+    if (waiting) pagelark::clock::Notify();
+}
+
 BOOL GetOrPeek(LPMSG msg, HWND filter, UINT lo, UINT hi, bool wait, bool remove) {
     if (!msg) return FALSE;
     NoteQueueOwner();
@@ -119,12 +127,14 @@ BOOL GetOrPeek(LPMSG msg, HWND filter, UINT lo, UINT hi, bool wait, bool remove)
             return m == WM_QUIT && wait ? FALSE : TRUE;
         }
         if (!wait) return FALSE;
+        SetWaiting(tid, true);
         pagelark::clock::WaitUntil(
             [tid] {
                 std::lock_guard<std::mutex> lock(S().mu);
                 return HasWorkLocked(tid);
             },
             waitMs);
+        SetWaiting(tid, false);
     }
 }
 
@@ -159,6 +169,26 @@ bool HandleSentMessages() {
 }  // namespace pagelark::win::detail
 
 using namespace pagelark::win::detail;
+
+namespace pagelark::win {
+
+bool WaitThreadIdle(DWORD threadId, DWORD timeoutMs) {
+    return pagelark::clock::WaitUntil(
+        [threadId] {
+            std::lock_guard<std::mutex> lock(S().mu);
+            Queue* q = QueueIfAnyLocked(threadId);
+            return !q || !q->alive || (q->waiting && !HasWorkLocked(threadId));
+        },
+        timeoutMs);
+}
+
+bool ThreadIdle(DWORD threadId) {
+    std::lock_guard<std::mutex> lock(S().mu);
+    Queue* q = QueueIfAnyLocked(threadId);
+    return !q || !q->alive || (q->waiting && !HasWorkLocked(threadId));
+}
+
+}  // namespace pagelark::win
 
 namespace {
 

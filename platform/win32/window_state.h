@@ -44,7 +44,8 @@ struct Queue {
     HWND focus = nullptr;
     HWND active = nullptr;
     HWND capture = nullptr;
-    int inSendDepth = 0;  // > 0 while handling a message sent from another thread
+    int inSendDepth = 0;   // > 0 while handling a message sent from another thread
+    bool waiting = false;  // inside GetMessage/WaitMessage with nothing to do
 };
 
 struct Window {
