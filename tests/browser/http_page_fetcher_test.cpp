@@ -160,6 +160,21 @@ TEST_F(HttpPageFetcherTest, ResultCodes) {
     EXPECT_EQ(s.CountRequests("/ok\r\nX-Injected: 1"), 0);
 }
 
+TEST_F(HttpPageFetcherTest, RunsOnTheVirtualClock) {
+    // The network is real time; a test on the virtual clock sees a fetch and
+    // its time-out end without the clock moving (the thread in the request
+    // holds it busy) and without a wait that never ends.
+    pagelark::testkit::VirtualClock vc;
+    server_.Route("/ok", HttpResponse::Ok(kPage));
+    server_.Route("/quiet", HttpResponse::Silent());
+    ULONGLONG t0 = pagelark::clock::NowMs();
+    CHttpPageFetcher fetcher;
+    CString markup;
+    EXPECT_EQ(fetcher.GetNextPage(server_.Url("/ok").c_str(), markup), 1);
+    EXPECT_EQ(fetcher.GetNextPage(server_.Url("/quiet").c_str(), markup), -4);
+    EXPECT_EQ(pagelark::clock::NowMs(), t0);
+}
+
 TEST_F(HttpPageFetcherTest, SendsTheStandardHeaders) {
     server_.Route("/list", HttpResponse::Ok(kPage));
     CHttpPageFetcher fetcher;
