@@ -404,6 +404,58 @@ TEST_F(IeBrowser, InProcessDocumentTurnsMarkupIntoText) {
     EXPECT_EQ(BodyText(doc), "Caf\xe9\r\ntwo");
 }
 
+TEST_F(IeBrowser, PopupWindowOpenedFromTheDocument) {
+    Window w(FixtureUrl("list.html"));
+    const size_t windows = pagelark::ie::BrowserWindows().size();
+    CComPtr<IHTMLDocument2> doc = DocumentOf(w.tab());
+    CComBSTR url("page2.html");
+    _variant_t name("_blank"), features("toolbar = 0"), replace(false);
+    CComPtr<IDispatch> popup;
+    ASSERT_EQ(doc->open(url, name, features, replace, &popup), S_OK);
+    CComQIPtr<IHTMLWindow2> win(popup);
+    ASSERT_TRUE(win);
+    EXPECT_EQ(pagelark::ie::BrowserWindows().size(), windows + 1);
+    EXPECT_EQ(win->moveTo(800, 800), S_OK);
+    CComPtr<IHTMLDocument2> popupDoc;
+    win->get_document(&popupDoc);
+    EXPECT_EQ(BodyText(popupDoc), "Second page\r\nBack");
+    CComQIPtr<IServiceProvider> sp(win);
+    CComPtr<IWebBrowser2> popupBrowser;
+    ASSERT_EQ(sp->QueryService(SID_SWebBrowserApp, IID_IWebBrowser2,
+                               reinterpret_cast<void**>(&popupBrowser)),
+              S_OK);
+    EXPECT_EQ(LocationUrl(popupBrowser), FixtureUrl("page2.html"));
+    EXPECT_EQ(win->close(), S_OK);
+    EXPECT_EQ(pagelark::ie::BrowserWindows().size(), windows);
+    VARIANT_BOOL visible;
+    EXPECT_EQ(popupBrowser->get_Visible(&visible), RPC_E_DISCONNECTED);
+}
+
+TEST_F(IeBrowser, WmCloseEndsTheWindowAndItsTabs) {
+    CComPtr<IWebBrowser2> tab;
+    HWND frame = pagelark::ie::OpenBrowserWindow(FixtureUrl("list.html"), &tab);
+    ASSERT_TRUE(IsWindow(frame));
+    SendMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(frame));
+    CComBSTR u;
+    EXPECT_EQ(tab->get_LocationURL(&u), RPC_E_DISCONNECTED);
+    EXPECT_EQ(tab->Quit(), RPC_E_DISCONNECTED);
+    EXPECT_FALSE(pagelark::ie::CloseBrowserWindow(frame));
+}
+
+TEST_F(IeBrowser, OwnInvisibleBrowser) {
+    CComPtr<IWebBrowser2> b;
+    ASSERT_EQ(b.CoCreateInstance(CLSID_InternetExplorer, nullptr, 5), S_OK);
+    VARIANT_BOOL visible = VARIANT_TRUE;
+    b->get_Visible(&visible);
+    EXPECT_EQ(b->put_Silent(VARIANT_TRUE), S_OK);
+    EXPECT_EQ(b->put_Visible(VARIANT_FALSE), S_OK);
+    SHANDLE_PTR h = 0;
+    ASSERT_EQ(b->get_HWND(&h), S_OK);
+    EXPECT_FALSE(IsWindowVisible(reinterpret_cast<HWND>(h)));
+    EXPECT_EQ(b->Quit(), S_OK);
+}
+
 TEST_F(IeBrowser, ClosingTheWindowReleasesEverything) {
     const long before = pagelark::com::LiveObjects();
     {
