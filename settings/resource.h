@@ -1,0 +1,34 @@
+// Resource and control ids of the options program.
+#pragma once
+
+#define IDR_MAINFRAME 128
+#define IDD_ABOUTBOX 100
+#define IDD_PAGELARKSETTINGS_DIALOG 102
+#define IDD_GENERAL_PAGE 129
+#define IDD_CUSTOMIZE_PAGE 130
+#define IDR_TOOLBAR_ENTRIES 138
+#define IDB_BALLOON_ARROW 154
+
+#define IDC_TAB 1000
+#define IDC_STATIC_MODE 1002
+#define IDC_STATIC_MAXPAGES 1003
+#define IDC_STATIC_WAITTIME 1004
+#define IDC_MAXPAGES 1005
+#define IDC_WAITTIME 1006
+#define IDC_VISIBLE 1007
+#define IDC_INVISIBLE 1008
+#define IDC_SITE_LIST 1009
+#define IDC_HELP_BUTTON 1012
+#define IDC_APPLY 1017
+#define IDC_TOOLBAR_PLACE 1019
+#define IDC_CELL_EDIT 4660
+#define IDC_CELL_COMBO 4661
+
+#define ID_ENTRY_UP 32781
+#define ID_ENTRY_DOWN 32782
+#define ID_ENTRY_DELETE 32783
+#define ID_ENTRY_ADD 32784
+#define IDS_HELP_ADDRESS 32786
+
+// The window title of the main dialog.
+#define PL_OPTIONS_CAPTION "Pagelark Options"
