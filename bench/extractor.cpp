@@ -6,12 +6,16 @@
 #include <string>
 
 #include "item_extractor.h"
+#include "item_pick_seam.h"
 #include "keyword_finders.h"
 #include "navigation_context.h"
 #include "seq_identifier_factory.h"
 #include "url_functions.h"
 
 namespace {
+
+// Nobody is asked during a measurement.
+int DeclinePick(CStringArray*, CString&) { return 0; }
 
 std::string ListingPage(size_t bytes) {
     std::string page =
@@ -45,6 +49,7 @@ std::string ListingPage(size_t bytes) {
 void BM_ExtractAndClassify(benchmark::State& state) {
     const std::string page = ListingPage(static_cast<size_t>(state.range(0)) << 20);
     SetSourceUrl(page.c_str());
+    SetItemPicker(&DeclinePick);
     size_t items = 0;
     for (auto _ : state) {
         ResetNavigationContext();

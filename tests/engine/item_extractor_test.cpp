@@ -245,4 +245,52 @@ TEST_F(ItemExtractor, FixturePageWithoutNext) {
     EXPECT_EQ(page.SequenceHref(), "<none>");
 }
 
+TEST_F(ItemExtractor, ManyRowsThenAPager) {
+    std::string page = "SourceURL:http://h.org/search/results_3.html\r\n<table>";
+    for (int row = 1; row <= 2000; ++row) {
+        std::string n = std::to_string(row);
+        page += "<tr><td>" + n + ".</td><td><a href=\"/item/" + n + ".html\">Lamp no. " + n +
+                "</a></td><td><input type=button value=Compare></td></tr>";
+    }
+    page +=
+        "</table>Pages: <a href=\"/search/results_1.html\">1</a> | <a "
+        "href=\"/search/results_2.html\">2"
+        "</a> | <b>3</b> | <a href=\"/search/results_4.html\">4</a> | <a "
+        "href=\"/search/results_5.html\">"
+        "5</a> | <a href=\"/search/results_4.html\">Next &gt;</a>";
+    SetSourceUrl(page.c_str());
+    CPageItemArray links, buttons;
+    CNavItemExtractor extractor;
+    ASSERT_EQ(extractor.PopulateNavItems(page.c_str(), links, buttons), 1);
+    EXPECT_EQ(links.GetSize(), 2005);
+    EXPECT_EQ(buttons.GetSize(), 2000);
+    CNextLinkFinder finder;
+    EXPECT_EQ(finder.FindBestLink(&links), 2004);
+    CNextNumIdentifier id;
+    EXPECT_EQ(ExtractHref(links.GetAt(id.GetNextElementIndex(&links))->GetMarkup()).str(),
+              "/search/results_4.html");
+    DeleteNavItems(links);
+    DeleteNavItems(buttons);
+}
+
+TEST_F(ItemExtractor, BrokenMarkupEndsTheScan) {
+    const char* pages[] = {
+        "<a href=\"open quote>Next</a> and the rest of the page",
+        "<a href=1><<<<</a><",
+        "<input type=\"submit",
+        "<button>never closed",
+        "<script",
+        "<a href=1><b><i><u>deep</a></u></i></b>",
+        "\xC3<a href=\xE9>\xE9tude</a>",
+    };
+    for (const char* page : pages) {
+        CPageItemArray links, buttons;
+        CNavItemExtractor extractor;
+        extractor.PopulateNavItems(page, links, buttons);
+        EXPECT_EQ(*extractor.GetCursor(), '\0') << page;
+        DeleteNavItems(links);
+        DeleteNavItems(buttons);
+    }
+}
+
 }  // namespace
