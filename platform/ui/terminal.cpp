@@ -1,0 +1,444 @@
+// Drawing dialogs in the terminal and feeding the keys typed to them.
+#include "ui/terminal.h"
+
+#include <curses.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "ui/front_end.h"
+#include "win32/window.h"
+#include "win32/window_internal.h"
+
+namespace pagelark::ui {
+namespace {
+
+using win::WindowView;
+
+constexpr int kCellX = win::kBaseUnitX;  // pixels per cell across
+constexpr int kCellY = win::kBaseUnitY;  // pixels per cell down
+
+// ---- Drawing ----
+
+void Put(int y, int x, const std::string& s, int maxWidth, attr_t attr = A_NORMAL) {
+    if (maxWidth <= 0 || y < 0 || y >= LINES) return;
+    std::string t = s.substr(0, static_cast<size_t>(maxWidth));
+    attron(attr);
+    mvaddnstr(y, x, t.c_str(), static_cast<int>(t.size()));
+    attroff(attr);
+}
+
+std::string WithoutMnemonic(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '&' && i + 1 < s.size()) {
+            out += s[++i];
+        } else if (s[i] != '&') {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+void Frame(int top, int left, int height, int width) {
+    if (width <= 1 && height <= 1) return;
+    if (width <= 1) {
+        mvvline(top, left, ACS_VLINE, height);
+        return;
+    }
+    if (height <= 1) {
+        mvhline(top, left, ACS_HLINE, width);
+        return;
+    }
+    mvhline(top, left + 1, ACS_HLINE, width - 2);
+    mvhline(top + height - 1, left + 1, ACS_HLINE, width - 2);
+    mvvline(top + 1, left, ACS_VLINE, height - 2);
+    mvvline(top + 1, left + width - 1, ACS_VLINE, height - 2);
+    mvaddch(top, left, ACS_ULCORNER);
+    mvaddch(top, left + width - 1, ACS_URCORNER);
+    mvaddch(top + height - 1, left, ACS_LLCORNER);
+    mvaddch(top + height - 1, left + width - 1, ACS_LRCORNER);
+}
+
+std::string LowerClass(const std::string& s) {
+    std::string o = s;
+    for (char& ch : o)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+    return o;
+}
+
+struct Cells {
+    int y, x, h, w;
+};
+
+// Both edges are rounded to the nearest cell, so that neighbours that do
+// not overlap in dialog units do not overlap in cells either.
+Cells ToCells(const RECT& r, int originY, int originX) {
+    auto col = [](LONG px) { return static_cast<int>((px + kCellX / 2) / kCellX); };
+    auto row = [](LONG px) { return static_cast<int>((px + kCellY / 2) / kCellY); };
+    Cells c;
+    c.x = originX + col(r.left);
+    c.y = originY + row(r.top);
+    c.w = std::max(1, col(r.right) - col(r.left));
+    c.h = std::max(1, row(r.bottom) - row(r.top));
+    return c;
+}
+
+bool IsFrame(const WindowView& v) {
+    if (LowerClass(v.className) != "static") return false;
+    const DWORD type = v.style & SS_TYPEMASK;
+    return type == SS_BLACKFRAME || type == SS_GRAYFRAME || type == SS_WHITEFRAME ||
+           type == SS_ETCHEDFRAME || type == SS_ETCHEDHORZ || type == SS_ETCHEDVERT ||
+           type == SS_BLACKRECT || type == SS_GRAYRECT || type == SS_WHITERECT;
+}
+
+// A frame drawn only into blank cells, so that it never hides a text.
+void SoftFrame(int top, int left, int height, int width) {
+    auto put = [](int y, int x, chtype ch) {
+        if (y < 0 || x < 0 || y >= LINES || x >= COLS) return;
+        if ((mvinch(y, x) & A_CHARTEXT) == ' ') mvaddch(y, x, ch);
+    };
+    if (width <= 1) {
+        for (int i = 0; i < height; ++i) put(top + i, left, ACS_VLINE);
+        return;
+    }
+    if (height <= 1) {
+        for (int i = 0; i < width; ++i) put(top, left + i, ACS_HLINE);
+        return;
+    }
+    for (int i = 1; i < width - 1; ++i) {
+        put(top, left + i, ACS_HLINE);
+        put(top + height - 1, left + i, ACS_HLINE);
+    }
+    for (int i = 1; i < height - 1; ++i) {
+        put(top + i, left, ACS_VLINE);
+        put(top + i, left + width - 1, ACS_VLINE);
+    }
+    put(top, left, ACS_ULCORNER);
+    put(top, left + width - 1, ACS_URCORNER);
+    put(top + height - 1, left, ACS_LLCORNER);
+    put(top + height - 1, left + width - 1, ACS_LRCORNER);
+}
+
+void DrawCombo(HWND hwnd, const WindowView& v, const Cells& c, int* cursorY, int* cursorX) {
+    const int width = std::max(c.w, 6);
+    attr_t attr = v.focused ? A_REVERSE : A_UNDERLINE;
+    std::string shown = v.text;
+    shown.resize(static_cast<size_t>(width - 2), ' ');
+    Put(c.y, c.x, shown + " v", width, attr);
+    if (v.focused) {
+        *cursorY = c.y;
+        *cursorX = c.x;
+    }
+    if (!SendMessageTimeoutA(hwnd, CB_GETDROPPEDSTATE, 0, 0, 0, 50, nullptr)) return;
+    DWORD_PTR dropped = 0, count = 0, sel = 0;
+    SendMessageTimeoutA(hwnd, CB_GETDROPPEDSTATE, 0, 0, 0, 50, &dropped);
+    if (!dropped) return;
+    SendMessageTimeoutA(hwnd, CB_GETCOUNT, 0, 0, 0, 50, &count);
+    SendMessageTimeoutA(hwnd, CB_GETCURSEL, 0, 0, 0, 50, &sel);
+    for (int i = 0; i < static_cast<int>(count) && c.y + 1 + i < LINES; ++i) {
+        char buf[256] = "";
+        DWORD_PTR len = 0;
+        SendMessageTimeoutA(hwnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0, 0, 50, &len);
+        if (len < sizeof buf)
+            SendMessageTimeoutA(hwnd, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                                reinterpret_cast<LPARAM>(buf), 0, 50, nullptr);
+        std::string item = buf;
+        item.resize(static_cast<size_t>(width), ' ');
+        Put(c.y + 1 + i, c.x, item, width,
+            static_cast<int>(static_cast<INT_PTR>(sel)) == i ? A_REVERSE : A_NORMAL);
+    }
+}
+
+// The column where the dialog's inside ends (texts may run up to it).
+int textRoom = 0;
+
+void DrawControl(const WindowView& v, int originY, int originX, int* cursorY, int* cursorX) {
+    if (!v.visible) return;
+    const Cells c = ToCells(v.rect, originY, originX);
+    const std::string cls = LowerClass(v.className);
+    const std::string text = WithoutMnemonic(v.text);
+    if (cls == "button") {
+        const DWORD type = v.style & BS_TYPEMASK;
+        std::string label;
+        if (type == BS_GROUPBOX) {
+            Frame(c.y, c.x, c.h, c.w);
+            Put(c.y, c.x + 1, text, c.w - 2);
+            return;
+        }
+        DWORD_PTR check = 0;
+        SendMessageTimeoutA(v.hwnd, BM_GETCHECK, 0, 0, 0, 50, &check);
+        if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE ||
+            type == BS_AUTO3STATE) {
+            label = std::string(check ? "[x] " : "[ ] ") + text;
+        } else if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
+            label = std::string(check ? "(*) " : "( ) ") + text;
+        } else {
+            // A push button: its text centred between brackets; <> marks the default one.
+            const bool def = type == BS_DEFPUSHBUTTON;
+            int inner = std::max(static_cast<int>(text.size()), c.w - 2);
+            int pad = inner - static_cast<int>(text.size());
+            label = std::string(def ? "<" : "[") + std::string(static_cast<size_t>(pad / 2), ' ') +
+                    text + std::string(static_cast<size_t>(pad - pad / 2), ' ') + (def ? ">" : "]");
+        }
+        attr_t attr = v.focused ? A_REVERSE : A_NORMAL;
+        if (!v.enabled) attr |= A_DIM;
+        Put(c.y + (c.h > 1 ? c.h / 2 : 0), c.x, label,
+            std::max(c.w, static_cast<int>(label.size())), attr);
+        if (v.focused) {
+            *cursorY = c.y;
+            *cursorX = c.x;
+        }
+        return;
+    }
+    if (cls == "static") {
+        if (IsFrame(v)) {
+            const bool thinX = v.rect.right - v.rect.left < kCellX;
+            const bool thinY = v.rect.bottom - v.rect.top < kCellY;
+            SoftFrame(c.y, c.x, thinY ? 1 : c.h, thinX ? 1 : c.w);
+            return;
+        }
+        // Text, wrapped to the control's width.
+        int row = 0;
+        size_t start = 0;
+        while (start < text.size() && row < c.h) {
+            size_t nl = text.find('\n', start);
+            std::string line =
+                text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            // Cells are coarser than a proportional font: a line may run on
+            // past its control up to the dialog's edge before it wraps.
+            const int room = std::max(c.w, textRoom - c.x);
+            for (size_t p = 0; p <= line.size() && row < c.h; p += static_cast<size_t>(room)) {
+                Put(c.y + row++, c.x, line.substr(p, static_cast<size_t>(room)), room);
+                if (line.size() <= p + static_cast<size_t>(room)) break;
+            }
+            if (nl == std::string::npos) break;
+            start = nl + 1;
+        }
+        return;
+    }
+    if (cls == "edit") {
+        std::string shown = (v.style & ES_PASSWORD) ? std::string(text.size(), '*') : text;
+        std::string field = shown;
+        field.resize(static_cast<size_t>(c.w), ' ');
+        const bool plain = (v.style & ES_READONLY) && !(v.style & WS_BORDER);
+        attr_t attr = v.focused ? A_REVERSE : (plain ? A_NORMAL : A_UNDERLINE);
+        Put(c.y, c.x, field, c.w, attr);
+        if (v.focused) {
+            *cursorY = c.y;
+            *cursorX = c.x + std::min(static_cast<int>(shown.size()), c.w - 1);
+        }
+        return;
+    }
+    if (cls == "combobox") {
+        DrawCombo(v.hwnd, v, c, cursorY, cursorX);
+        return;
+    }
+    if (cls == "listbox") {
+        Frame(c.y, c.x, c.h, c.w);
+        return;
+    }
+    // Other classes: their text in their place.
+    Put(c.y, c.x, text, c.w);
+}
+
+void DrawWindow(HWND top) {
+    erase();
+    WindowView v;
+    if (!top || !win::ViewWindow(top, &v) || !v.visible) {
+        refresh();
+        return;
+    }
+    const int w = std::max(10, (v.rect.right - v.rect.left) / kCellX + 2);
+    const int h = std::max(3, (v.rect.bottom - v.rect.top) / kCellY + 2);
+    const int y0 = std::max(0, (LINES - h) / 2);
+    const int x0 = std::max(0, (COLS - w) / 2);
+    Frame(y0, x0, h, w);
+    Put(y0, x0 + 2, " " + v.text + " ", w - 4, A_BOLD);
+    textRoom = x0 + w - 1;
+    int cursorY = -1, cursorX = -1;
+    // Texts and controls first; frames then fill only the cells left blank
+    // (a character cell is coarser than a dialog unit, so they may meet).
+    for (const auto& child : v.children) {
+        if (IsFrame(child)) continue;
+        if (LowerClass(child.className) == "combobox") continue;  // drawn last: its list overlaps
+        DrawControl(child, y0 + 1, x0 + 1, &cursorY, &cursorX);
+    }
+    for (const auto& child : v.children)
+        if (IsFrame(child)) DrawControl(child, y0 + 1, x0 + 1, &cursorY, &cursorX);
+    for (const auto& child : v.children)
+        if (LowerClass(child.className) == "combobox")
+            DrawControl(child, y0 + 1, x0 + 1, &cursorY, &cursorX);
+    Put(std::min(LINES - 1, y0 + h), x0, "Tab: next  Arrows: choose  Enter: OK/press  Esc: cancel",
+        COLS - x0);
+    if (cursorY >= 0) move(cursorY, cursorX);
+    refresh();
+}
+
+// ---- Keys ----
+
+void PostKey(int vk) {
+    win::PostInput(WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
+    win::PostInput(WM_KEYUP, static_cast<WPARAM>(vk), static_cast<LPARAM>(0xC0000001u));
+}
+
+void FeedKey(int ch) {
+    switch (ch) {
+        case KEY_UP:
+            PostKey(VK_UP);
+            return;
+        case KEY_DOWN:
+            PostKey(VK_DOWN);
+            return;
+        case KEY_LEFT:
+            PostKey(VK_LEFT);
+            return;
+        case KEY_RIGHT:
+            PostKey(VK_RIGHT);
+            return;
+        case KEY_HOME:
+            PostKey(VK_HOME);
+            return;
+        case KEY_END:
+            PostKey(VK_END);
+            return;
+        case KEY_PPAGE:
+            PostKey(VK_PRIOR);
+            return;
+        case KEY_NPAGE:
+            PostKey(VK_NEXT);
+            return;
+        case KEY_DC:
+            PostKey(VK_DELETE);
+            return;
+        case KEY_F(4):
+            PostKey(VK_F4);
+            return;
+        case KEY_BACKSPACE:
+        case 127:
+        case 8:
+            PostKey(VK_BACK);
+            return;
+        case '\t':
+            PostKey(VK_TAB);
+            return;
+        case KEY_BTAB:
+            win::PostInput(WM_KEYDOWN, VK_SHIFT, 1);
+            PostKey(VK_TAB);
+            win::PostInput(WM_KEYUP, VK_SHIFT, static_cast<LPARAM>(0xC0000001u));
+            return;
+        case '\n':
+        case '\r':
+        case KEY_ENTER:
+            PostKey(VK_RETURN);
+            return;
+        case 27:
+            PostKey(VK_ESCAPE);
+            return;
+        case ' ':
+            PostKey(VK_SPACE);
+            return;
+        default:
+            break;
+    }
+    if (ch >= 'a' && ch <= 'z') {
+        PostKey(ch - 32);
+    } else if (ch >= '0' && ch <= '9') {
+        PostKey(ch);
+    } else if (ch >= 0x20 && ch < 0x100) {
+        // Other characters arrive as typed characters.
+        win::PostInput(WM_CHAR, static_cast<WPARAM>(ch), 1);
+    }
+    if (ch >= 'A' && ch <= 'Z') {
+        win::PostInput(WM_KEYDOWN, VK_SHIFT, 1);
+        PostKey(ch);
+        win::PostInput(WM_KEYUP, VK_SHIFT, static_cast<LPARAM>(0xC0000001u));
+    }
+}
+
+// ---- The front end ----
+
+class TerminalFrontEnd : public win::ModalObserver {
+  public:
+    void ModalStarted(HWND) override {
+        if (CurrentAnswerer() != Answerer::Terminal) return;
+        std::lock_guard<std::mutex> lock(mu_);
+        if (modals_++ == 0) {
+            stop_ = false;
+            thread_ = std::thread([this] { Loop(); });
+        }
+    }
+
+    void ModalEnded(HWND) override {
+        std::thread t;
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            if (modals_ == 0 || --modals_ > 0) return;
+            stop_ = true;
+            t = std::move(thread_);
+        }
+        if (t.joinable()) t.join();
+    }
+
+  private:
+    void Loop() {
+        if (!std::getenv("ESCDELAY")) set_escdelay(25);
+        SCREEN* screen = newterm(nullptr, stdout, stdin);
+        if (!screen) return;
+        set_term(screen);
+        cbreak();
+        noecho();
+        keypad(stdscr, TRUE);
+        timeout(50);
+        unsigned long drawn = ~0ul;
+        HWND drawnTop = nullptr;
+        auto lastDraw = std::chrono::steady_clock::now();
+        while (!stop_) {
+            const unsigned long changes = win::ChangeCount();
+            HWND top = GetForegroundWindow();
+            const auto now = std::chrono::steady_clock::now();
+            if (changes != drawn || top != drawnTop ||
+                now - lastDraw > std::chrono::milliseconds(500)) {
+                DrawWindow(top);
+                drawn = changes;
+                drawnTop = top;
+                lastDraw = now;
+            }
+            const int ch = getch();
+            if (ch == ERR) continue;
+            if (ch == KEY_RESIZE) {
+                drawn = ~0ul;
+                continue;
+            }
+            FeedKey(ch);
+        }
+        erase();
+        refresh();
+        endwin();
+        delscreen(screen);
+    }
+
+    std::mutex mu_;
+    int modals_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace
+
+void InstallTerminalFrontEnd() {
+    static TerminalFrontEnd* frontEnd = new TerminalFrontEnd;  // lives for the process
+    win::SetModalObserver(frontEnd);
+}
+
+namespace {
+// Installed when the layer is loaded, so that every program gets it.
+const bool gInstalled = (InstallTerminalFrontEnd(), true);
+}  // namespace
+
+}  // namespace pagelark::ui
