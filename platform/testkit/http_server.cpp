@@ -225,7 +225,11 @@ struct HttpServer::Impl {
     std::vector<std::pair<std::string, std::string>> folders;  // prefix, folder
     HttpResponse fallback = HttpResponse::Status(404);
     std::vector<HttpRequest> requests;
-    std::vector<std::thread> workers;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker> workers;
     size_t active = 0;
 
     // Waits until fd is ready for `events`, the server stops, or timeoutMs
@@ -401,15 +405,34 @@ struct HttpServer::Impl {
         --active;
     }
 
+    // Joins the connection threads that have ended (called under mu), so a
+    // long-lived server does not keep one thread per connection it served.
+    void ReapFinished() {
+        for (auto it = workers.begin(); it != workers.end();) {
+            if (it->done->load()) {
+                it->thread.join();
+                it = workers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
     void Accept() {
         while (!stopping) {
             if (!WaitFd(listener.Get(), POLLIN, 1000)) continue;
             Fd conn(::accept4(listener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
             if (conn.Get() < 0) continue;
             std::lock_guard<std::mutex> lock(mu);
+            ReapFinished();
             if (active >= kMaxConnections) continue;  // closes conn
             ++active;
-            workers.emplace_back([this, c = std::move(conn)]() mutable { Serve(std::move(c)); });
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            std::thread t([this, done, c = std::move(conn)]() mutable {
+                Serve(std::move(c));
+                done->store(true);
+            });
+            workers.push_back({std::move(t), std::move(done)});
         }
     }
 };
@@ -439,12 +462,12 @@ HttpServer::~HttpServer() {
     uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(impl_->stopEvent.Get(), &one, sizeof one);
     impl_->acceptor.join();
-    std::vector<std::thread> workers;
+    std::vector<Impl::Worker> workers;
     {
         std::lock_guard<std::mutex> lock(impl_->mu);
         workers.swap(impl_->workers);
     }
-    for (auto& t : workers) t.join();
+    for (auto& w : workers) w.thread.join();
 }
 
 uint16_t HttpServer::Port() const { return impl_->port; }

@@ -1,12 +1,12 @@
 // A loopback HTTP/1.1 server for tests: binds 127.0.0.1 on a port the system
 // picks, answers scripted responses per path and records every request it
 // receives (method, target, headers, body) for the test to inspect.
-// The server owns its threads; it starts in the constructor and stops and
-// joins them in the destructor, also when a connection is still held open
-// by a silent route. Routes may be changed from the test thread while the
-// server runs. Every wait of the server is real time and bounded; it never
-// touches the layer's clock, so a client that waits on it must hold
-// clock::Busy while it does real I/O.
+// The server owns its threads (one per open connection, joined once it
+// ends); it starts in the constructor and stops and joins them all in the
+// destructor, also when a connection is still held open by a silent route. Routes may be changed
+// from the test thread while the server runs. Every wait of the server is real time and bounded; it
+// never touches the layer's clock, so a client that waits on it must hold clock::Busy while it does
+// real I/O.
 #pragma once
 
 #include <cstdint>

@@ -204,6 +204,13 @@ TEST(HttpServerTest, DelayedResponseArrivesAfterTheDelay) {
     EXPECT_EQ(Body(Get(server, "/late")), "late");
 }
 
+TEST(HttpServerTest, ServesManyConnectionsOneAfterAnother) {
+    HttpServer server;
+    server.Route("/n", HttpResponse::Ok("n"));
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(Body(Get(server, "/n")), "n") << i;
+    EXPECT_EQ(server.CountRequests("/n"), 200);
+}
+
 TEST(HttpServerTest, MalformedRequestIsDropped) {
     HttpServer server;
     EXPECT_EQ(Exchange(server, "\r\n\r\n", 1000), "");
