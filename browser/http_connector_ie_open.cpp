@@ -17,7 +17,12 @@ void LogSystemError(int code) {
 }
 
 CHttpConnector_IeOpen::CHttpConnector_IeOpen()
-    : m_hIeWnd(nullptr), m_pNavContext(nullptr), m_bAttached(0), m_bOleInit(0), m_bComInit(0) {}
+    : m_hrLastStatus(S_OK),
+      m_hIeWnd(nullptr),
+      m_pNavContext(nullptr),
+      m_bAttached(0),
+      m_bOleInit(0),
+      m_bComInit(0) {}
 
 CHttpConnector_IeOpen::~CHttpConnector_IeOpen() {
     try {

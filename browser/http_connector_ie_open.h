@@ -14,6 +14,8 @@
 //   http_connector_wait.cpp      busy, ready and document waits
 //   http_connector_download.cpp  page read and going back
 //   http_connector_frames.cpp    frame tests and the frame walk
+// Anchor clicks, element clicks and posted navigation join the class the
+// same way: a section of members here, a file of their own beside these.
 #pragma once
 
 #include "afx/afx.h"
