@@ -10,9 +10,12 @@
 
 namespace {
 
-// The credentials dialog's owner: the desktop (the engine library has no
-// main window of its own).
-HWND FetcherOwnerWindow() { return GetDesktopWindow(); }
+// The credentials dialog's owner: the application's main window, or the
+// desktop when there is none.
+HWND FetcherOwnerWindow() {
+    CWnd* main = AfxGetMainWnd();
+    return main && main->GetSafeHwnd() ? main->GetSafeHwnd() : GetDesktopWindow();
+}
 
 // GetVersionExA's platform ids.
 constexpr DWORD kPlatformWindows = 1;  // VER_PLATFORM_WIN32_WINDOWS
