@@ -2,10 +2,13 @@
 // Windows rules for sizes and result codes.
 #include "win32/registry.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -130,6 +133,33 @@ LSTATUS Save(State& s) {
     s.loaded = StampOf(path);
     return ERROR_SUCCESS;
 }
+
+// Held by a call that changes the store, from reading the file to renaming
+// the new one into place, so that two processes writing at once do not lose
+// each other's changes. Without a lock file (a folder we cannot write) the
+// call goes on unlocked.
+class WriteLock {
+  public:
+    explicit WriteLock(State& s) {
+        std::string path = CurrentPath(s) + ".lock";
+        std::error_code ec;
+        std::filesystem::path parent = std::filesystem::path(path).parent_path();
+        if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~WriteLock() {
+        if (fd_ >= 0) ::close(fd_);  // releases the lock
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+  private:
+    int fd_ = -1;
+};
 
 const char* RootName(HKEY key) {
     switch (reinterpret_cast<ULONG_PTR>(key)) {
@@ -280,6 +310,7 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR /*keyClas
     if (!result || reserved != 0) return ERROR_INVALID_PARAMETER;
     State& s = S();
     std::lock_guard guard(s.lock);
+    WriteLock fileLock(s);
     OpenKey rootSlot;
     const OpenKey* parent = Resolve(s, key, rootSlot);
     if (!parent) return ERROR_INVALID_HANDLE;
@@ -352,6 +383,7 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, c
     if (reserved != 0 || (!data && dataSize != 0)) return ERROR_INVALID_PARAMETER;
     State& s = S();
     std::lock_guard guard(s.lock);
+    WriteLock fileLock(s);
     Key* k = nullptr;
     if (LSTATUS rc = KeyOf(s, key, KEY_SET_VALUE, k); rc != ERROR_SUCCESS) return rc;
     std::string name = valueName ? valueName : "";
@@ -370,6 +402,7 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, c
 LSTATUS RegDeleteValueA(HKEY key, LPCSTR valueName) {
     State& s = S();
     std::lock_guard guard(s.lock);
+    WriteLock fileLock(s);
     Key* k = nullptr;
     if (LSTATUS rc = KeyOf(s, key, KEY_SET_VALUE, k); rc != ERROR_SUCCESS) return rc;
     std::string folded = pagelark::registry::detail::Fold(valueName ? valueName : "");
@@ -387,6 +420,7 @@ LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     if (!subKey || !*subKey) return ERROR_INVALID_PARAMETER;
     State& s = S();
     std::lock_guard guard(s.lock);
+    WriteLock fileLock(s);
     OpenKey rootSlot;
     const OpenKey* parent = Resolve(s, key, rootSlot);
     if (!parent) return ERROR_INVALID_HANDLE;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -278,6 +279,42 @@ TEST(Registry, StorePathComesFromTheEnvironmentAtEachOpen) {
     EXPECT_NE(dir.Read("env-store").find("[HKEY_CURRENT_USER\\Software\\FromEnv]"),
               std::string::npos);
     EXPECT_EQ(pagelark::registry::StorePath(), dir.Join("env-store"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Registry, ChangesOfAnotherProcessAreSeenAndKept) {
+    RegistryScope scope;
+    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Shared");
+    RegSetValueExA(key, "mine", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2);
+    // Another process replaces the file with a value of its own.
+    std::string text = scope.Text() + "\"theirs\"=sz:\"2\"\n";
+    pagelark::testkit::WriteFileBytes(scope.path() + ".new", text);
+    ASSERT_EQ(std::rename((scope.path() + ".new").c_str(), scope.path().c_str()), 0);
+    char buf[8];
+    DWORD size = sizeof buf;
+    ASSERT_EQ(
+        RegQueryValueExA(key, "theirs", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size),
+        ERROR_SUCCESS);
+    EXPECT_STREQ(buf, "2");
+    // A write of ours keeps theirs.
+    RegSetValueExA(key, "more", 0, REG_SZ, reinterpret_cast<const BYTE*>("3"), 2);
+    EXPECT_NE(scope.Text().find("\"theirs\"=sz:\"2\""), std::string::npos);
+    RegCloseKey(key);
+}
+
+TEST(Registry, HandleOfADeletedKey) {
+    RegistryScope scope;
+    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Gone");
+    ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Gone"), ERROR_SUCCESS);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "x", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegSetValueExA(key, "x", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1),
+              ERROR_KEY_DELETED);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(HKEY_CURRENT_USER), ERROR_SUCCESS);  // roots close quietly
 }
 
 }  // namespace
