@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "ie/copy_format.h"
 #include "ie/ie.h"
 #include "ie/objects.h"
 #include "win32/window.h"
@@ -15,6 +16,7 @@ namespace {
 constexpr const char* kTitleSuffix = " - Windows Internet Explorer";
 
 LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 void EnsureClass(const char* name, WNDPROC proc) {
     WNDCLASSA existing{};
@@ -82,6 +84,7 @@ class BrowserFrame final : public TabObserver {
         tab.browser = Browser::NewTop(session_, this);
         tab.window = Child(frame_, "TabWindowClass");
         HWND view = Child(tab.window, "Shell DocObject View");
+        EnsureClass("Internet Explorer_Server", ViewProc);
         Child(view, "Internet Explorer_Server");
         tabs_.push_back(tab);
         active_ = static_cast<int>(tabs_.size()) - 1;
@@ -98,6 +101,23 @@ class BrowserFrame final : public TabObserver {
         return S_OK;
     }
     int Count() const { return static_cast<int>(tabs_.size()); }
+
+    // Ctrl+A selects the page, Ctrl+C then copies it; any other key or a
+    // navigation drops the selection.
+    bool Key(WPARAM key) {
+        if (GetKeyState(VK_CONTROL) >= 0) return false;
+        if (key == 'A') {
+            selected_ = true;
+            return true;
+        }
+        if (key == 'C') {
+            if (selected_ && active_ >= 0 && active_ < static_cast<int>(tabs_.size())) {
+                CopyPage(tabs_[active_].browser);
+            }
+            return true;
+        }
+        return false;
+    }
 
     void Close() {
         std::vector<Tab> tabs;
@@ -155,6 +175,7 @@ class BrowserFrame final : public TabObserver {
     };
 
     void Refresh() {
+        selected_ = false;
         if (!frame_ || active_ < 0 || active_ >= static_cast<int>(tabs_.size())) return;
         Browser* b = tabs_[active_].browser;
         std::string title = b->Title() + kTitleSuffix;
@@ -168,6 +189,7 @@ class BrowserFrame final : public TabObserver {
     std::shared_ptr<Session> session_;
     std::vector<Tab> tabs_;
     int active_ = -1;
+    bool selected_ = false;
 };
 
 BrowserFrame* Find(HWND frame) {
@@ -177,6 +199,11 @@ BrowserFrame* Find(HWND frame) {
 }
 
 LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_KEYDOWN) {
+        if (BrowserFrame* fw = Find(hwnd)) {
+            if (fw->Key(wParam)) return 0;
+        }
+    }
     if (message == WM_CLOSE) {
         if (BrowserFrame* fw = Find(hwnd)) {
             fw->Close();
@@ -200,6 +227,16 @@ const bool registered = [] {
                                     CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, NewOwnBrowser);
     return true;
 }();
+
+// The page view passes its keys to its frame window.
+LRESULT ViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_KEYDOWN) {
+        if (BrowserFrame* fw = Find(GetAncestor(hwnd, GA_ROOT))) {
+            if (fw->Key(wParam)) return 0;
+        }
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // windows collection, documents, elements, frames, clicks and forms.
 #include <gtest/gtest.h>
 
+#include "ie/copy_format.h"
 #include "ie_test_util.h"
 #include "win32/window.h"
 
@@ -454,6 +455,55 @@ TEST_F(IeBrowser, OwnInvisibleBrowser) {
     ASSERT_EQ(b->get_HWND(&h), S_OK);
     EXPECT_FALSE(IsWindowVisible(reinterpret_cast<HWND>(h)));
     EXPECT_EQ(b->Quit(), S_OK);
+}
+
+void Pump() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+void Keys(std::initializer_list<BYTE> keys) {
+    keybd_event(VK_CONTROL, 0, 0, 0);
+    for (BYTE k : keys) {
+        keybd_event(k, 0, 0, 0);
+        keybd_event(k, 0, KEYEVENTF_KEYUP, 0);
+    }
+    keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
+    Pump();
+}
+
+TEST_F(IeBrowser, SelectAllAndCopyGiveTheHtmlFormat) {
+    std::string html, text;
+    int copies = 0;
+    pagelark::ie::SetClipboardWriter([&](const std::string& h, const std::string& t) {
+        html = h;
+        text = t;
+        ++copies;
+    });
+    Window w(FixtureUrl("page2.html"));
+    SetForegroundWindow(w.frame());
+    SetFocus(w.frame());
+    Keys({'C'});
+    EXPECT_EQ(copies, 0);  // nothing selected yet
+    Keys({'A', 'C'});
+    pagelark::ie::SetClipboardWriter(nullptr);
+    ASSERT_EQ(copies, 1);
+    EXPECT_EQ(text, "Second page\r\nBack");
+    const std::string want_src = "SourceURL:" + FixtureUrl("page2.html") + "\r\n";
+    EXPECT_NE(html.find(want_src), std::string::npos);
+    auto offset = [&](const char* name) {
+        size_t p = html.find(name);
+        return p == std::string::npos ? std::string::npos
+                                      : std::stoul(html.substr(p + strlen(name), 10));
+    };
+    EXPECT_EQ(html.substr(offset("StartHTML:"), 5), "<html");
+    EXPECT_EQ(
+        html.substr(offset("StartFragment:"), offset("EndFragment:") - offset("StartFragment:")),
+        "<p>Second page</p><a href=\"list.html\">Back</a>");
+    EXPECT_EQ(offset("EndHTML:"), html.size());
 }
 
 TEST_F(IeBrowser, ClosingTheWindowReleasesEverything) {

@@ -1,0 +1,68 @@
+#include "ie/copy_format.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "ie/objects.h"
+
+namespace pagelark::ie {
+namespace {
+
+std::mutex mu;
+ClipboardWriter& Writer() {
+    static ClipboardWriter* w = new ClipboardWriter;
+    return *w;
+}
+
+}  // namespace
+
+std::string HtmlFormatText(const std::string& bodyMarkup, const std::string& sourceUrl) {
+    const std::string before = "<html><body>\r\n<!--StartFragment-->";
+    const std::string after = "<!--EndFragment-->\r\n</body>\r\n</html>";
+    std::string url = sourceUrl;
+    for (char& c : url) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    // Offsets are fixed-width, so the header's length is known before they are.
+    const size_t headerLength =
+        std::string(
+            "Version:0.9\r\nStartHTML:0000000000\r\nEndHTML:0000000000\r\n"
+            "StartFragment:0000000000\r\nEndFragment:0000000000\r\nSourceURL:")
+            .size() +
+        url.size() + 2;
+    const size_t startHtml = headerLength;
+    const size_t startFragment = startHtml + before.size();
+    const size_t endFragment = startFragment + bodyMarkup.size();
+    const size_t endHtml = endFragment + after.size();
+    char header[160];
+    std::snprintf(header, sizeof header,
+                  "Version:0.9\r\nStartHTML:%010zu\r\nEndHTML:%010zu\r\nStartFragment:%010zu\r\n"
+                  "EndFragment:%010zu\r\nSourceURL:",
+                  startHtml, endHtml, startFragment, endFragment);
+    return std::string(header) + url + "\r\n" + before + bodyMarkup + after;
+}
+
+void SetClipboardWriter(ClipboardWriter writer) {
+    std::lock_guard<std::mutex> lock(mu);
+    Writer() = std::move(writer);
+}
+
+bool CopyPage(IWebBrowser2* browser) {
+    Browser* b = Browser::From(browser);
+    Document* doc = b ? b->CurrentDocument() : nullptr;
+    if (!doc) return false;
+    const Page& page = doc->GetPage();
+    int body = page.Body();
+    std::string markup = body >= 0 ? pagelark::com::AnsiFromUtf8(page.InnerHtml(body)) : "";
+    std::string text = body >= 0 ? pagelark::com::AnsiFromUtf8(page.InnerText(body)) : "";
+    ClipboardWriter w;
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        w = Writer();
+    }
+    if (!w) return false;
+    w(HtmlFormatText(markup, pagelark::com::AnsiFromUtf8(page.Url())), text);
+    return true;
+}
+
+}  // namespace pagelark::ie
