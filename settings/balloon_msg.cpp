@@ -31,11 +31,11 @@ CBalloonMsg::~CBalloonMsg() {
 }
 
 BEGIN_MESSAGE_MAP(CBalloonMsg, CFrameWnd)
-    ON_WM_TIMER()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_RBUTTONDOWN()
-    ON_WM_CREATE()
-    ON_WM_PAINT()
+ON_WM_TIMER()
+ON_WM_LBUTTONDOWN()
+ON_WM_RBUTTONDOWN()
+ON_WM_CREATE()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 void CBalloonMsg::ShowBalloon(int x, int y, int w, int h, LPCTSTR text, int seconds,

@@ -11,7 +11,7 @@
 #include "afx/balloon_support.h"
 
 class CBalloonMsg : public CFrameWnd {
-public:
+  public:
     CBalloonMsg();
     CBalloonMsg(LPCTSTR text, const LOGFONT& font, int shape);
     ~CBalloonMsg() override;
@@ -46,11 +46,10 @@ public:
     // How the last paint laid the text out (DT_ flags), for the front end and tests.
     UINT m_nLastDrawFormat = 0;
 
-private:
+  private:
     bool m_bCreating = false;
 
-public:
-
+  public:
     DECLARE_MESSAGE_MAP()
 };
 

@@ -20,13 +20,13 @@ CCustomizeDlg::CCustomizeDlg() : CDialog(IDD_CUSTOMIZE_PAGE) {}
 CCustomizeDlg::~CCustomizeDlg() = default;
 
 BEGIN_MESSAGE_MAP(CCustomizeDlg, CDialog)
-    ON_COMMAND(ID_ENTRY_DOWN, OnEntryDown)
-    ON_COMMAND(ID_ENTRY_UP, OnEntryUp)
-    ON_COMMAND(ID_ENTRY_DELETE, OnEntryDelete)
-    ON_COMMAND(ID_ENTRY_ADD, OnEntryAdd)
-    ON_WM_SHOWWINDOW()
-    ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTW, 0, 0xFFFF, OnToolTipText)
-    ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFF, OnToolTipText)
+ON_COMMAND(ID_ENTRY_DOWN, OnEntryDown)
+ON_COMMAND(ID_ENTRY_UP, OnEntryUp)
+ON_COMMAND(ID_ENTRY_DELETE, OnEntryDelete)
+ON_COMMAND(ID_ENTRY_ADD, OnEntryAdd)
+ON_WM_SHOWWINDOW()
+ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTW, 0, 0xFFFF, OnToolTipText)
+ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFF, OnToolTipText)
 END_MESSAGE_MAP()
 
 void CCustomizeDlg::DoDataExchange(CDataExchange* dx) {
@@ -246,8 +246,7 @@ BOOL CCustomizeDlg::OnToolTipText(UINT, NMHDR* nm, LRESULT* result) {
     }
     // 4.
     *result = 0;
-    ::SetWindowPos(nm->hwndFrom, HWND_TOP, 0, 0, 0, 0,
-                   SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE);
+    ::SetWindowPos(nm->hwndFrom, HWND_TOP, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE);
     return TRUE;
 }
 
@@ -264,7 +263,7 @@ bool CCustomizeDlg::ConfirmDiscardChanges() {
     if (rows != m_nSavedRowCount || m_bModified) {
         CWnd* main = AfxGetMainWnd();
         if (::MessageBoxA(main ? main->m_hWnd : nullptr, kQuitQuestion, PL_WARNING_CAPTION,
-                        MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+                          MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             return false;
         m_bModified = 0;
         return true;

@@ -15,7 +15,7 @@ class CMyTabCtrl;
 class CPagelarkSettingsDlg;
 
 class CCustomizeDlg : public CDialog {
-public:
+  public:
     CCustomizeDlg();
     ~CCustomizeDlg() override;
 
@@ -57,7 +57,7 @@ public:
     CMyTabCtrl* m_pTabCtrl = nullptr;
     CPagelarkSettingsDlg* m_pMainDlg = nullptr;
 
-private:
+  private:
     void SelectRow(int row);
 
     DECLARE_MESSAGE_MAP()

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "customize_dlg.h"
-#include "win32/commctrl.h"
 #include "resource.h"
+#include "win32/commctrl.h"
 
 namespace {
 bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -21,10 +21,10 @@ CEditList::CEditList() = default;
 CEditList::~CEditList() = default;
 
 BEGIN_MESSAGE_MAP(CEditList, CListCtrl)
-    ON_NOTIFY_REFLECT(LVN_ENDLABELEDITA, OnEndLabelEdit)
-    ON_NOTIFY_REFLECT(NM_CLICK, OnClick)
-    ON_NOTIFY_REFLECT(LVN_KEYDOWN, OnListKeyDown)
-    ON_NOTIFY_REFLECT(NM_DBLCLK, OnDblClick)
+ON_NOTIFY_REFLECT(LVN_ENDLABELEDITA, OnEndLabelEdit)
+ON_NOTIFY_REFLECT(NM_CLICK, OnClick)
+ON_NOTIFY_REFLECT(LVN_KEYDOWN, OnListKeyDown)
+ON_NOTIFY_REFLECT(NM_DBLCLK, OnDblClick)
 END_MESSAGE_MAP()
 
 BOOL CEditList::PreCreateWindow(CREATESTRUCT& cs) {
@@ -278,10 +278,10 @@ CEditItem::CEditItem(int row, int column, const CString& initial)
     : m_nRow(row), m_nColumn(column), m_strInitial(initial) {}
 
 BEGIN_MESSAGE_MAP(CEditItem, CEdit)
-    ON_WM_CHAR()
-    ON_WM_NCDESTROY()
-    ON_WM_KILLFOCUS()
-    ON_WM_CREATE()
+ON_WM_CHAR()
+ON_WM_NCDESTROY()
+ON_WM_KILLFOCUS()
+ON_WM_CREATE()
 END_MESSAGE_MAP()
 
 int CEditItem::OnCreate(LPCREATESTRUCT cs) {
@@ -343,12 +343,12 @@ CComboItem::CComboItem(int row, int column, const CStringList& choices)
 }
 
 BEGIN_MESSAGE_MAP(CComboItem, CComboBox)
-    ON_WM_NCDESTROY()
-    ON_WM_CHAR()
-    ON_WM_KILLFOCUS()
-    ON_CONTROL_REFLECT(CBN_CLOSEUP, OnCloseUp)
-    ON_WM_CREATE()
-    ON_WM_SIZE()
+ON_WM_NCDESTROY()
+ON_WM_CHAR()
+ON_WM_KILLFOCUS()
+ON_CONTROL_REFLECT(CBN_CLOSEUP, OnCloseUp)
+ON_WM_CREATE()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 int CComboItem::OnCreate(LPCREATESTRUCT cs) {

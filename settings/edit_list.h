@@ -14,7 +14,7 @@
 class CCustomizeDlg;
 
 class CEditList : public CListCtrl {
-public:
+  public:
     CEditList();
     ~CEditList() override;
 
@@ -49,7 +49,7 @@ public:
     int m_nEditColumn = -1;
     CCustomizeDlg* m_pOwner = nullptr;
 
-private:
+  private:
     // The blank-row rule: true when the last row (row 0 for up to one row) is complete.
     void AppendBlankRow();
     // Places an editor over a cell; false when the row cannot be shown.
@@ -60,7 +60,7 @@ private:
 
 // The in-place edit over a website or keyword cell (control id 4660).
 class CEditItem : public CEdit {
-public:
+  public:
     CEditItem(int row, int column, const CString& initial);
     BOOL PreTranslateMessage(MSG* msg) override;
 
@@ -79,7 +79,7 @@ public:
 
 // The drop-down list over a type cell (control id 4661).
 class CComboItem : public CComboBox {
-public:
+  public:
     CComboItem(int row, int column, const CStringList& choices);
     BOOL PreTranslateMessage(MSG* msg) override;
 

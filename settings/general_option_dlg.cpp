@@ -42,16 +42,16 @@ GeneralOptionDlg::~GeneralOptionDlg() {
 }
 
 BEGIN_MESSAGE_MAP(GeneralOptionDlg, CDialog)
-    ON_BN_CLICKED(IDC_VISIBLE, OnVisible)
-    ON_BN_CLICKED(IDC_INVISIBLE, OnInvisible)
-    ON_EN_CHANGE(IDC_MAXPAGES, OnChangeMaxPages)
-    ON_EN_CHANGE(IDC_WAITTIME, OnChangeWaitTime)
-    ON_EN_UPDATE(IDC_MAXPAGES, OnUpdateMaxPages)
-    ON_EN_UPDATE(IDC_WAITTIME, OnUpdateWaitTime)
-    ON_EN_KILLFOCUS(IDC_MAXPAGES, OnKillFocusMaxPages)
-    ON_EN_KILLFOCUS(IDC_WAITTIME, OnKillFocusWaitTime)
-    ON_WM_KILLFOCUS()
-    ON_WM_SHOWWINDOW()
+ON_BN_CLICKED(IDC_VISIBLE, OnVisible)
+ON_BN_CLICKED(IDC_INVISIBLE, OnInvisible)
+ON_EN_CHANGE(IDC_MAXPAGES, OnChangeMaxPages)
+ON_EN_CHANGE(IDC_WAITTIME, OnChangeWaitTime)
+ON_EN_UPDATE(IDC_MAXPAGES, OnUpdateMaxPages)
+ON_EN_UPDATE(IDC_WAITTIME, OnUpdateWaitTime)
+ON_EN_KILLFOCUS(IDC_MAXPAGES, OnKillFocusMaxPages)
+ON_EN_KILLFOCUS(IDC_WAITTIME, OnKillFocusWaitTime)
+ON_WM_KILLFOCUS()
+ON_WM_SHOWWINDOW()
 END_MESSAGE_MAP()
 
 void GeneralOptionDlg::DoDataExchange(CDataExchange* dx) {
@@ -79,16 +79,16 @@ BOOL GeneralOptionDlg::OnInitDialog() {
     m_pBalloon = CreateBalloon("", m_lfBalloon, 1);
     // 4.
     const CString path = GetSettingsPath(navigate_settings::kFileName);
-    const int visible = static_cast<int>(GetPrivateProfileIntA(
-        navigate_settings::kSection, navigate_settings::kVisible, 1, path));
+    const int visible = static_cast<int>(
+        GetPrivateProfileIntA(navigate_settings::kSection, navigate_settings::kVisible, 1, path));
     CheckRadio(visible == 1 ? IDC_VISIBLE : IDC_INVISIBLE);
     // 5.
-    m_nMaxPages = static_cast<int>(GetPrivateProfileIntA(
-        navigate_settings::kSection, navigate_settings::kMaxPages, 100, path));
+    m_nMaxPages = static_cast<int>(GetPrivateProfileIntA(navigate_settings::kSection,
+                                                         navigate_settings::kMaxPages, 100, path));
     if (m_nMaxPages > 100 || m_nMaxPages == 0) m_nMaxPages = 100;
     // 6.
-    m_nWaitTime = static_cast<int>(GetPrivateProfileIntA(
-        navigate_settings::kSection, navigate_settings::kHoldTime, 0, path));
+    m_nWaitTime = static_cast<int>(
+        GetPrivateProfileIntA(navigate_settings::kSection, navigate_settings::kHoldTime, 0, path));
     // 7.
     CString text;
     text.Format("%d", m_nMaxPages);
@@ -274,6 +274,8 @@ void GeneralOptionDlg::RefuseInput(const EditRule& rule) {
     edit.SetSel(0, -1);
     edit.SendMessage(EM_SCROLLCARET);
     m_bRefusing = false;
+    // The change notification of the refused text that follows is no change.
+    m_bEditAccepted = 0;
     if (m_pBalloon) m_pBalloon->ShowBalloon(anchor.x, anchor.y, 200, 100, rule.balloonText, 5, 0);
     SetActiveWindow();
 }

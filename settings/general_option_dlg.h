@@ -14,7 +14,7 @@ class CMyTabCtrl;
 class CPagelarkSettingsDlg;
 
 class GeneralOptionDlg : public CDialog {
-public:
+  public:
     GeneralOptionDlg();
     ~GeneralOptionDlg() override;
 
@@ -66,7 +66,7 @@ public:
     int m_nMaxPages = 0;
     int m_nWaitTime = 0;
 
-private:
+  private:
     // What differs between the two edits.
     struct EditRule {
         CEdit* edit;

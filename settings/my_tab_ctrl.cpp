@@ -19,7 +19,7 @@ CMyTabCtrl::~CMyTabCtrl() {
 }
 
 BEGIN_MESSAGE_MAP(CMyTabCtrl, CTabCtrl)
-    ON_NOTIFY_REFLECT(TCN_SELCHANGE, OnSelChange)
+ON_NOTIFY_REFLECT(TCN_SELCHANGE, OnSelChange)
 END_MESSAGE_MAP()
 
 GeneralOptionDlg* CMyTabCtrl::GeneralPage() const {
@@ -64,8 +64,8 @@ void CMyTabCtrl::ShowPage(bool flip) {
                                   client.Height(), SWP_HIDEWINDOW);
     }
     if (m_pPages[sel]->m_hWnd) {
-        m_pPages[sel]->SetWindowPos(nullptr, client.left - 2, client.top,
-                                    client.Width() + 2, client.Height(), SWP_SHOWWINDOW);
+        m_pPages[sel]->SetWindowPos(nullptr, client.left - 2, client.top, client.Width() + 2,
+                                    client.Height(), SWP_SHOWWINDOW);
         m_pPages[sel]->ShowWindow(SW_SHOW);
     }
 }

@@ -11,7 +11,7 @@ class GeneralOptionDlg;
 class CCustomizeDlg;
 
 class CMyTabCtrl : public CTabCtrl {
-public:
+  public:
     CMyTabCtrl();
     ~CMyTabCtrl() override;
 

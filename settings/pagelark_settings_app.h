@@ -6,7 +6,7 @@
 #include "afx/afx.h"
 
 class CPagelarkSettingsApp : public CWinApp {
-public:
+  public:
     CPagelarkSettingsApp();
     BOOL InitInstance() override;
     // 1 when no earlier instance was found; does not return otherwise.

@@ -8,7 +8,8 @@
 
 namespace {
 constexpr char kInvalidEntry[] = "Please Correct the Invalid/Incomplete Entry";
-}
+constexpr UINT kBringToFront = WM_APP + 1;
+}  // namespace
 
 CPagelarkSettingsDlg::CPagelarkSettingsDlg(CWnd* parent)
     : CDialog(IDD_PAGELARKSETTINGS_DIALOG, parent) {
@@ -16,12 +17,18 @@ CPagelarkSettingsDlg::CPagelarkSettingsDlg(CWnd* parent)
 }
 
 BEGIN_MESSAGE_MAP(CPagelarkSettingsDlg, CDialog)
-    ON_WM_SYSCOMMAND()
-    ON_WM_PAINT()
-    ON_WM_QUERYDRAGICON()
-    ON_BN_CLICKED(IDC_APPLY, OnApply)
-    ON_BN_CLICKED(IDC_HELP_BUTTON, OnHelpButton)
+ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
+ON_BN_CLICKED(IDC_APPLY, OnApply)
+ON_BN_CLICKED(IDC_HELP_BUTTON, OnHelpButton)
+ON_MESSAGE(kBringToFront, OnBringToFront)
 END_MESSAGE_MAP()
+
+LRESULT CPagelarkSettingsDlg::OnBringToFront(WPARAM, LPARAM) {
+    SetForegroundWindow();
+    return 0;
+}
 
 void CPagelarkSettingsDlg::DoDataExchange(CDataExchange* dx) {
     CDialog::DoDataExchange(dx);
@@ -58,6 +65,9 @@ BOOL CPagelarkSettingsDlg::OnInitDialog() {
     // 6.
     SendMessage(WM_SETICON, 1, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, 0, reinterpret_cast<LPARAM>(m_hIcon));
+    // The pages took the focus while the dialog was still hidden; once it
+    // shows, it is brought to the front for the person's input.
+    PostMessage(kBringToFront);
     return TRUE;
 }
 
@@ -102,8 +112,7 @@ void CPagelarkSettingsDlg::OnCancel() {
 void CPagelarkSettingsDlg::OnHelpButton() { OpenHelpPage(HelpPageAddress()); }
 
 BOOL CPagelarkSettingsDlg::PreTranslateMessage(MSG* msg) {
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB &&
-        (GetKeyState(VK_CONTROL) & 0x8000)) {
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && (GetKeyState(VK_CONTROL) & 0x8000)) {
         m_tabCtrl.TogglePage();
         return TRUE;
     }
@@ -118,4 +127,6 @@ void CPagelarkSettingsDlg::OnPaint() {
 
 HCURSOR CPagelarkSettingsDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
-void CPagelarkSettingsDlg::OnSysCommand(UINT id, LPARAM lParam) { CDialog::OnSysCommand(id, lParam); }
+void CPagelarkSettingsDlg::OnSysCommand(UINT id, LPARAM lParam) {
+    CDialog::OnSysCommand(id, lParam);
+}

@@ -11,7 +11,7 @@ class GeneralOptionDlg;
 class CCustomizeDlg;
 
 class CPagelarkSettingsDlg : public CDialog {
-public:
+  public:
     explicit CPagelarkSettingsDlg(CWnd* parent = nullptr);
 
     void SetPages(GeneralOptionDlg* general, CCustomizeDlg* customize);
@@ -30,6 +30,7 @@ public:
     afx_msg void OnPaint();
     afx_msg HCURSOR OnQueryDragIcon();
     afx_msg void OnSysCommand(UINT id, LPARAM lParam);
+    afx_msg LRESULT OnBringToFront(WPARAM, LPARAM);
 
     int m_bApplyUsable = 0;
     CButton m_btnOK;
@@ -39,7 +40,7 @@ public:
     GeneralOptionDlg* m_pGeneralPage = nullptr;
     CCustomizeDlg* m_pCustomizePage = nullptr;
 
-private:
+  private:
     // Shows the invalid-entry message and brings the Customize tab forward.
     void RefuseInvalidRow();
 

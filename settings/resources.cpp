@@ -69,8 +69,8 @@ DialogTemplate GeneralPage() {
              SS_LEFT),
         Item(IDC_MAXPAGES, "Edit", "", 114, 77, 40, 14, edit),
         Item(-1, "Button", "Wait Time", 17, 110, 161, 45, BS_GROUPBOX),
-        Item(IDC_STATIC_WAITTIME, "Static", "Time to wait on each page before navigation", 23,
-             126, 79, 20, SS_LEFT),
+        Item(IDC_STATIC_WAITTIME, "Static", "Time to wait on each page before navigation", 23, 126,
+             79, 20, SS_LEFT),
         Item(IDC_WAITTIME, "Edit", "", 114, 127, 40, 14, edit),
     };
     return t;

@@ -34,8 +34,9 @@ void SetSettingsFolderForTest(const char* folder) {
 
 void ReportSettingsWriteFailure(const char* fileName) {
     CString text;
-    text.Format("The settings could not be saved in %s.\r\nYour changes are kept; please try again.",
-                fileName);
+    text.Format(
+        "The settings could not be saved in %s.\r\nYour changes are kept; please try again.",
+        fileName);
     CWnd* main = AfxGetMainWnd();
     MessageBoxA(main ? main->m_hWnd : nullptr, text, PL_WARNING_CAPTION, MB_OK | MB_ICONWARNING);
 }
