@@ -201,7 +201,7 @@ TEST(GeneralPage, ArrowsOnARadioSwitchTheModeAndEnterWalksOn) {
     VirtualClock clock;
     IsolatedSettings folder;
     bool invisible = false;
-    HWND focusAfterEnter = nullptr, focusAfterSecondEnter = nullptr;
+    int focusAfterEnter = 0, focusAfterSecondEnter = 0;
     ScriptedUser user;
     user.At(100).Do([] { FocusControl(Control(1007)); });
     user.At(150).Do([] { Key(VK_DOWN); });
@@ -210,16 +210,16 @@ TEST(GeneralPage, ArrowsOnARadioSwitchTheModeAndEnterWalksOn) {
                     SendMessageA(Control(1007), BM_GETCHECK, 0, 0) != BST_CHECKED;
     });
     user.At(250).Do([] { Key(VK_RETURN); });
-    user.At(300).Do([&] { focusAfterEnter = pagelark::win::InputTarget(); });
+    user.At(300).Do([&] { focusAfterEnter = GetDlgCtrlID(pagelark::win::InputTarget()); });
     user.At(350).Do([] { Key(VK_RETURN); });
-    user.At(400).Do([&] { focusAfterSecondEnter = pagelark::win::InputTarget(); });
+    user.At(400).Do([&] { focusAfterSecondEnter = GetDlgCtrlID(pagelark::win::InputTarget()); });
     user.At(450).Do([] { Key(VK_RETURN); });
     user.At(500).Click(IDCANCEL);  // modified: the question
     user.At(600).Click(IDOK);      // quit
     EXPECT_EQ(RunOptions(), IDCANCEL);
     EXPECT_TRUE(invisible);
-    EXPECT_EQ(GetDlgCtrlID(focusAfterEnter), 1005) << "Enter on a radio goes to Maximum Pages";
-    EXPECT_EQ(GetDlgCtrlID(focusAfterSecondEnter), 1006) << "then to Wait Time";
+    EXPECT_EQ(focusAfterEnter, 1005) << "Enter on a radio goes to Maximum Pages";
+    EXPECT_EQ(focusAfterSecondEnter, 1006) << "then to Wait Time";
     EXPECT_EQ(BoxTexts(),
               std::vector<std::string>{"The changes are not saved.\r\n Do you want to quit?"});
     EXPECT_EQ(folder.Read("navigate.ini"), "");
