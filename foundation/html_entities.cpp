@@ -1,5 +1,6 @@
 #include "html_entities.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -248,14 +249,43 @@ struct BufferSink {
     }
 };
 
-// Counts what the conversion writes, so that the result is allocated once.
-struct CountSink {
-    size_t n = 0;
-    void Put(unsigned char) { ++n; }
-    void PutRun(const unsigned char*, int count) { n += static_cast<size_t>(count); }
-    void PutRef(unsigned value) {
-        WriteCharRef(value, [this](char) { ++n; });
+// Collects the output in a small buffer that stays in the cache and appends
+// it to the result a chunk at a time: the result is written once, without
+// a counting pass or a zero-filled buffer. The output never holds a NUL.
+class ChunkSink {
+  public:
+    explicit ChunkSink(CString& out) : out_(out) {}
+    ~ChunkSink() { Flush(); }
+    void Put(unsigned char b) {
+        if (used_ >= kChunk) Flush();
+        chunk_[used_++] = static_cast<char>(b);
     }
+    void PutRun(const unsigned char* p, int n) {
+        while (n > 0) {
+            if (used_ >= kChunk) Flush();
+            int take = std::min(n, kChunk - used_);
+            std::memcpy(chunk_ + used_, p, static_cast<size_t>(take));
+            used_ += take;
+            p += take;
+            n -= take;
+        }
+    }
+    void PutRef(unsigned value) {
+        if (used_ >= kChunk) Flush();
+        WriteCharRef(value, [this](char c) { chunk_[used_++] = c; });
+    }
+    void Flush() {
+        if (used_ == 0) return;
+        chunk_[used_] = '\0';
+        out_ += chunk_;
+        used_ = 0;
+    }
+
+  private:
+    static constexpr int kChunk = 16384;
+    CString& out_;
+    char chunk_[kChunk + 16];  // room for one reference past the mark, and the NUL
+    int used_ = 0;
 };
 
 int LengthToNul(const char* bytes, int count) {
@@ -284,15 +314,14 @@ int Utf8ToCharRefs(CString& text) {
         if (n < static_cast<int>(in.size())) text = CString(std::string_view(in).substr(0, n));
         return 1;
     }
-    // One output buffer of the exact size: count, then write.
-    CountSink count;
-    ConvertUtf8(s + firstLead, n - firstLead, count);
+    // One output string, reserved for the usual growth and written once.
     CString result;
-    char* out = result.GetBufferSetLength(firstLead + static_cast<int>(count.n));
-    std::memcpy(out, s, static_cast<size_t>(firstLead));
-    BufferSink sink{out + firstLead};
-    ConvertUtf8(s + firstLead, n - firstLead, sink);
-    result.ReleaseBuffer(firstLead + static_cast<int>(count.n));
+    result.Preallocate(n + n / 4 + 16);
+    {
+        ChunkSink sink(result);
+        sink.PutRun(s, firstLead);
+        ConvertUtf8(s + firstLead, n - firstLead, sink);
+    }
     text = std::move(result);
     return 1;
 }
