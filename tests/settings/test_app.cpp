@@ -4,3 +4,8 @@
 #include "pagelark_settings_app.h"
 
 CPagelarkSettingsApp theApp;
+
+namespace {
+// As AfxWinMain does in the program: the names from the program file.
+const bool appNamed = (theApp.InitModule(&theApp, 0, nullptr), true);
+}  // namespace
