@@ -328,7 +328,7 @@ std::vector<std::string> CHttpFile::BuildHeaderLines(const std::string& extra) c
     // Without accept types none is sent ("Accept:" removes libcurl's own).
     if (!has("Accept"))
         lines.push_back(target_.accept.IsEmpty() ? "Accept:" : "Accept: " + target_.accept.str());
-    if ((target_.flags & (INTERNET_FLAG_PRAGMA_NOCACHE | INTERNET_FLAG_RELOAD)) && !has("Pragma"))
+    if ((target_.flags & INTERNET_FLAG_PRAGMA_NOCACHE) && !has("Pragma"))
         lines.push_back("Pragma: no-cache");
     // libcurl adds a form content type to every body; WinInet adds none.
     if (!has("Content-Type")) lines.push_back("Content-Type:");
