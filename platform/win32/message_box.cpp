@@ -43,7 +43,10 @@ constexpr int kTextId = 0xFFFF;
 INT_PTR MessageBoxProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrA(dlg, DWLP_USER, lParam);  // the box's type
-        return TRUE;
+        // The focus starts on the default button, so Enter gives its answer.
+        const LRESULT def = SendMessageA(dlg, DM_GETDEFID, 0, 0);
+        if (HIWORD(def) == DC_HASDEFID) SetFocus(GetDlgItem(dlg, LOWORD(def)));
+        return FALSE;
     }
     if (message != WM_COMMAND) return FALSE;
     const int id = LOWORD(wParam);

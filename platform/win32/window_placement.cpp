@@ -63,11 +63,15 @@ void Activate(HWND root) {
         Window* w = FindLocked(root);
         if (!w || w->threadId != GetCurrentThreadId()) return;
         Queue& q = QueueLocked(w->threadId);
+        // Activating a visible top-level window brings it to the foreground
+        // (also one that became active while it was still hidden).
+        if ((w->style & WS_VISIBLE) && S().foreground != root) {
+            S().foreground = root;
+            ++S().changes;
+        }
         if (q.active == root) return;
         old = q.active;
         q.active = root;
-        // Activating a visible top-level window brings it to the foreground.
-        if (w->style & WS_VISIBLE) S().foreground = root;
         ++S().changes;
     }
     if (old && IsWindow(old))

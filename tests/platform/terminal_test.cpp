@@ -33,8 +33,10 @@ std::string DemoPath() { return std::string(PAGELARK_BIN) + "/pagelark-pick"; }
 
 class TmuxPane {
   public:
+    // Each pane has a tmux server of its own, so a closing one never
+    // stands in the way of the next.
     explicit TmuxPane(const std::string& command)
-        : socket_("pagelark-ui-test-" + std::to_string(getpid())) {
+        : socket_("pagelark-ui-test-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {
         Run("tmux -L " + socket_ + " new-session -d -x 80 -y 24 '" + command + "' 2>&1");
     }
     ~TmuxPane() { Run("tmux -L " + socket_ + " kill-server 2>/dev/null"); }
@@ -54,6 +56,7 @@ class TmuxPane {
     }
 
   private:
+    static inline int count_ = 0;
     std::string socket_;
 };
 
