@@ -57,6 +57,7 @@ void InitCommonControls();
 #define TCIF_TEXT 0x0001
 #define TCIF_PARAM 0x0008
 #define TCS_BUTTONS 0x0100
+#define TCS_FOCUSONBUTTONDOWN 0x1000
 
 struct TCITEMA {
     UINT mask;

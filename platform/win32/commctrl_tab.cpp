@@ -123,7 +123,8 @@ LRESULT TabProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_LBUTTONDOWN: {
             auto d = DataOf<TabData>(hwnd);
             const POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-            SetFocus(hwnd);
+            // Like Windows, a click takes the focus only with TCS_FOCUSONBUTTONDOWN.
+            if (StyleOf(hwnd) & TCS_FOCUSONBUTTONDOWN) SetFocus(hwnd);
             for (int i = 0; i < static_cast<int>(d->items.size()); ++i) {
                 RECT r = ItemRect(*d, i);
                 if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) {
