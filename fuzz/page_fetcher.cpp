@@ -1,0 +1,101 @@
+// The HTTP page fetcher against hostile answers: the loopback server sends
+// the input's bytes as they stand for the first address and for the two
+// addresses a redirect may lead to, and a prompt answers credentials
+// questions now and then. The fetch ends with one of its status results,
+// never a fault or a hang, and the markup holds only a 200 body.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "fuzz_check.h"
+#include "http_page_fetcher.h"
+#include "inet/error_dlg.h"
+#include "testkit/http_server.h"
+
+namespace {
+
+std::unique_ptr<pagelark::testkit::HttpServer> g_server;
+int g_uses = 0;
+std::string g_registry;
+
+// The server keeps a thread per connection until it is destroyed, so a long
+// run starts a fresh one now and then.
+pagelark::testkit::HttpServer& Server() {
+    if (!g_server || ++g_uses > 100) {
+        g_server.reset();
+        g_server = std::make_unique<pagelark::testkit::HttpServer>();
+        g_uses = 0;
+    }
+    return *g_server;
+}
+
+pagelark::testkit::HttpResponse Raw(std::string bytes) {
+    pagelark::testkit::HttpResponse answer;
+    answer.raw = std::move(bytes);
+    if (answer.raw.empty()) answer.dropConnection = true;  // raw "" means a built answer
+    return answer;
+}
+
+void Cleanup() {
+    g_server.reset();
+    unlink(g_registry.c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The user agent comes from the registry: a private, empty one.
+    char path[] = "/tmp/pagelark-fuzz-registry-XXXXXX";
+    const int fd = mkstemp(path);
+    FUZZ_REQUIRE(fd >= 0);
+    close(fd);
+    g_registry = path;
+    setenv("PAGELARK_REGISTRY", path, 1);
+    setenv("PAGELARK_UI", "none", 1);
+    atexit(Cleanup);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider in(data, size);
+    const bool answerPrompts = in.ConsumeBool();
+    const std::string next = in.ConsumeRandomLengthString(4096);
+    const std::string last = in.ConsumeRandomLengthString(4096);
+    const std::string first = in.ConsumeRemainingBytesAsString();
+
+    pagelark::testkit::HttpServer& server = Server();
+    server.Route("/page", Raw(first));
+    server.Route("/next", Raw(next));
+    server.SetDefault(Raw(last));
+    int prompts = 0;
+    pagelark::inet::SetCredentialsPrompt([&](const pagelark::inet::CredentialsQuestion&)
+                                             -> std::optional<pagelark::inet::Credentials> {
+        ++prompts;
+        if (!answerPrompts) return std::nullopt;
+        return pagelark::inet::Credentials{"user", "secret"};
+    });
+    pagelark::inet::ScopedTimeoutScale fast(0.01);  // 180 s receive time-outs become 1.8 s
+
+    CHttpPageFetcher fetcher;
+    CString markup = "left over";
+    CString finalAddress = "unchanged";
+    const int result = fetcher.GetNextPage(server.Url("/page").c_str(), markup, finalAddress);
+    FUZZ_REQUIRE(result >= -5 && result <= 1);
+    FUZZ_REQUIRE(prompts <= 3);
+    if (result == 1) {
+        FUZZ_REQUIRE(!finalAddress.IsEmpty());
+        CString text;
+        const int length = CHttpPageFetcher::HtmlToText(markup, text);
+        FUZZ_REQUIRE(length == -1 || length == text.GetLength() + 1);
+    } else {
+        FUZZ_REQUIRE(markup.IsEmpty());
+        FUZZ_REQUIRE(finalAddress == CString("unchanged"));
+    }
+    pagelark::inet::SetCredentialsPrompt({});
+    return 0;
+}
