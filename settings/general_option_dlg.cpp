@@ -38,7 +38,15 @@ bool IsAlnum(unsigned char c) {
 GeneralOptionDlg::GeneralOptionDlg() : CDialog(IDD_GENERAL_PAGE) {}
 
 GeneralOptionDlg::~GeneralOptionDlg() {
-    if (m_pBalloon) m_pBalloon->DestroyBalloon();
+    if (!m_pBalloon) return;
+    if (m_pBalloon->m_hWnd) {
+        m_pBalloon->DestroyBalloon();  // the window's end deletes the object
+    } else {
+        // A balloon that was never shown has no window to end it: it goes here.
+        if (g_pBalloon == m_pBalloon) g_pBalloon = nullptr;
+        delete m_pBalloon;
+    }
+    m_pBalloon = nullptr;
 }
 
 BEGIN_MESSAGE_MAP(GeneralOptionDlg, CDialog)

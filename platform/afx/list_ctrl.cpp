@@ -34,9 +34,8 @@ BOOL CListCtrl::SetColumnWidth(int column, int width) {
         SendMessage(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), MAKELPARAM(width, 0)));
 }
 CHeaderCtrl* CListCtrl::GetHeaderCtrl() const {
-    // A temporary wrapper over the header window, like MFC.
-    return static_cast<CHeaderCtrl*>(
-        CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER))));
+    header_.m_hWnd = reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER));
+    return header_.m_hWnd ? &header_ : nullptr;
 }
 int CListCtrl::GetItemCount() const { return static_cast<int>(SendMessage(LVM_GETITEMCOUNT)); }
 int CListCtrl::InsertItem(int item, LPCTSTR text) {

@@ -15,6 +15,7 @@ class CHeaderCtrl : public CWnd {
 class CListCtrl : public CWnd {
   public:
     CListCtrl() { InitCommonControls(); }
+    ~CListCtrl() override { header_.m_hWnd = nullptr; }
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
     int InsertColumn(int column, LPCTSTR heading, int format = LVCFMT_LEFT, int width = -1,
@@ -45,4 +46,8 @@ class CListCtrl : public CWnd {
     int SubItemHitTest(LVHITTESTINFO* info) const;
     int GetTopIndex() const;
     int GetCountPerPage() const;
+
+  private:
+    // A view of the header window; it never owns or destroys it.
+    mutable CHeaderCtrl header_;
 };
