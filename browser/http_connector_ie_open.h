@@ -14,6 +14,8 @@
 //   http_connector_wait.cpp      busy, ready and document waits
 //   http_connector_download.cpp  page read and going back
 //   http_connector_frames.cpp    frame tests and the frame walk
+//   http_connector_anchor_click.cpp  anchor clicks, in frames too
+//   http_connector_element_click.cpp  element clicks, posted navigation
 // Anchor clicks, element clicks and posted navigation join the class the
 // same way: a section of members here, a file of their own beside these.
 #pragma once
@@ -71,6 +73,43 @@ class CHttpConnector_IeOpen {
     int GoBackFromCurrpage();
     int GoBackAndDownload(IWebBrowser2Ptr spBrowser, CString& csMarkup, CString& csText);
     int IsExpectedPage(const char* pszText);
+
+    // Anchor clicks (http_connector_anchor_click.cpp).
+    int ClickAnchor(const char* pszText, const char* pszUrl, const char* pszPageUrl,
+                    CString& csMarkup, CString& csText);
+    int EnumerateFramesIdentifyAndClickAnchor(IDispatchPtr spDisp, const char* pszPageUrl,
+                                              const char* pszText, const char* pszUrl,
+                                              CString& csMarkup, CString& csText);
+    int EnumerateFramesNCheckForLink(IDispatchPtr spDisp, const char* pszText, const char* pszUrl,
+                                     CString& csMarkup, CString& csText);
+    int FindAnchorCollnAndClick(IHTMLDocument2Ptr spDoc, const char* pszText, const char* pszUrl,
+                                CString& csMarkup, CString& csText);
+    int FindAndClickAnchorInColln(IHTMLElementCollectionPtr spAnchors, const char* pszText,
+                                  const char* pszUrl, CString& csMarkup, CString& csText);
+
+    // Element clicks, posted navigation and the window-gone wait
+    // (http_connector_element_click.cpp).
+    int ClickElement(const char* pszText, const char* pszMarkup, const char* pszPageUrl,
+                     CString& csMarkup, CString& csText);
+    int EnumerateFramesNCheckForElement(IDispatchPtr spDisp, const char* pszText,
+                                        const char* pszMarkup, CString& csMarkup, CString& csText);
+    int FindElementCollnAndClick(IHTMLDocument2Ptr spDoc, const char* pszText,
+                                 const char* pszMarkup, CString& csMarkup, CString& csText);
+    int FindAndClickElementInColln(IHTMLElementCollectionPtr spElements, const char* pszText,
+                                   const char* pszMarkup, CString& csMarkup, CString& csText);
+    int NavigateWithPost(CString csUrl, CString& csText, CString& csMarkup);
+    CString NormaliseLineBreaks(CString csText);
+    void CollapseBlanks(CString& csFirst, CString& csSecond);
+    // 1 when no browser window's title holds the watched title, 0 while one
+    // does, -1 when the shell's window list cannot be had.
+    int IsTitledIeWindowGone();
+    int IsOffline(IWebBrowser2Ptr spBrowser);
+    int SubmitFirstForm();
+    int PostToDirectoryPage();
+    int FindAndClickAnchor(CString& csText, CString& csUrl, IHTMLElementCollectionPtr spColl,
+                           long nIndex);
+    int GetMatchIndex();
+    void* GetElementFromArray(const CPtrArray& array, int nIndex);
 
     // Fields, in this order. Public: the connector is one component written
     // in several files, and its owners and tests read its state directly.

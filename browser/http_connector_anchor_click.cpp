@@ -1,0 +1,388 @@
+// Anchor clicks: the link the engine chose is found in the live page (the
+// top document and its frames) by its visible text and address, clicked,
+// and the new page is read. When the new page shows no text through the
+// browser, the clicked address is fetched over HTTP instead.
+#include "click_site_rules.h"
+#include "http_connector_ie_open.h"
+#include "http_page_fetcher.h"
+#include "logging.h"
+#include "url_decoder.h"
+#include "url_functions.h"
+
+namespace {
+
+// The wanted text of an image link is the image's markup.
+bool IsImageLinkText(const CString& text) {
+    return text.Find("<IMG") >= 0 || text.Find("<img") >= 0 || text.Find("< IMG") >= 0 ||
+           text.Find("< img") >= 0;
+}
+
+bool TextsMatch(const CString& anchorText, const CString& wantedText) {
+    return CompareLinkText(anchorText, wantedText) == 0;
+}
+
+bool AddressesMatch(const CString& anchorUrl, const CString& wantedUrl) {
+    if (anchorUrl.IsEmpty() || wantedUrl.IsEmpty()) return false;
+    CUrlDecoder& decoder = GetUrlDecoder();
+    return decoder.SameUrl(anchorUrl, wantedUrl) == 0 ||
+           decoder.FindUrl(anchorUrl, wantedUrl) >= 0 || decoder.FindUrl(wantedUrl, anchorUrl) >= 0;
+}
+
+}  // namespace
+
+int CHttpConnector_IeOpen::ClickAnchor(const char* pszText, const char* pszUrl,
+                                       const char* pszPageUrl, CString& csMarkup, CString& csText) {
+    // 1. Nothing attached.
+    if (!m_spBrowser) {
+        LogMode0("ClickAnchor - invalid input - return 0");
+        return 0;
+    }
+    try {
+        // 2. The listing page the site rules test from now on.
+        LogMode0("-ClickAnchor-");
+        m_csSiteUrl = pszPageUrl != nullptr ? pszPageUrl : "";
+
+        // 3. The document.
+        IDispatchPtr spDocDisp;
+        m_hrLastStatus = m_spBrowser->get_Document(&spDocDisp);
+        IHTMLDocument2Ptr spDoc(spDocDisp);
+        if (FAILED(m_hrLastStatus) || !spDoc) {
+            if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_NOINTERFACE;
+            LogMode0("ClickAnchor - getDocument failed");
+            LogSystemError(m_hrLastStatus);
+            return 0;
+        }
+
+        // 4. A page of frames: the frame of the page address, the top
+        // document, then every frame.
+        if (IsFramesFound(spDoc) != 0) {
+            if (EnumerateFramesIdentifyAndClickAnchor(spDoc, pszPageUrl, pszText, pszUrl, csMarkup,
+                                                      csText) == 1)
+                return 1;
+            if (FindAnchorCollnAndClick(spDoc, pszText, pszUrl, csMarkup, csText) == 1) return 1;
+            return EnumerateFramesNCheckForLink(spDoc, pszText, pszUrl, csMarkup, csText);
+        }
+
+        // 5. A plain page.
+        const int result = FindAnchorCollnAndClick(spDoc, pszText, pszUrl, csMarkup, csText);
+        if (result == 1) LogMode0("-End of ClickAnchor, returning TRUE-");
+        return result;
+    } catch (...) {
+        LogMode0("--Catch Entered in Click Anchor---");
+        return -1;
+    }
+}
+
+int CHttpConnector_IeOpen::EnumerateFramesIdentifyAndClickAnchor(
+    IDispatchPtr spDisp, const char* pszPageUrl, const char* pszText, const char* pszUrl,
+    CString& csMarkup, CString& csText) {
+    try {
+        // 1. Nothing to walk.
+        LogMode0("EnumerateFramesIdentifyAndClickAnchor - Entered");
+        if (!spDisp) return 0;
+
+        // 2. The frames are the document's embedded objects.
+        IOleContainerPtr spContainer(spDisp);
+        IEnumUnknown* pEnumRaw = nullptr;
+        m_hrLastStatus =
+            spContainer ? spContainer->EnumObjects(OLECONTF_EMBEDDINGS, &pEnumRaw) : E_NOINTERFACE;
+        IEnumUnknownPtr spEnum(pEnumRaw, false);
+        if (FAILED(m_hrLastStatus) || !spEnum) {
+            if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_FAIL;
+            LogMode0("Enumobjects failed");
+            LogSystemError(m_hrLastStatus);
+            return 0;
+        }
+
+        // 3. One object at a time.
+        for (;;) {
+            IUnknown* pObject = nullptr;
+            ULONG fetched = 0;
+            if (spEnum->Next(1, &pObject, &fetched) != S_OK) {
+                if (pObject != nullptr) pObject->Release();
+                break;
+            }
+            IUnknownPtr spObject(pObject, false);
+
+            // 3.1 Only frames' browsers.
+            IWebBrowser2Ptr spFrame(spObject.GetInterfacePtr());
+            if (!spFrame) continue;
+
+            // 3.2 Quiet, and its document.
+            spFrame->put_Silent(1);
+            IDispatchPtr spFrameDisp;
+            m_hrLastStatus = spFrame->get_Document(&spFrameDisp);
+            IHTMLDocument2Ptr spFrameDoc(spFrameDisp);
+            if (!spFrameDoc) {
+                if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_NOINTERFACE;
+                LogMode0("FrameWnd - GetDocument failed");
+                LogSystemError(m_hrLastStatus);
+                continue;
+            }
+
+            // 3.3 The frame of the listing page.
+            if (IdentifyFrameFromURL(spFrameDoc, pszPageUrl) == 1 &&
+                FindAnchorCollnAndClick(spFrameDoc, pszText, pszUrl, csMarkup, csText) == 1)
+                return 1;
+
+            // 3.4 Frames within the frame.
+            if (IsFramesFound(spFrameDoc) != 0 &&
+                EnumerateFramesIdentifyAndClickAnchor(spFrameDoc, pszPageUrl, pszText, pszUrl,
+                                                      csMarkup, csText) == 1)
+                return 1;
+        }
+
+        // 4. Not clicked here.
+        LogMode0("EnumerateFramesIdentifyAndClickAnchor - End");
+        return 0;
+    } catch (...) {
+        LogMode0("--Catch Entered in Enumerate Frames Identify And Click Anchor---");
+        return -1;
+    }
+}
+
+int CHttpConnector_IeOpen::EnumerateFramesNCheckForLink(IDispatchPtr spDisp, const char* pszText,
+                                                        const char* pszUrl, CString& csMarkup,
+                                                        CString& csText) {
+    if (!spDisp) return 0;
+    try {
+        LogMode0("EnumerateFramesNCheckForLink - Entered");
+        IOleContainerPtr spContainer(spDisp);
+        IEnumUnknown* pEnumRaw = nullptr;
+        m_hrLastStatus =
+            spContainer ? spContainer->EnumObjects(OLECONTF_EMBEDDINGS, &pEnumRaw) : E_NOINTERFACE;
+        IEnumUnknownPtr spEnum(pEnumRaw, false);
+        if (FAILED(m_hrLastStatus) || !spEnum) {
+            if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_FAIL;
+            LogMode0("Enumobjects failed");
+            LogSystemError(m_hrLastStatus);
+            return 0;
+        }
+
+        for (;;) {
+            IUnknown* pObject = nullptr;
+            ULONG fetched = 0;
+            if (spEnum->Next(1, &pObject, &fetched) != S_OK) {
+                if (pObject != nullptr) pObject->Release();
+                break;
+            }
+            IUnknownPtr spObject(pObject, false);
+
+            // Every frame, whatever its address.
+            IWebBrowser2Ptr spFrame(spObject.GetInterfacePtr());
+            IHTMLDocument2Ptr spFrameDoc;
+            if (spFrame) {
+                IDispatchPtr spFrameDisp;
+                m_hrLastStatus = spFrame->get_Document(&spFrameDisp);
+                spFrameDoc = spFrameDisp;
+            } else {
+                m_hrLastStatus = E_NOINTERFACE;
+            }
+            if (!spFrameDoc) {
+                if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_NOINTERFACE;
+                LogMode0("FrameWnd - GetDocument failed");
+                LogSystemError(m_hrLastStatus);
+                continue;
+            }
+            spFrame->put_Silent(1);
+            if (FindAnchorCollnAndClick(spFrameDoc, pszText, pszUrl, csMarkup, csText) == 1)
+                return 1;
+            if (IsFramesFound(spFrameDoc) != 0 &&
+                EnumerateFramesNCheckForLink(spFrameDoc, pszText, pszUrl, csMarkup, csText) == 1)
+                return 1;
+        }
+
+        LogMode0("EnumerateFramesNCheckForLink - End");
+        return 0;
+    } catch (...) {
+        LogMode0("--EnumerateFramesNCheckForLink---");
+        return -1;
+    }
+}
+
+int CHttpConnector_IeOpen::FindAnchorCollnAndClick(IHTMLDocument2Ptr spDoc, const char* pszText,
+                                                   const char* pszUrl, CString& csMarkup,
+                                                   CString& csText) {
+    try {
+        // 1. - 3. All elements and their number.
+        LogMode0("-FindAnchorCollnAndClick - Entered");
+        if (!spDoc) {
+            LogMode0("invalid AnchorColln ptr - return 0");
+            return 0;
+        }
+        IHTMLElementCollectionPtr spAll;
+        m_hrLastStatus = spDoc->get_all(&spAll);
+        if (FAILED(m_hrLastStatus) || !spAll) {
+            if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_FAIL;
+            LogMode0("GetAnchorElementCollection get_all Elements failed");
+            LogSystemError(m_hrLastStatus);
+            return 0;
+        }
+        long length = 0;
+        m_hrLastStatus = spAll->get_length(&length);
+        if (FAILED(m_hrLastStatus)) {
+            LogMode0("GetAnchorElementCollection - get_length failed");
+            LogSystemError(m_hrLastStatus);
+            return 0;
+        }
+
+        // 4. The anchors among them.
+        IHTMLElementCollectionPtr spAnchors;
+        if (length > 0) {
+            IDispatchPtr spTagsDisp;
+            m_hrLastStatus = spAll->tags(_variant_t("a"), &spTagsDisp);
+            if (FAILED(m_hrLastStatus)) {
+                LogMode0("GetAnchorElementCollection tags(getting elemnts of type a)failed");
+                LogSystemError(m_hrLastStatus);
+                return 0;
+            }
+            spAnchors = spTagsDisp;
+        }
+
+        // 5. - 6. The walk.
+        if (!spAnchors) {
+            LogMode0("invalid AnchorColln ptr - return 0");
+            return 0;
+        }
+        return FindAndClickAnchorInColln(spAnchors, pszText, pszUrl, csMarkup, csText);
+    } catch (...) {
+        LogMode0("--Catch Entered in FindAnchorCollnNClick---");
+        return -1;
+    }
+}
+
+int CHttpConnector_IeOpen::FindAndClickAnchorInColln(IHTMLElementCollectionPtr spAnchors,
+                                                     const char* pszText, const char* pszUrl,
+                                                     CString& csMarkup, CString& csText) {
+    try {
+        // 1. - 2. The collection and its length.
+        if (!spAnchors) {
+            LogMode0("invalid AnchorColln ptr - return 0");
+            return 0;
+        }
+        LogMode0("-FindAndClickAnchorInColln - Entered");
+        long length = 0;
+        m_hrLastStatus = spAnchors->get_length(&length);
+        if (FAILED(m_hrLastStatus)) {
+            LogMode0("ClickAnchor get_length failed");
+            LogSystemError(m_hrLastStatus);
+            return 0;
+        }
+
+        const CString csWantedText(pszText != nullptr ? pszText : "");
+        const CString csWantedUrl(pszUrl != nullptr ? pszUrl : "");
+        const bool imageLink = IsImageLinkText(csWantedText);
+
+        // 3. The anchors in document order, until one is clicked.
+        bool clicked = false;
+        CString csClickedUrl;
+        for (long i = 0; i < length && !clicked; ++i) {
+            // 3.1 The item.
+            IDispatchPtr spItemDisp;
+            m_hrLastStatus = spAnchors->item(_variant_t(i), _variant_t(), &spItemDisp);
+            if (FAILED(m_hrLastStatus)) {
+                LogMode0("ClickAnchor item(getting elements of type anchor) failed");
+                LogSystemError(m_hrLastStatus);
+                return 0;
+            }
+            // 3.2 Elements only.
+            IHTMLElementPtr spElement(spItemDisp);
+            if (!spElement) continue;
+
+            // 3.3 Its text, or its inner markup when it shows none.
+            CComBSTR bstrText;
+            m_hrLastStatus = spElement->get_innerText(&bstrText);
+            if (FAILED(m_hrLastStatus)) {
+                LogMode0("FindAndClickAnchor get_innerText failed");
+                LogSystemError(m_hrLastStatus);
+                return 0;
+            }
+            CString csAnchorText(bstrText.ToAnsi());
+            if (csAnchorText.IsEmpty()) {
+                CComBSTR bstrHtml;
+                if (SUCCEEDED(spElement->get_innerHTML(&bstrHtml)))
+                    csAnchorText = CString(bstrHtml.ToAnsi());
+            }
+
+            // 3.4 Links with an address only.
+            IHTMLAnchorElementPtr spAnchor(spItemDisp);
+            if (!spAnchor) continue;
+            CComBSTR bstrHref;
+            if (FAILED(spAnchor->get_href(&bstrHref))) continue;
+            const CString csAnchorUrl(bstrHref.ToAnsi());
+            if (csAnchorUrl.IsEmpty()) continue;
+
+            // 3.5 - 3.8 The tests; the ones on the text also log the text.
+            bool logText = false;
+            bool textOnlyClick = false;
+            if (AddressesMatch(csAnchorUrl, csWantedUrl) &&
+                TextsMatch(csAnchorText, csWantedText)) {
+                logText = true;
+            } else if (csWantedUrl.IsEmpty()) {
+                if (!TextsMatch(csAnchorText, csWantedText)) continue;
+                logText = textOnlyClick = true;
+            } else {
+                if (imageLink && ContainsJavascript(csAnchorText) == 0) {
+                    // An image link is known by its address alone.
+                    if (GetUrlDecoder().SameUrl(csAnchorUrl, csWantedUrl) != 0 &&
+                        CompareLinkText(csAnchorUrl, csWantedUrl) != 0)
+                        continue;
+                } else {
+                    // The sites' fallback tests.
+                    const bool accepted =
+                        (SiteRuleApplies(click_rules::SiteRule46) &&
+                         csAnchorText.Find("next ") >= 0) ||
+                        (SiteRuleApplies(click_rules::SiteRule05) &&
+                         csAnchorUrl.Find(csWantedUrl) >= 0) ||
+                        (SiteRuleApplies(click_rules::SiteRule47) && csAnchorText == ">");
+                    if (!accepted) continue;
+                }
+            }
+
+            // The click.
+            if (logText) LogMode0("About to click anchor for %s", csAnchorText.GetString());
+            LogMode0("About to click anchor for %s", csAnchorUrl.GetString());
+            m_hrLastStatus = spElement->click();
+            if (FAILED(m_hrLastStatus)) {
+                LogMode0("FindAndClickAnchor click failed");
+                LogSystemError(m_hrLastStatus);
+                return 0;
+            }
+            clicked = true;
+            csClickedUrl = csAnchorUrl;
+            if (textOnlyClick && (SiteRuleApplies(click_rules::SiteRule75) ||
+                                  SiteRuleApplies(click_rules::SiteRule76)))
+                Sleep(90000);
+        }
+
+        // 4. The sites that need time after the walk.
+        if (SiteRuleApplies(click_rules::SiteRule48)) Sleep(20000);
+        if (SiteRuleApplies(click_rules::SiteRule20) && SiteRuleApplies(click_rules::SiteRule49))
+            Sleep(2000);
+
+        // 5. Nothing clicked.
+        if (!clicked) {
+            LogMode0("FindAndClickAnchor - Did not find anchor or label to click,return 0");
+            return 0;
+        }
+
+        // 6. The new page, through the browser.
+        LogMode0("FindAndClickAnchor - Call DownloadPageContents to get Internal page");
+        const CString csReadUrl = csWantedUrl.IsEmpty() ? csClickedUrl : csWantedUrl;
+        DownloadPageContents(csReadUrl, csMarkup, csText);
+
+        // 7. A page that shows no text there is fetched over HTTP.
+        if (csText.IsEmpty()) {
+            CHttpPageFetcher fetcher;
+            fetcher.GetNextPage(csClickedUrl, csMarkup);
+            CHttpPageFetcher::HtmlToText(csMarkup, csText);
+        }
+
+        // 8. Done.
+        LogMode0("FindAndClickAnchor - After call to DownloadPageContents");
+        return 1;
+    } catch (...) {
+        LogMode0("--Catch Entered in FindAndClickAnchorInColln---");
+        return -1;
+    }
+}
