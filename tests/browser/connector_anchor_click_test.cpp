@@ -136,6 +136,41 @@ TEST(ConnectorAnchorClick, FallbackRulesOfTheSite) {
     }
 }
 
+TEST(ConnectorAnchorClick, ImageLinkWithScriptIsLeftToTheFallbacks) {
+    // The image's markup names a script: the address alone no longer
+    // identifies the link, only a site's fallback test can accept it.
+    struct Case {
+        const char* image;
+        const char* rule;
+        int result;
+    };
+    const Case cases[] = {
+        {"javascript-next.gif", "", 0},
+        {"javascript-next.gif", click_rules::SiteRule05, 1},
+        // The same link without the script is found by its address.
+        {"plain-next.gif", "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.image) + " " + c.rule);
+        ConnectorEnv env;
+        env.dir().Write("page.html",
+                        std::string("<html><body><a href=\"target.html\"><img src=\"") + c.image +
+                            "\"></a></body></html>");
+        env.dir().Write("target.html", "<html><body><p>Target page</p></body></html>");
+        const std::string url = "file://" + env.dir().Join("page.html");
+        const std::string target = "file://" + env.dir().Join("target.html");
+        Attached a(url);
+        CString markup, text;
+        const std::string site = url + "?" + c.rule;
+        EXPECT_EQ(a.connector.ClickAnchor("<IMG src=\"next.gif\" border=0>", target.c_str(),
+                                          site.c_str(), markup, text),
+                  c.result);
+        if (c.result == 1) {
+            EXPECT_NE(Has(text).find("Target page"), std::string::npos) << Has(text);
+        }
+    }
+}
+
 TEST(ConnectorAnchorClick, CapitalisedNextIsNoFallback) {
     ConnectorEnv env;
     // Only "Next page" with a capital carries the word: the rule's test is
