@@ -249,6 +249,7 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
     lr.headers = request.headers;
     lr.referrer = request.referrer;
     lr.userAgent = BrowserUserAgent();
+    if (timeline->knobs.timeoutMs) lr.timeoutMs = static_cast<long>(timeline->knobs.timeoutMs);
     for (int hop = 0;; ++hop) {
         LoadResult result = pagelark::ie::Load(lr, *session_);
         std::string outcome;

@@ -34,6 +34,8 @@ enum FailingRead : unsigned {
 
 struct LoadKnobs {
     DWORD delayMs = 0;
+    // Real time an HTTP load may take before it fails (0: two minutes).
+    DWORD timeoutMs = 0;
     bool stuckBusy = false;
     bool neverComplete = false;
     unsigned failingReads = 0;

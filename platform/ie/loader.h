@@ -19,6 +19,7 @@ struct LoadRequest {
     std::string headers;  // extra request headers, lines ended by CR LF
     std::string referrer;
     std::string userAgent;
+    long timeoutMs = 120000;  // the whole exchange, real time
 };
 
 struct LoadResult {

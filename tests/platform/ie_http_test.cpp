@@ -155,6 +155,17 @@ TEST_F(IeHttp, StatusPagesAndFailures) {
     }
 }
 
+TEST_F(IeHttp, SilentServerEndsInTheErrorPage) {
+    server_.Route("/silent", HttpResponse::Silent());
+    pagelark::ie::LoadKnobs k;
+    k.timeoutMs = 300;
+    pagelark::ie::AddUrlKnobs("/silent", k);
+    Window w(server_.Url("/silent"));
+    EXPECT_NE(BodyText(DocumentOf(w.tab())).find("The page cannot be displayed"),
+              std::string::npos);
+    pagelark::ie::ResetKnobs();
+}
+
 TEST_F(IeHttp, CharsetOfTheResponseHeader) {
     server_.Route("/utf8", HttpResponse::Ok("<body>caf\xc3\xa9 \xe2\x80\x94</body>",
                                             "text/html; charset=UTF-8"));
