@@ -13,6 +13,9 @@ namespace {
 
 std::vector<std::string>* gLog = nullptr;
 
+// Waits until the thread has a message (or a short while has passed).
+void MsgWaitIdle() { Sleep(10); }
+
 std::string Name(UINT m) {
     switch (m) {
         case WM_NCCREATE:
@@ -299,6 +302,48 @@ TEST(WindowManager, PostedMessagesComeBeforeTimers) {
     EXPECT_EQ(m.message, static_cast<UINT>(WM_TIMER));
     EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
     DestroyWindow(w);
+}
+
+// A window of the second thread that, while handling a message sent from
+// the first, sends back to a window of the first: the first thread handles
+// that nested send while it waits, so neither blocks.
+HWND gFirstWindow = nullptr;
+LRESULT Echo(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_USER + 5) return SendMessageA(gFirstWindow, WM_USER, wp, 0) + 1;
+    return DefWindowProcA(h, m, wp, lp);
+}
+
+TEST(WindowManager, NestedSendsBetweenTwoThreadsDoNotBlock) {
+    pagelark::testkit::VirtualClock clock;
+    RegisterLogging();
+    gFirstWindow = CreateWindowExA(0, "PlTestLogging", "first", 0, 0, 0, 1, 1, nullptr, nullptr,
+                                   nullptr, nullptr);
+    HWND second = nullptr;
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    pagelark::clock::ParticipantThread other([&] {
+        second = CreateWindowExA(0, "PlTestLogging", "second", 0, 0, 0, 1, 1, nullptr, nullptr,
+                                 nullptr, nullptr);
+        SetWindowLongPtrA(second, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Echo));
+        SetEvent(ready);
+        MSG m;
+        while (WaitForSingleObject(done, 0) != WAIT_OBJECT_0) {
+            if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&m);
+            else
+                MsgWaitIdle();
+        }
+        DestroyWindow(second);
+    });
+    WaitForSingleObject(ready, INFINITE);
+    // WM_USER on the first window doubles wParam; the echo adds one.
+    EXPECT_EQ(SendMessageA(second, WM_USER + 5, 20, 0), 41);
+    SetEvent(done);
+    PostMessageA(second, WM_NULL, 0, 0);
+    other.Join();
+    DestroyWindow(gFirstWindow);
+    CloseHandle(ready);
+    CloseHandle(done);
 }
 
 }  // namespace
