@@ -227,3 +227,36 @@ TEST(CustomizePage, ToolTipsOfTheToolbar) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CustomizePage, OkWithAnEditorOpenKeepsTheTypedText) {
+    VirtualClock clock;
+    IsolatedSettings folder;
+    folder.Write("customnavigate.ini", "alpha.example = a" + kP + "anchor\r\r\n");
+    ScriptedUser user;
+    ShowCustomize(user, 100);
+    user.At(200).Do([] { DoubleClickCell(0, 1); });
+    user.At(300).Do([] { TypeChars(Control(4660), "more,"); });
+    user.At(400).Click(IDOK);  // the click on OK takes the focus: the edit ends first
+    EXPECT_EQ(RunOptionsDialog(), IDOK);
+    EXPECT_EQ(folder.Read("customnavigate.ini"), "alpha.example = more,a" + kP + "anchor\r\r\n");
+}
+
+TEST(CustomizePage, CancelWithAnEditorOpenAsksAndDropsIt) {
+    VirtualClock clock;
+    IsolatedSettings folder;
+    const std::string before = "alpha.example = a" + kP + "anchor\r\r\n";
+    folder.Write("customnavigate.ini", before);
+    ScriptedUser user;
+    ShowCustomize(user, 100);
+    user.At(200).Do([] { DoubleClickCell(0, 0); });
+    user.At(300).Do([] { TypeChars(Control(4660), "x"); });
+    user.At(400).Click(IDCANCEL);
+    user.At(500).Click(IDOK);  // quit
+    EXPECT_EQ(RunOptionsDialog(), IDCANCEL);
+    EXPECT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(folder.Read("customnavigate.ini"), before);
+}
+
+}  // namespace
