@@ -108,7 +108,6 @@ void DDX_Check(CDataExchange* dx, int id, int& value) {
 void DDX_Radio(CDataExchange* dx, int id, int& value) {
     HWND h = dx->PrepareCtrl(id);
     if (!h) return;
-    HWND dlg = dx->m_pDlgWnd->m_hWnd;
     int index = 0;
     if (dx->m_bSaveAndValidate) value = -1;
     for (HWND c = h; c; c = ::GetWindow(c, GW_HWNDNEXT), ++index) {
@@ -120,7 +119,6 @@ void DDX_Radio(CDataExchange* dx, int id, int& value) {
             ::SendMessageA(c, BM_SETCHECK, index == value ? BST_CHECKED : BST_UNCHECKED, 0);
         }
     }
-    (void)dlg;
 }
 
 void DDX_CBIndex(CDataExchange* dx, int id, int& index) {

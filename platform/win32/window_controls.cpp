@@ -99,14 +99,12 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if (type == BS_GROUPBOX) return DLGC_STATIC;
             return DLGC_BUTTON;
         }
-        case BM_CLICK: {
-            HWND parent = GetParent(hwnd);
+        case BM_CLICK:
+            // Like a mouse click: the button takes the focus, then acts.
             if (IsWindowEnabled(hwnd) && IsWindowVisible(hwnd) && ButtonType(hwnd) != BS_GROUPBOX)
                 SetFocus(hwnd);
-            if (parent) (void)parent;
             ButtonClick(hwnd);
             return 0;
-        }
         case WM_LBUTTONDOWN:
             SetFocus(hwnd);
             DataOf<ButtonData>(hwnd)->pressed = true;

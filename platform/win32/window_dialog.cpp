@@ -254,7 +254,7 @@ HWND CreateDialogParamA(HINSTANCE, LPCSTR templateName, HWND parent, DLGPROC pro
     return CreateDialogFromTemplate(t, parent, proc, initParam);
 }
 
-INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc,
+INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND parent, DLGPROC proc,
                         LPARAM initParam) {
     DialogTemplate t;
     if (!IS_INTRESOURCE(templateName) ||
@@ -265,7 +265,6 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DL
     HWND owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
     t.style &= ~static_cast<DWORD>(WS_VISIBLE);  // the modal loop shows it
     HWND dlg = CreateDialogFromTemplate(t, owner, proc, initParam);
-    (void)instance;
     if (!dlg) return -1;
     INT_PTR r = RunModalDialog(dlg, owner);
     if (IsWindow(dlg)) DestroyWindow(dlg);
