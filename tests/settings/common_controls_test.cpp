@@ -153,3 +153,34 @@ TEST(CommonControls, ToolbarButtonsSendTheirCommands) {
 }
 
 }  // namespace
+
+#include "ui/term_commctrl.h"
+
+namespace {
+
+TEST(CommonControls, TerminalRenderingOfTabsAndRows) {
+    pagelark::testkit::VirtualClock clock;
+    HWND parent = MakeParent();
+    CTabCtrl tab;
+    ASSERT_TRUE(
+        tab.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), CWnd::FromHandle(parent), 7));
+    tab.InsertItem(0, "General");
+    tab.InsertItem(1, "Customize");
+    EXPECT_EQ(pagelark::ui::RenderCommonControl(tab, 24, 3),
+              std::vector<std::string>{"[General] Customize     "});
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 300, 160),
+                            CWnd::FromHandle(parent), 9));
+    list.InsertColumn(0, "Site", LVCFMT_LEFT, 64);
+    list.InsertColumn(1, "Words", LVCFMT_LEFT, 48);
+    list.InsertItem(0, "alpha.example");
+    list.SetItemText(0, 1, "next");
+    list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(pagelark::ui::RenderCommonControl(list, 16, 4),
+              (std::vector<std::string>{"Site   |Words|  ", ">alpha.|next |  "}));
+    EXPECT_TRUE(pagelark::ui::IsCommonControlClass("syslistview32"));
+    EXPECT_FALSE(pagelark::ui::IsCommonControlClass("Edit"));
+    DestroyWindow(parent);
+}
+
+}  // namespace
