@@ -227,3 +227,32 @@ TEST(OptionsDialog, HelpStartsTheOpenerWithTheAddressAsOneArgument) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OptionsDialog, FailedRuleListWriteIsReportedAndKeepsTheRows) {
+    VirtualClock clock;
+    IsolatedSettings folder;
+    // A folder in place of the rule file: the new file cannot be renamed over it.
+    ASSERT_EQ(mkdir(folder.Path("customnavigate.ini").c_str(), 0700), 0);
+    int rowsAfter = -1;
+    ScriptedUser user;
+    user.At(100).Do([] { PostMessageA(Control(1000), TCM_SETCURFOCUS, 1, 0); });
+    user.At(200).Do([] { ToolbarButton(32784); });
+    user.At(300).Do([] { TypeChars(Control(4660), "shop.example"); });
+    user.At(400).Do([] { Key(VK_RETURN); });
+    user.At(500).Click(IDOK);
+    user.At(600).Click(IDOK);  // the report; the dialog stays
+    user.At(700).Do([&] { rowsAfter = Rows(); });
+    user.At(800).Click(IDCANCEL);
+    user.At(900).Click(IDOK);  // the rows are still unsaved: quit
+    EXPECT_EQ(RunOptionsDialog(), IDCANCEL);
+    EXPECT_EQ(rowsAfter, 1);
+    const auto texts = BoxTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[0].find("could not be saved in customnavigate.ini"), std::string::npos);
+    EXPECT_EQ(texts[1], kQuit);
+    EXPECT_EQ(folder.Read("navigate.ini"), "") << "OK stopped before the General page saved";
+}
+
+}  // namespace
