@@ -122,7 +122,7 @@ bool Crack(std::string_view url, Parts& out) {
     }
     out.object = std::string(rest);
     if (out.object.empty() || out.object[0] != '/') {
-        if (known->hierarchical) out.object.insert(0, "/");
+        if (known->hierarchical) out.object = "/" + out.object;
     }
     out.service = known->service;
     return true;

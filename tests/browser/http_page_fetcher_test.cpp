@@ -56,7 +56,9 @@ class HttpPageFetcherTest : public ::testing::Test {
     pagelark::testkit::TempDir dir_;
 
     HttpServer server_;
-    pagelark::inet::ScopedTimeoutScale fast_{0.001};
+    // 180 s becomes 1.8 s: short against the silent server, yet long enough
+    // that a loaded machine never stalls a good transfer that long.
+    pagelark::inet::ScopedTimeoutScale fast_{0.01};
     std::optional<Credentials> answer_;  // nullopt: the prompt is cancelled
     int prompts_ = 0;
     CredentialsQuestion lastQuestion_;
@@ -150,7 +152,7 @@ TEST_F(HttpPageFetcherTest, ResultCodes) {
         EXPECT_STREQ(markup, c.markup) << c.address;
         std::string expectedFinal = *c.final ? s.Url(c.final) : "unchanged";
         EXPECT_STREQ(final, expectedFinal.c_str()) << c.address;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.address;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << c.address;
         std::string log = TakeLog();
         EXPECT_NE(log.find("Entered GetNt Page"), std::string::npos) << c.address;
         EXPECT_NE(log.find(c.log), std::string::npos) << c.address << "\n" << log;

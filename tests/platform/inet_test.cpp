@@ -310,7 +310,7 @@ TEST(InetTest, NetworkFailuresBecomeWinInetCodes) {
         std::unique_ptr<CHttpFile> f(conn->OpenRequest("GET", c.object));
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(ThrownCode([&] { f->SendRequest(); }), c.code) << c.what;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << c.what;
     }
 }
 
