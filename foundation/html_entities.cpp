@@ -173,7 +173,7 @@ int DecodeHtmlEntities(CString& text) {
 
 int ReplaceXmlEntities(CString& text) {
     if (text.Find('&') < 0) return 1;
-    const XmlEntityRow* table = InitXmlEntityTable();
+    const XmlEntityRow* table = XmlEntityTable();
     for (int row = 0; row < kXmlEntityRows; ++row)
         text.Replace(table[row].search, table[row].replacement);
     return 1;

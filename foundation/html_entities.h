@@ -25,6 +25,8 @@ constexpr int kXmlEntityRows = 5;
 // Builds the table on first use; the library's load calls it before any
 // export runs.
 const XmlEntityRow* InitXmlEntityTable();
+// The table's five rows, in the order they are applied.
+inline const XmlEntityRow* XmlEntityTable() { return InitXmlEntityTable(); }
 
 // The byte fold to ASCII: 96 pairs, 0xA1 to 0xFF and then 0x97.
 struct AsciiFoldRow {
