@@ -158,7 +158,7 @@ class TextBuilder {
     bool tab_ = false;
 };
 
-void Walk(const GumboNode* node, TextBuilder& b, bool pre, bool top) {
+void Walk(const GumboNode* node, TextBuilder& b, bool pre, bool top, int depth) {
     if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA ||
         node->type == GUMBO_NODE_WHITESPACE) {
         const char* t = node->v.text.text;
@@ -166,6 +166,7 @@ void Walk(const GumboNode* node, TextBuilder& b, bool pre, bool top) {
         return;
     }
     if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) return;
+    if (depth >= kMaxNesting) return;
     const GumboElement& el = node->v.element;
     if (!top && IsHidden(el.tag)) return;
     if (el.tag == GUMBO_TAG_BR) {
@@ -183,21 +184,21 @@ void Walk(const GumboNode* node, TextBuilder& b, bool pre, bool top) {
     for (unsigned i = 0; i < el.children.length; ++i) {
         const GumboNode* child = static_cast<const GumboNode*>(el.children.data[i]);
         // The parser drops the line feed right after <pre>; so does the text.
-        Walk(child, b, inPre, false);
+        Walk(child, b, inPre, false, depth + 1);
     }
     if (block) b.Block();
 }
 
-void Collect(const GumboNode* node, std::string& out) {
+void Collect(const GumboNode* node, std::string& out, int depth) {
     if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA ||
         node->type == GUMBO_NODE_WHITESPACE) {
         out += node->v.text.text;
         return;
     }
-    if (node->type != GUMBO_NODE_ELEMENT) return;
+    if (node->type != GUMBO_NODE_ELEMENT || depth >= kMaxNesting) return;
     const GumboElement& el = node->v.element;
     for (unsigned i = 0; i < el.children.length; ++i) {
-        Collect(static_cast<const GumboNode*>(el.children.data[i]), out);
+        Collect(static_cast<const GumboNode*>(el.children.data[i]), out, depth + 1);
     }
 }
 
@@ -205,13 +206,13 @@ void Collect(const GumboNode* node, std::string& out) {
 
 std::string InnerTextOf(const Page& page, int element) {
     TextBuilder b;
-    Walk(page.Node(element), b, false, true);
+    Walk(page.Node(element), b, false, true, 0);
     return b.Take();
 }
 
 std::string CollapsedTextOf(const Page& page, int element) {
     std::string raw;
-    Collect(page.Node(element), raw);
+    Collect(page.Node(element), raw, 0);
     std::string out;
     bool space = false;
     for (char c : raw) {

@@ -26,6 +26,14 @@ bool SameNoCase(std::string_view a, std::string_view b) {
     return pagelark::text::CompareNoCase(a, b) == 0;
 }
 
+// The parser keeps no list of parse errors: on hostile markup (thousands of
+// unclosed tags) that list grows with the square of the nesting depth.
+GumboOptions ParseOptions() {
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    return options;
+}
+
 }  // namespace
 
 std::shared_ptr<const Page> Page::Parse(std::string utf8, std::string url, std::string charset) {
@@ -33,10 +41,10 @@ std::shared_ptr<const Page> Page::Parse(std::string utf8, std::string url, std::
     page->source_ = std::move(utf8);
     page->url_ = std::move(url);
     page->charset_ = std::move(charset);
-    page->output_ =
-        gumbo_parse_with_options(&kGumboDefaultOptions, page->source_.data(), page->source_.size());
+    const GumboOptions options = ParseOptions();
+    page->output_ = gumbo_parse_with_options(&options, page->source_.data(), page->source_.size());
     GumboNode* root = page->output_->root;
-    page->Index(root, -1);
+    page->Index(root, -1, 0);
     page->baseUrl_ = page->url_;
     for (int e : page->ElementsByTag("base")) {
         if (page->HasAttribute(e, "href")) {
@@ -48,11 +56,16 @@ std::shared_ptr<const Page> Page::Parse(std::string utf8, std::string url, std::
 }
 
 Page::~Page() {
-    if (output_) gumbo_destroy_output(&kGumboDefaultOptions, output_);
+    if (output_) {
+        const GumboOptions options = ParseOptions();
+        gumbo_destroy_output(&options, output_);
+    }
 }
 
 // Numbers the elements in document order and works out their source spans.
-void Page::Index(GumboNode* node, int parent) {
+// Elements nested deeper than kMaxNesting are left out of the document (their
+// source stays in their ancestors' slices), so no page can exhaust the stack.
+void Page::Index(GumboNode* node, int parent, int depth) {
     const int self = static_cast<int>(elements_.size());
     elements_.push_back(node);
     parents_.push_back(parent);
@@ -78,8 +91,9 @@ void Page::Index(GumboNode* node, int parent) {
         GumboNode* child = static_cast<GumboNode*>(el.children.data[i]);
         size_t cs = std::string::npos, ce = 0;
         if (child->type == GUMBO_NODE_ELEMENT || child->type == GUMBO_NODE_TEMPLATE) {
+            if (depth + 1 >= kMaxNesting) continue;
             const int ci = static_cast<int>(elements_.size());
-            Index(child, self);
+            Index(child, self, depth + 1);
             cs = start_[ci] != std::string::npos ? start_[ci] : innerStart_[ci];
             ce = end_[ci];
         } else if (child->v.text.original_text.data && child->v.text.original_text.length > 0) {

@@ -15,6 +15,10 @@ struct GumboInternalOutput;
 
 namespace pagelark::ie {
 
+// Deepest element nesting that the document takes in; deeper elements are
+// left out of the tree and of the text (real pages stay far below it).
+constexpr int kMaxNesting = 2000;
+
 class Page {
   public:
     // Parses UTF-8 markup; the address resolves relative links.
@@ -62,7 +66,7 @@ class Page {
 
   private:
     Page() = default;
-    void Index(GumboInternalNode* node, int parent);
+    void Index(GumboInternalNode* node, int parent, int depth);
 
     std::string source_;
     std::string url_;

@@ -287,14 +287,12 @@ DWORD HttpTransfer::Read(char* buf, size_t size, size_t& got) {
             curl_easy_pause(s.easy.get(), CURLPAUSE_CONT);
         }
         DWORD err = s.Drive([&s] { return s.body.size() > s.bodyOffset || s.paused; });
-        // Bytes that arrived before a failure are handed out first; the
-        // failure is reported by the next read.
-        if (err && s.body.size() == s.bodyOffset) {
-            if (got > 0) break;
-            return err;
-        }
+        // A failure (a receive time-out, a dropped connection) fails this
+        // read even when some bytes came before it: a short read means the
+        // end of the body, and a cut body must never pass for a whole one.
+        if (err && s.body.size() == s.bodyOffset) return err;
     }
-    if (got == 0 && s.done) {
+    if (got < size && s.done) {
         DWORD err = s.Error();
         if (err) return err;
     }

@@ -89,8 +89,12 @@ TEST_F(RobustnessExtractor, BrokenMarkup) {
         SCOPED_TRACE(c.name);
         Scan scan = Extract(c.page);
         EXPECT_EQ(scan.result, c.result);
-        if (!c.links.empty()) EXPECT_EQ(scan.links, c.links);
-        if (c.result == 0) EXPECT_TRUE(scan.links.empty() && scan.buttons.empty());
+        if (!c.links.empty()) {
+            EXPECT_EQ(scan.links, c.links);
+        }
+        if (c.result == 0) {
+            EXPECT_TRUE(scan.links.empty() && scan.buttons.empty());
+        }
         std::string log = TakeLog();
         EXPECT_NE(log.find("In Pop NI"), std::string::npos);
         EXPECT_NE(log.find("Out Pop NI"), std::string::npos);

@@ -78,9 +78,6 @@ TEST_F(RobustnessFetch, TricklingServerEndsInAnInternetError) {
 // Part of the body arrives, then the server falls silent for longer than
 // the receive time-out: the page is incomplete, so the fetch must fail.
 TEST_F(RobustnessFetch, BodyCutByATimeOutIsNoPage) {
-    GTEST_SKIP() << "open: CHttpFile::Read hands out the bytes that came before a receive "
-                    "time-out as a short read, which the fetcher takes for the end of the body, "
-                    "so it returns 1 with the cut page";
     const std::string head =
         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 40\r\n\r\n";
     TrickleServer server(head + "<html><body>", "Next page</body></html>");
@@ -110,10 +107,9 @@ TEST_F(RobustnessFetch, TextOfACutPage) {
 }
 
 TEST_F(RobustnessFetch, TextOfADeeplyNestedPage) {
-    GTEST_SKIP() << "open: the in-process document indexes its tree recursively "
-                    "(pagelark::ie::Page::Index), so markup nested 100000 deep overflows "
-                    "the stack";
-    const size_t depth = 100000;
+    // Far deeper than the document takes in; the parser itself needs time that
+    // grows with the square of the depth, so the case stays at 30000.
+    const size_t depth = 30000;
     const std::string deep = "<html><body>" + Repeat("<div>", depth) + "Next" +
                              Repeat("</div>", depth) + "</body></html>";
     CString text;

@@ -314,7 +314,10 @@ TEST(InetTest, NetworkFailuresBecomeWinInetCodes) {
     }
 }
 
-TEST(InetTest, BrokenBodyHandsOutWhatCameThenFails) {
+// Bytes that came before the failure fill a read that asks for no more than
+// them; a read that would need more fails, so a cut body never passes for
+// a short, whole one.
+TEST(InetTest, BrokenBodyFailsTheReadThatReachesTheCut) {
     HttpServer server;
     HttpResponse cut;  // promises 100 bytes, sends 9 and closes
     cut.raw = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly part";
@@ -334,8 +337,8 @@ TEST(InetTest, BrokenBodyHandsOutWhatCameThenFails) {
         std::unique_ptr<CHttpFile> f(conn->OpenRequest("GET", c.object));
         f->SendRequest();
         char buf[200];
-        UINT n = f->Read(buf, sizeof buf);
-        EXPECT_EQ(std::string(buf, n), "only part") << c.object;
+        UINT n = f->Read(buf, 4);
+        EXPECT_EQ(std::string(buf, n), "only") << c.object;
         EXPECT_EQ(ThrownCode([&] { f->Read(buf, sizeof buf); }), c.code) << c.object;
         EXPECT_EQ(ThrownCode([&] { f->Read(buf, sizeof buf); }), c.code) << c.object;
     }
