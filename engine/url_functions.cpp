@@ -20,8 +20,8 @@ const char* const ErrorPagePhrases[] = {
     "internet explorer cannot open the internet site web address",
     "a connection with the server could not be established",
     "the page you are looking for is currently unavailable",
-    "the web site might be experiencing technical difficulties, or you may need to adjust your "
-    "browser settings",
+    ("the web site might be experiencing technical difficulties, or you may need to adjust your "
+     "browser settings"),
     "cannot find server or dns error",
     "an internal error occurred in windows internet extensions",
     "unable to determine ip address from host name",

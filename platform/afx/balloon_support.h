@@ -122,6 +122,7 @@ int GetSystemMetrics(int index);
 // ---- Frame window ----
 class CFrameWnd : public CWnd {
   public:
+    using CWnd::Create;  // the general window form stays callable beside this one
     BOOL Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect,
                 CWnd* parent = nullptr, LPCTSTR menuName = nullptr, DWORD exStyle = 0);
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;

@@ -8,6 +8,7 @@
 
 class CStatic : public CWnd {
   public:
+    using CWnd::Create;  // the general window form stays callable beside this one
     BOOL Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
     HICON SetIcon(HICON icon);
     HICON GetIcon() const;
@@ -17,6 +18,7 @@ class CStatic : public CWnd {
 
 class CButton : public CWnd {
   public:
+    using CWnd::Create;  // the general window form stays callable beside this one
     BOOL Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
     int GetCheck() const;
     void SetCheck(int check);
@@ -28,6 +30,7 @@ class CButton : public CWnd {
 
 class CEdit : public CWnd {
   public:
+    using CWnd::Create;  // the general window form stays callable beside this one
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     void SetSel(int start, int end, BOOL noScroll = FALSE);
     void SetSel(DWORD selection, BOOL noScroll = FALSE);
@@ -49,6 +52,7 @@ class CEdit : public CWnd {
 
 class CComboBox : public CWnd {
   public:
+    using CWnd::Create;  // the general window form stays callable beside this one
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     int AddString(LPCTSTR text);
     int InsertString(int index, LPCTSTR text);
@@ -71,6 +75,7 @@ class CComboBox : public CWnd {
 
 class CListBox : public CWnd {
   public:
+    using CWnd::Create;  // the general window form stays callable beside this one
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     int AddString(LPCTSTR text);
     int InsertString(int index, LPCTSTR text);

@@ -51,6 +51,7 @@ class CDialog : public CWnd {
 
     virtual INT_PTR DoModal();
     // A modeless dialog (or a child page when the template says WS_CHILD).
+    using CWnd::Create;  // the general window form stays callable beside this one
     virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);
     void EndDialog(int result);
 

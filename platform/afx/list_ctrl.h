@@ -16,6 +16,7 @@ class CListCtrl : public CWnd {
   public:
     CListCtrl() { InitCommonControls(); }
     ~CListCtrl() override { header_.m_hWnd = nullptr; }
+    using CWnd::Create;  // the general window form stays callable beside this one
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
     int InsertColumn(int column, LPCTSTR heading, int format = LVCFMT_LEFT, int width = -1,

@@ -9,6 +9,7 @@
 class CTabCtrl : public CWnd {
   public:
     CTabCtrl() { InitCommonControls(); }
+    using CWnd::Create;  // the general window form stays callable beside this one
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     LONG InsertItem(int item, LPCTSTR text);
     BOOL GetItem(int item, TCITEMA* info) const;

@@ -41,6 +41,7 @@ struct ToolBarResourceRegistrar {
 class CToolBar : public CWnd {
   public:
     CToolBar() { InitCommonControls(); }
+    using CWnd::Create;  // the general window form stays callable beside this one
     BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP,
                 UINT id = AFX_IDW_TOOLBAR);
     BOOL LoadToolBar(UINT resourceId);
