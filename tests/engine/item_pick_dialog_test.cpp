@@ -193,7 +193,9 @@ TEST(ItemPickDialog, TwoDialogsInARowEachCountFrom601) {
     CStringArray items = Items({"x", "y"});
     {
         ScriptedUser user;
-        user.At(5000).Click(IDCANCEL);
+        // Between two ticks, so the count does not hang on which of a tick
+        // and the click at the same instant comes first.
+        user.At(5050).Click(IDCANCEL);
         PickRun first = RunPick(&items);
         EXPECT_EQ(first.result, IDCANCEL);
         EXPECT_EQ(CItemPickDlg::GetCountdown(), 601 - 50);
