@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "win32/module.h"
+
 namespace pagelark::testkit {
 
 VirtualClock::VirtualClock(time_t epoch) {
@@ -28,6 +30,12 @@ TempDir::TempDir() {
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
 }
+
+ProgramFolderScope::ProgramFolderScope() {
+    pagelark::module::SetProgramPathForTest(dir_.Join("program"));
+}
+
+ProgramFolderScope::~ProgramFolderScope() { pagelark::module::SetProgramPathForTest(""); }
 
 TempDir::~TempDir() {
     std::error_code ec;

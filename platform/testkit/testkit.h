@@ -35,6 +35,24 @@ private:
     std::string path_;
 };
 
+// Makes a fresh temporary folder the program folder for the scope: the
+// program's file name (GetModuleFileNameA(NULL)) is reported in it, so the
+// settings files the system keeps beside the program are the test's own.
+// Bare library names are then looked for in that folder first, too.
+class ProgramFolderScope {
+public:
+    ProgramFolderScope();
+    ~ProgramFolderScope();
+    ProgramFolderScope(const ProgramFolderScope&) = delete;
+    ProgramFolderScope& operator=(const ProgramFolderScope&) = delete;
+    const TempDir& dir() const { return dir_; }
+    // The folder with its trailing separator, as CFileClass reports it.
+    std::string Folder() const { return dir_.path() + "/"; }
+
+private:
+    TempDir dir_;
+};
+
 // Reads a whole file; empty when missing.
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);

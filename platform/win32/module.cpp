@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "win32/files.h"
@@ -29,7 +30,14 @@ bool IsLoaded(HMODULE module) {
     return false;
 }
 
+std::mutex g_programPathMutex;
+std::string g_programPathForTest;
+
 std::string ProgramPath() {
+    {
+        std::lock_guard<std::mutex> lock(g_programPathMutex);
+        if (!g_programPathForTest.empty()) return g_programPathForTest;
+    }
     char buf[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return {};
@@ -79,6 +87,11 @@ HMODULE ModuleFromAddress(const void* address) {
 }
 
 const char* LastLoadError() { return t_loadError.c_str(); }
+
+void SetProgramPathForTest(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_programPathMutex);
+    g_programPathForTest = path;
+}
 
 }  // namespace pagelark::module
 

@@ -8,6 +8,8 @@
 // GetProcAddress(h, MAKEINTRESOURCE(n)) reads. Any thread.
 #pragma once
 
+#include <string>
+
 #include "win32/types.h"
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
@@ -54,5 +56,10 @@ HMODULE ModuleFromAddress(const void* address);
 
 // The loader's text for the last failed LoadLibraryA of this thread.
 const char* LastLoadError();
+
+// Tests: the program's own file name as GetModuleFileNameA(NULL) reports it,
+// so that settings read from the program folder come from a test's folder.
+// An empty path goes back to the real program file.
+void SetProgramPathForTest(const std::string& path);
 
 }  // namespace pagelark::module
