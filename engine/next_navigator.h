@@ -1,0 +1,93 @@
+// CNextNavigator: decides, for one page step, which control of the current
+// listing page leads to the next page, and has its browser navigator click
+// it or navigate to it. Strategies, in order: the user's per-site template
+// of customnavigate.ini, the page sequence (numbers, ranges, letters) with
+// the keyword next link, the next-page button. It owns the step's item
+// lists, the rule list and the browser navigator (with its connector); one
+// instance lives in the navigation manager for the life of the library.
+// Engine calling thread only.
+#pragma once
+
+#include "afx/afx.h"
+#include "browser_navigator.h"
+#include "ini_array_manager.h"
+#include "keyword_finders.h"
+#include "page_item.h"
+
+class CNextNavigator : public CNextElementFinder {
+  public:
+    CNextNavigator();
+    ~CNextNavigator() override;
+    CNextNavigator(const CNextNavigator&) = delete;
+    CNextNavigator& operator=(const CNextNavigator&) = delete;
+
+    // One page step from the current markup; 1 when a new page was reached
+    // and its markup and text are in the result strings, else 0.
+    int NavigateToNextPage(const char* pszPageText, CString csPageUrl, CString& csNewMarkup,
+                           CString& csNewText);
+    // Empties the step's lists and flags and reloads the per-site rules.
+    void ResetForPage();
+
+    // The strategies; 1 when the browser reached a new page.
+    int NavigateWithTemplate(CString csPageUrl, CString& csNewMarkup, CString& csNewText);
+    int NavigateBySequence(CString csPageUrl, CString& csNewMarkup, CString& csNewText);
+    int NavigateByNextButton(CString csPageUrl, CString& csNewMarkup, CString& csNewText);
+    // Hands one address and the text of its control to the browser
+    // navigator, which may clean both in place.
+    int NavigateToUrl(CString& csText, CString& csUrl, CString csPageUrl, CString& csNewMarkup,
+                      CString& csNewText);
+
+    // Searches of the link list.
+    int FindNextLink(CString csPageUrl, CString& csUrl, CString& csText);
+    int MatchTemplateLink(CString csPageUrl, CString& csUrl, CString& csText,
+                          CStringArray& arrKeywords);
+    // Sets the chosen index to the first link that a keyword names, or -1.
+    void FindLinkByKeywords(CStringArray& arrKeywords);
+    // Address (and text) of the chosen link; 1 when an address was built.
+    int BuildLinkUrl(CString csPageUrl, CString& csUrl, CString& csText);
+
+    // Searches of the button list.
+    int FindTemplateButton(CString& csMarkup, CString& csText, CStringArray& arrKeywords);
+    int FindTemplateButtonIndex(CStringArray& arrKeywords);
+
+    // 1 when the address was handed to the browser before (case ignored).
+    int IsVisitedUrl(CString csUrl);
+
+    // Attachment of the browser navigator; each first forgets the visited
+    // addresses. A window of 0 only releases the browser.
+    int AttachBrowser(HWND hIeWnd);
+    int AttachBrowserByCookie(DWORD dwCookie);
+    void DetachBrowser();
+    // Forgets what the browser navigator keeps from the run before.
+    void ResetRunState();
+
+    int IsDuplicateCheckOn() const { return m_nDuplicateCheck; }
+    void SetDuplicateCheckOn() { m_nDuplicateCheck = 1; }
+    void SetDuplicateCheckOff() { m_nDuplicateCheck = 0; }
+
+    // An older sequence pass that only builds the address; not used by the
+    // page step.
+    int GetUrlFromSequence(CString csPageUrl, CString& csUrl, CString& csText);
+
+    // For the manager and tests.
+    CBrowserNavigator& GetBrowserNavigator() { return m_BrowserNavigator; }
+    CPageItemArray& GetLinkItems() { return m_arrLinkItems; }
+    CPageItemArray& GetButtonItems() { return m_arrButtonItems; }
+    CINIArrayManager& GetRuleList() { return m_RuleList; }
+    const CStringArray& GetVisitedUrls() const { return m_arrVisitedUrls; }
+    int GetChosenIndex() const { return m_nChosenIndex; }
+    void SetChosenIndex(int nIndex) { m_nChosenIndex = nIndex; }
+    int IsLinkTried() const { return m_bLinkTried; }
+    int IsButtonTried() const { return m_bButtonTried; }
+
+  private:
+    int m_nDuplicateCheck;            // 1: visited addresses are refused
+    CPageItemArray m_arrLinkItems;    // items of kind 0 and 1, page order; owned
+    CPageItemArray m_arrButtonItems;  // items of kind 2, page order; owned
+    CINIArrayManager m_RuleList;      // per-site templates, reloaded every step
+    int m_nChosenIndex;               // link chosen by the latest search, -1 none
+    CBrowserNavigator m_BrowserNavigator;
+    CStringArray m_arrVisitedUrls;  // addresses handed over since the last attach
+    int m_bLinkTried;               // the letter pass tried the keyword link
+    int m_bButtonTried;             // the letter pass tried the next button
+};
