@@ -73,6 +73,9 @@ class CHttpConnector_IeOpen {
     int GoBackFromCurrpage();
     int GoBackAndDownload(IWebBrowser2Ptr spBrowser, CString& csMarkup, CString& csText);
     int IsExpectedPage(const char* pszText);
+    // A copy of the address of the document read last; empty before any
+    // page read (http_connector_current_url.cpp).
+    CString GetCurrentUrl() const;
 
     // Anchor clicks (http_connector_anchor_click.cpp).
     int ClickAnchor(const char* pszText, const char* pszUrl, const char* pszPageUrl,

@@ -1,0 +1,68 @@
+// CBrowserNavigator: carries out one page step of a run, once the
+// next-page navigator has chosen it: follows a link, clicks a button, or in
+// invisible mode fetches the next page over HTTP. It owns the browser
+// connector of the run and applies the engine's built-in per-site click
+// rules; every page it reaches is checked for a browser error page and put
+// into the written page form ("SourceURL:" line, <html>/<body> wrapping).
+// One instance lives in the next-page navigator for the life of the
+// library; it runs on the host's calling thread only, without locks.
+#pragma once
+
+#include "afx/afx.h"
+#include "http_connector_ie_open.h"
+
+// The record-range text of the current run: which records the current
+// listing page shows. Held by the application object when there is one;
+// without an application object (the static library in tests) it is an
+// empty text that keeps nothing stored into it between calls.
+CString GetRecordRangeText();
+void SetRecordRangeText(const CString& csRange);
+
+class CBrowserNavigator {
+  public:
+    CBrowserNavigator();
+    virtual ~CBrowserNavigator();
+    CBrowserNavigator(const CBrowserNavigator&) = delete;
+    CBrowserNavigator& operator=(const CBrowserNavigator&) = delete;
+
+    // Attaches the connector to the browser window; 0 when that fails.
+    int Attach(HWND hIeWnd);
+    // Attaches the connector to the browser object behind a cookie of the
+    // COM global interface table; 0 when that fails.
+    int AttachByCookie(DWORD dwCookie);
+    // Releases the connector's browser.
+    void Detach();
+    // 1: pages are reached through the browser; 0: addresses that look
+    // like URLs are fetched over HTTP instead.
+    static void SetVisibleMode(int nVisible);
+
+    // Follows a link (text and address are cleaned and adjusted in place)
+    // from the listing page csPageUrl; 1 when a new page was reached and
+    // read into csMarkupOut and csTextOut, 0 otherwise.
+    int NavigateTo(CString& csText, CString& csUrl, CString csPageUrl, CString& csMarkupOut,
+                   CString& csTextOut);
+    // Clicks a button given by its text and markup (the markup may be cut
+    // in place); 1 when it was clicked and the new page shows a new record
+    // range or none, 0 otherwise.
+    int ClickButtonAndVerify(CString csText, CString& csMarkup, CString csPageUrl,
+                             CString& csMarkupOut, CString& csTextOut);
+    // Puts the markup into the written page form. Always 1.
+    int WrapPage(CString& csMarkup, CString csUrl);
+
+    // Forgets what belongs to one run (the range-seen flag): a new run
+    // starts without the last page of the run before in mind.
+    void ResetRunState();
+
+    // Fields, in this order. Public: the next-page navigator and the tests
+    // read the connector and the flag directly.
+    CHttpConnector_IeOpen m_Connector;  // the browser connector of the run
+    int m_bRangeSeen;                   // 1 once a page showed the held record range
+
+    // The visible-mode flag of the whole library; 1 at load.
+    static int m_bVisibleMode;
+
+  private:
+    // The record-range rule's step, after the address adjustments.
+    int RecordRangeStep(CString& csText, CString& csUrl, CString& csPageUrl, CString& csMarkupOut,
+                        CString& csTextOut);
+};
