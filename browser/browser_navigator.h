@@ -11,13 +11,6 @@
 #include "afx/afx.h"
 #include "http_connector_ie_open.h"
 
-// The record-range text of the current run: which records the current
-// listing page shows. Held by the application object when there is one;
-// without an application object (the static library in tests) it is an
-// empty text that keeps nothing stored into it between calls.
-CString GetRecordRangeText();
-void SetRecordRangeText(const CString& csRange);
-
 class CBrowserNavigator {
   public:
     CBrowserNavigator();
@@ -62,7 +55,9 @@ class CBrowserNavigator {
     static int m_bVisibleMode;
 
   private:
-    // The record-range rule's step, after the address adjustments.
-    int RecordRangeStep(CString& csText, CString& csUrl, CString& csPageUrl, CString& csMarkupOut,
+    // The record-range rule's click, after the address adjustments.
+    int RecordRangeStep(const CString& csText, const CString& csPageUrl, CString& csMarkupOut,
                         CString& csTextOut);
+    // The error-page check and the written form of a reached page.
+    int CompleteStep(CString& csMarkupOut, const CString& csNewUrl);
 };
