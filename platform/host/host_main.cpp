@@ -1,0 +1,20 @@
+// pagelark-host: the host product's part in a capture, on the command line.
+#include <iostream>
+
+#include "host/host_options.h"
+#include "host/host_run.h"
+
+int main(int argc, char** argv) {
+    const std::string program = "pagelark-host";
+    pagelark::host::ParseResult parsed = pagelark::host::ParseCommandLine(argc, argv);
+    if (!parsed.ok) {
+        std::cerr << program << ": " << parsed.error << "\n\n"
+                  << pagelark::host::UsageText(program);
+        return pagelark::host::kExitUsage;
+    }
+    if (parsed.options.help) {
+        std::cout << pagelark::host::UsageText(program);
+        return pagelark::host::kExitDone;
+    }
+    return pagelark::host::RunHost(parsed.options, std::cout, std::cerr);
+}

@@ -1,0 +1,28 @@
+// One run of the host: open the browser on the address, save the page as the
+// input file in the working folder, load the engine and call it page after
+// page (or once for a test navigation), printing a line per new page on
+// `out` and progress on `err`. Runs on the calling thread, which owns the
+// browser window and calls the engine.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "host/host_options.h"
+
+namespace pagelark::host {
+
+// Exit statuses of pagelark-host.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// The name of the saved first page in the working folder.
+inline constexpr const char* kInputFileName = "PageInput.html";
+
+// Everything but the command line. An empty enginePath takes Larkcore.dll
+// beside the program.
+int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
+            const std::string& enginePath = "");
+
+}  // namespace pagelark::host
