@@ -4,6 +4,11 @@
 
 #include <cstring>
 
+#include "file_class.h"
+#include "logging.h"
+#include "nav_manager.h"
+#include "work_dir.h"
+
 namespace {
 // The application object of this module (the library, or a test that makes
 // one); its constructor sets it and its destructor clears it.
@@ -17,6 +22,50 @@ constexpr int kBufferSize = MAX_PATH;
 // split.
 bool IsLeadByte(unsigned char) { return false; }
 }  // namespace
+
+CNavEngineApp::CNavEngineApp() : m_navManager(std::make_unique<CNavManager>()) {
+    gEngineApp = this;
+}
+
+CNavEngineApp::~CNavEngineApp() {
+    // The manager first: it releases the browser while the rest still stands.
+    m_navManager.reset();
+    if (gEngineApp == this) gEngineApp = nullptr;
+}
+
+BOOL CNavEngineApp::InitInstance() {
+    // 1. The product's working folder.
+    {
+        CWorkDir workDir;
+        char* buffer = m_workingFolder.GetBuffer(kBufferSize);
+        workDir.GetWorkingDirectory("Kestrava", buffer, kBufferSize);
+        m_workingFolder.ReleaseBuffer();
+    }
+    // 2. Else the host program's folder; always with one trailing separator.
+    if (m_workingFolder.IsEmpty()) {
+        m_workingFolder = CFileClass::GetModuleFolder();
+    } else if (m_workingFolder[m_workingFolder.GetLength() - 1] != PATH_SEP) {
+        m_workingFolder += PATH_SEP;
+    }
+    // 3. The log path, bounded to the buffer: a folder too long for the name
+    //    gives a cut path, and then no log rather than a file elsewhere.
+    char logPath[kBufferSize] = "";
+    std::strncpy(logPath, m_workingFolder.GetString(), kBufferSize - 1);
+    logPath[kBufferSize - 1] = '\0';
+    AppendBounded(logPath, "Larkcore.log", 12);
+    // 4-5.
+    if (std::strlen(logPath) == static_cast<size_t>(m_workingFolder.GetLength()) + 12)
+        LogOpen(logPath, "Kestrava", "VT-App", "a");
+    LogMode0("--- Init Instance ---");
+    // 6. The library loads whether or not the log could be opened.
+    return CWinApp::InitInstance();
+}
+
+int CNavEngineApp::ExitInstance() {
+    LogMode0("In ext ins");
+    LogClose();
+    return CWinApp::ExitInstance();
+}
 
 CNavEngineApp* GetEngineApp() { return gEngineApp; }
 

@@ -24,6 +24,9 @@ class CNavigationContext {
     int IsNextLinkFound() const { return m_nextLinkFound; }
 
     void SetReattach(int reattach) { m_reattach = reattach; }
+
+    // A new run does not continue the sequence of the run before.
+    void ResetRunState() { m_seqElementText.Empty(); }
     int GetReattach() const { return m_reattach; }
 
   private:

@@ -100,6 +100,8 @@ void CSeqIdentifierFactory::Reset() {
     m_chosenType = 0;
 }
 
+void CSeqIdentifierFactory::ResetRunState() { Reset(); }
+
 CSeqIdentifierFactory* GetIdentifierFactory() {
     static CSeqIdentifierFactory factory;
     return &factory;

@@ -28,6 +28,8 @@ class CSeqIdentifierFactory {
 
     // Back to the state at load (for tests).
     void Reset();
+    // A new run: no kind of sequence chosen or seen on the run before.
+    void ResetRunState();
     int IsNumberSeen() const { return m_numberSeen; }
     int IsRangeSeen() const { return m_rangeSeen; }
     int IsLetterSeen() const { return m_letterSeen; }
