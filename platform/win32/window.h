@@ -72,6 +72,14 @@ struct NMHDR {
 };
 typedef NMHDR* LPNMHDR;
 
+// WM_COPYDATA's lParam: the data is copied to the receiving process.
+struct COPYDATASTRUCT {
+    ULONG_PTR dwData;
+    DWORD cbData;
+    LPVOID lpData;
+};
+typedef COPYDATASTRUCT* PCOPYDATASTRUCT;
+
 // Classes.
 ATOM RegisterClassA(const WNDCLASSA* wc);
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);

@@ -1,7 +1,9 @@
 // The Windows surface as the system's code includes it.
 #pragma once
 
+#include "win32/clipboard.h"
 #include "win32/clock.h"
+#include "win32/desktop_system.h"
 #include "win32/files.h"
 #include "win32/message_box.h"
 #include "win32/module.h"

@@ -1,0 +1,474 @@
+// The desktop's folder and its window records: resolving and checking the
+// folder, writing this process's records (atomically, by rename), reading
+// other processes' records and dropping those of processes that have ended.
+#include "win32/desktop.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "win32/desktop_internal.h"
+#include "win32/files.h"
+#include "win32/sync.h"
+
+namespace pagelark::desktop {
+namespace detail {
+
+std::string Escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string Unescape(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        char n = s[++i];
+        out += n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+    }
+    return out;
+}
+
+unsigned long long ProcessStart(DWORD pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return 0;
+    // The command name is in parentheses and may hold blanks: count fields
+    // from the last ")" on. The start time is field 22; ")" ends field 2.
+    size_t close = line.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(line.substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 22; ++i) {
+        if (!(rest >> field)) return 0;
+    }
+    return std::strtoull(field.c_str(), nullptr, 10);
+}
+
+bool ProcessAlive(DWORD pid, unsigned long long start) {
+    if (pid == 0) return false;
+    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+    // A process id can be taken again by a later process: its start time tells.
+    return start == 0 || ProcessStart(pid) == start;
+}
+
+unsigned long long OwnStart() {
+    static const unsigned long long start = ProcessStart(static_cast<DWORD>(getpid()));
+    return start;
+}
+
+ULONGLONG RealMs() {
+    using namespace std::chrono;
+    return static_cast<ULONGLONG>(
+        duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& data) {
+    std::string tmp = path + ".tmp" + std::to_string(getpid()) + "-" +
+                      std::to_string(static_cast<unsigned long>(GetCurrentThreadId()));
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            close(fd);
+            unlink(tmp.c_str());
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    if (rename(tmp.c_str(), path.c_str()) != 0) {
+        unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* out) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        data.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    *out = std::move(data);
+    return true;
+}
+
+std::string HandleText(HWND hwnd) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%016llx",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(hwnd)));
+    return buf;
+}
+
+HWND HandleFromText(const std::string& s) {
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(s.c_str(), &end, 16);
+    if (s.empty() || (end && *end)) return nullptr;
+    return reinterpret_cast<HWND>(static_cast<uintptr_t>(v));
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+namespace {
+
+struct State {
+    std::mutex mu;
+    bool resolved = false;
+    std::string variable;  // the value of PAGELARK_DESKTOP it was resolved from
+    bool variableSet = false;
+    std::string folder;  // "" when off
+    std::map<HWND, Record> published;
+    std::map<HWND, std::string> addresses;
+};
+
+State& St() {
+    static State* s = new State;  // never destroyed: threads may outlive statics
+    return *s;
+}
+
+void Refuse(const std::string& path, const char* why) {
+    std::fprintf(stderr,
+                 "pagelark desktop: the folder %s is refused (%s); windows stay in this process\n",
+                 path.c_str(), why);
+    SetLastError(ERROR_ACCESS_DENIED);
+}
+
+// Makes the folder (mode 0700) or checks the one that is there: ours,
+// a real folder, no rights for anybody else.
+std::string CheckFolder(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        Refuse(path, std::strerror(errno));
+        return "";
+    }
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) {
+        Refuse(path, std::strerror(errno));
+        return "";
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        Refuse(path, "not a folder");
+        return "";
+    }
+    if (st.st_uid != geteuid()) {
+        Refuse(path, "it belongs to another user");
+        return "";
+    }
+    if (st.st_mode & 077) {
+        Refuse(path, "others have rights on it");
+        return "";
+    }
+    return path;
+}
+
+std::string DefaultFolder() {
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    if (xdg && *xdg) return std::string(xdg) + "/pagelark-desktop";
+    return "/tmp/pagelark-desktop-" + std::to_string(static_cast<unsigned long>(geteuid()));
+}
+
+std::string RecordPath(const std::string& folder, HWND hwnd) {
+    return folder + "/w-" + HandleText(hwnd);
+}
+
+std::string RecordText(const Record& r) {
+    std::string s;
+    s += "handle=" + HandleText(r.hwnd) + "\n";
+    s += "class=" + Escape(r.className) + "\n";
+    s += "title=" + Escape(r.title) + "\n";
+    s += "address=" + Escape(r.address) + "\n";
+    s += "pid=" + std::to_string(r.processId) + "\n";
+    s += "start=" + std::to_string(OwnStart()) + "\n";
+    s += "thread=" + std::to_string(r.threadId) + "\n";
+    s += "visible=" + std::string(r.visible ? "1" : "0") + "\n";
+    s += "raised=" + std::to_string(r.raised) + "\n";
+    return s;
+}
+
+bool ParseRecord(const std::string& text, Record* r, unsigned long long* start) {
+    std::istringstream in(text);
+    std::string line;
+    bool haveHandle = false, havePid = false;
+    while (std::getline(in, line)) {
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "handle") {
+            r->hwnd = HandleFromText(value);
+            haveHandle = r->hwnd != nullptr;
+        } else if (key == "class") {
+            r->className = Unescape(value);
+        } else if (key == "title") {
+            r->title = Unescape(value);
+        } else if (key == "address") {
+            r->address = Unescape(value);
+        } else if (key == "pid") {
+            r->processId = static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10));
+            havePid = r->processId != 0;
+        } else if (key == "start") {
+            *start = std::strtoull(value.c_str(), nullptr, 10);
+        } else if (key == "thread") {
+            r->threadId = static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10));
+        } else if (key == "visible") {
+            r->visible = value == "1";
+        } else if (key == "raised") {
+            r->raised = std::strtoull(value.c_str(), nullptr, 10);
+        }
+    }
+    return haveHandle && havePid;
+}
+
+// Reads a record; a record of an ended process is removed and not returned.
+bool ReadRecord(const std::string& folder, const std::string& name, Record* out) {
+    std::string text;
+    if (!ReadWholeFile(folder + "/" + name, &text)) return false;
+    Record r;
+    unsigned long long start = 0;
+    if (!ParseRecord(text, &r, &start) || "w-" + HandleText(r.hwnd) != name) return false;
+    if (r.processId == static_cast<DWORD>(getpid())) return false;
+    if (!ProcessAlive(r.processId, start)) {
+        unlink((folder + "/" + name).c_str());
+        unlink(SocketPath(folder, r.processId, start).c_str());
+        return false;
+    }
+    *out = r;
+    return true;
+}
+
+void WriteRecord(const std::string& folder, const Record& r) {
+    if (folder.empty()) return;
+    if (!WriteFileAtomically(RecordPath(folder, r.hwnd), RecordText(r)))
+        std::fprintf(stderr, "pagelark desktop: cannot write the record of window %s: %s\n",
+                     HandleText(r.hwnd).c_str(), std::strerror(errno));
+}
+
+// Resolves the folder when the variable changed; the caller holds the lock.
+// Returns the old folder when it changed, so that the caller can move.
+bool ResolveLocked(std::string* oldFolder) {
+    const char* v = std::getenv("PAGELARK_DESKTOP");
+    const bool set = v != nullptr;
+    const std::string value = v ? v : "";
+    State& s = St();
+    if (s.resolved && s.variableSet == set && s.variable == value) return false;
+    *oldFolder = s.folder;
+    s.resolved = true;
+    s.variableSet = set;
+    s.variable = value;
+    if (set && value == "off") {
+        s.folder.clear();
+    } else {
+        s.folder = CheckFolder(set && !value.empty() ? value : DefaultFolder());
+    }
+    return true;
+}
+
+// Moves this process's records and socket from the old folder to the new.
+void Move(const std::string& oldFolder, const std::string& newFolder,
+          const std::vector<Record>& records) {
+    if (oldFolder == newFolder) return;
+    if (!oldFolder.empty()) {
+        for (const Record& r : records) unlink(RecordPath(oldFolder, r.hwnd).c_str());
+    }
+    RestartListener(newFolder);
+    for (const Record& r : records) WriteRecord(newFolder, r);
+}
+
+void EnsureResolved() {
+    std::string oldFolder, newFolder;
+    std::vector<Record> records;
+    {
+        std::lock_guard<std::mutex> lock(St().mu);
+        if (!ResolveLocked(&oldFolder)) return;
+        newFolder = St().folder;
+        for (auto& [h, r] : St().published) records.push_back(r);
+    }
+    Move(oldFolder, newFolder, records);
+}
+
+}  // namespace
+
+std::string Folder() {
+    EnsureResolved();
+    std::lock_guard<std::mutex> lock(St().mu);
+    return St().folder;
+}
+
+bool IsOn() { return !Folder().empty(); }
+
+void Reopen() {
+    {
+        std::lock_guard<std::mutex> lock(St().mu);
+        St().resolved = false;
+        St().variable = "\x01";  // no real value matches: resolve again
+    }
+    std::string oldFolder, newFolder;
+    std::vector<Record> records;
+    {
+        std::lock_guard<std::mutex> lock(St().mu);
+        oldFolder = St().folder;
+        std::string ignored;
+        ResolveLocked(&ignored);
+        newFolder = St().folder;
+        for (auto& [h, r] : St().published) records.push_back(r);
+    }
+    if (oldFolder == newFolder) {
+        RestartListener(newFolder);
+        for (const Record& r : records) WriteRecord(newFolder, r);
+        return;
+    }
+    Move(oldFolder, newFolder, records);
+}
+
+DWORD ProcessOfHandle(HWND hwnd) {
+    return static_cast<DWORD>(reinterpret_cast<uintptr_t>(hwnd) >> 32);
+}
+
+bool IsForeignHandle(HWND hwnd) {
+    DWORD pid = ProcessOfHandle(hwnd);
+    return hwnd && pid != 0 && pid != static_cast<DWORD>(getpid());
+}
+
+bool FindRecord(HWND hwnd, Record* out) {
+    if (!IsForeignHandle(hwnd)) return false;
+    const std::string folder = Folder();
+    if (folder.empty()) return false;
+    Record r;
+    if (!ReadRecord(folder, "w-" + HandleText(hwnd), &r)) return false;
+    if (out) *out = r;
+    return true;
+}
+
+std::vector<Record> ForeignRecords() {
+    std::vector<Record> out;
+    const std::string folder = Folder();
+    if (folder.empty()) return out;
+    DIR* d = opendir(folder.c_str());
+    if (!d) return out;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() == 18 && name.compare(0, 2, "w-") == 0) names.push_back(name);
+    }
+    closedir(d);
+    for (const std::string& name : names) {
+        Record r;
+        if (ReadRecord(folder, name, &r)) out.push_back(r);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Record& a, const Record& b) { return a.raised > b.raised; });
+    return out;
+}
+
+void Publish(HWND hwnd, const Record& snapshot, bool raise) {
+    std::string folder = Folder();
+    Record r;
+    {
+        std::lock_guard<std::mutex> lock(St().mu);
+        auto& slot = St().published[hwnd];
+        ULONGLONG raised = slot.raised;
+        slot = snapshot;
+        slot.hwnd = hwnd;
+        slot.processId = static_cast<DWORD>(getpid());
+        slot.raised = raise || raised == 0 ? RealMs() : raised;
+        auto a = St().addresses.find(hwnd);
+        slot.address = a == St().addresses.end() ? "" : a->second;
+        r = slot;
+    }
+    if (!folder.empty()) {
+        EnsureListener(folder);
+        WriteRecord(folder, r);
+    }
+}
+
+void Unpublish(HWND hwnd) {
+    std::string folder = Folder();
+    bool had = false;
+    {
+        std::lock_guard<std::mutex> lock(St().mu);
+        had = St().published.erase(hwnd) > 0;
+        St().addresses.erase(hwnd);
+    }
+    if (had && !folder.empty()) {
+        unlink(RecordPath(folder, hwnd).c_str());
+        std::string fg;
+        if (ReadWholeFile(folder + "/foreground", &fg) && HandleFromText(fg) == hwnd)
+            unlink((folder + "/foreground").c_str());
+    }
+}
+
+void SetAddress(HWND hwnd, const std::string& address) {
+    std::string folder = Folder();
+    Record r;
+    {
+        std::lock_guard<std::mutex> lock(St().mu);
+        St().addresses[hwnd] = address;
+        auto it = St().published.find(hwnd);
+        if (it == St().published.end()) return;
+        it->second.address = address;
+        r = it->second;
+    }
+    WriteRecord(folder, r);
+}
+
+HWND Foreground() {
+    const std::string folder = Folder();
+    if (folder.empty()) return nullptr;
+    std::string text;
+    if (!ReadWholeFile(folder + "/foreground", &text)) return nullptr;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return HandleFromText(text);
+}
+
+void NoteForeground(HWND hwnd) {
+    const std::string folder = Folder();
+    if (folder.empty()) return;
+    if (!hwnd) {
+        unlink((folder + "/foreground").c_str());
+        return;
+    }
+    WriteFileAtomically(folder + "/foreground", HandleText(hwnd) + "\n");
+}
+
+}  // namespace pagelark::desktop

@@ -1,0 +1,61 @@
+// The desktop shared by one user's processes: a folder (PAGELARK_DESKTOP,
+// else $XDG_RUNTIME_DIR/pagelark-desktop, else /tmp/pagelark-desktop-<uid>)
+// of mode 0700 that holds one record per top-level window, one message
+// socket per process, the foreground window and the clipboard. A folder
+// that exists with another owner or wider rights is refused: the desktop is
+// then off and windows stay in their process. "off" as the variable's value
+// also keeps the desktop off. Window handles carry their process id in their
+// high bits, so they are unique across the desktop. Records of processes
+// that have ended are ignored and removed. Inner face for the window
+// manager, the clipboard and the browser stand-in; any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "win32/types.h"
+
+namespace pagelark::desktop {
+
+// The desktop's folder, "" when the desktop is off. Resolved on first use
+// and again when PAGELARK_DESKTOP has changed since.
+std::string Folder();
+bool IsOn();
+// Resolves the folder again now: this process's windows leave the old
+// desktop and are published on the new one (tests point each case at a
+// folder of its own).
+void Reopen();
+
+// The process a handle was made by (its high bits).
+DWORD ProcessOfHandle(HWND hwnd);
+// True for a handle made by another process.
+bool IsForeignHandle(HWND hwnd);
+
+struct Record {
+    HWND hwnd = nullptr;
+    std::string className;
+    std::string title;
+    std::string address;  // a browser window's page address, else ""
+    DWORD processId = 0;
+    DWORD threadId = 0;
+    bool visible = false;
+    ULONGLONG raised = 0;  // when it last came to the top (ms, real clock)
+};
+
+// The live record of another process's window.
+bool FindRecord(HWND hwnd, Record* out);
+// Live records of other processes' windows, the most recently raised first.
+std::vector<Record> ForeignRecords();
+
+// Called by the window manager for this process's top-level windows: the
+// snapshot's class, title, thread and visibility; raise marks the window as
+// the one most recently brought to the top.
+void Publish(HWND hwnd, const Record& snapshot, bool raise);
+void Unpublish(HWND hwnd);
+void SetAddress(HWND hwnd, const std::string& address);
+
+// The desktop's foreground window (any process), null when none or off.
+HWND Foreground();
+void NoteForeground(HWND hwnd);
+
+}  // namespace pagelark::desktop
