@@ -1,0 +1,92 @@
+// The command line of pagelark-host: good lines give their options, bad
+// ones an error text, never a crash.
+#include "host/host_options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using pagelark::host::ParseCommandLine;
+
+TEST(HostOptions, GoodLines) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string url;
+        int pages;
+        bool cookie, test, help;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"--url", "file:///s/page1.html"}, "file:///s/page1.html", 0, false, false, false, ""},
+        {{"--url=http://a/b", "--pages", "3"}, "http://a/b", 3, false, false, false, ""},
+        {{"--pages=1", "--url", "x", "--cookie"}, "x", 1, true, false, false, ""},
+        {{"--url", "x", "--test", "--cookie"}, "x", 0, true, true, false, ""},
+        {{"--url", "x", "--out", "/tmp/cap"}, "x", 0, false, false, false, "/tmp/cap"},
+        {{"--help"}, "", 0, false, false, true, ""},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        auto r = ParseCommandLine(c.args);
+        ASSERT_TRUE(r.ok) << "case " << i << ": " << r.error;
+        EXPECT_EQ(r.options.url, c.url) << "case " << i;
+        EXPECT_EQ(r.options.pages, c.pages) << "case " << i;
+        EXPECT_EQ(r.options.cookie, c.cookie) << "case " << i;
+        EXPECT_EQ(r.options.test, c.test) << "case " << i;
+        EXPECT_EQ(r.options.help, c.help) << "case " << i;
+        EXPECT_EQ(r.options.out, c.out) << "case " << i;
+    }
+}
+
+TEST(HostOptions, RelativeOutIsMadeAbsolute) {
+    auto r = ParseCommandLine({"--url", "x", "--out", "cap/run1"});
+    ASSERT_TRUE(r.ok);
+    ASSERT_FALSE(r.options.out.empty());
+    EXPECT_EQ(r.options.out[0], '/');
+    EXPECT_NE(r.options.out.find("cap/run1"), std::string::npos);
+}
+
+TEST(HostOptions, BadLines) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--pages", "3"},
+        {"--url"},
+        {"--url", ""},
+        {"--url="},
+        {"--url", "a", "--url", "b"},
+        {"--url", "a", "--pages"},
+        {"--url", "a", "--pages", "0"},
+        {"--url", "a", "--pages", "-2"},
+        {"--url", "a", "--pages", "3x"},
+        {"--url", "a", "--pages", "99999999999999999999"},
+        {"--url", "a", "--pages", "2", "--pages", "3"},
+        {"--url", "a", "--out"},
+        {"--url", "a", "--out", ""},
+        {"--url", "a", "--frobnicate"},
+        {"--url", "a", "extra"},
+        {"--url", "a\nb"},
+        {"--url", "a", "--test", "--pages", "2"},
+        {"--cookie=1", "--url", "a"},
+        {"-h", "--bogus"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        auto r = ParseCommandLine(cases[i]);
+        EXPECT_FALSE(r.ok) << "case " << i;
+        EXPECT_FALSE(r.error.empty()) << "case " << i;
+    }
+}
+
+TEST(HostOptions, ArgvFormSkipsTheProgramNameAndNullArguments) {
+    const char* argv[] = {"pagelark-host", "--url", "file:///x", nullptr};
+    auto r = ParseCommandLine(3, argv);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.url, "file:///x");
+    EXPECT_FALSE(ParseCommandLine(0, nullptr).ok);
+}
+
+TEST(HostOptions, UsageNamesEveryOption) {
+    const std::string usage = pagelark::host::UsageText("pagelark-host");
+    for (const char* option : {"--url", "--pages", "--cookie", "--test", "--out", "PLNAVFILES"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include "host/host_test_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace host_test {
+
+namespace fs = std::filesystem;
+
+std::string BinPath(const std::string& name) { return std::string(PAGELARK_BIN) + "/" + name; }
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+bool HaveRealEngine() { return Exists(BinPath(kRealEngine)); }
+
+Install::Install(const std::string& engine) {
+    std::error_code ec;
+    ok_ = true;
+    const std::pair<std::string, std::string> files[] = {
+        {"pagelark-host", "pagelark-host"},
+        {engine, "Larkcore.dll"},
+        {"qorvik.dll", "qorvik.dll"},
+        {"libpagelark_platform.so", "libpagelark_platform.so"},
+    };
+    for (const auto& [from, to] : files) {
+        fs::copy_file(BinPath(from), dir_.Join(to), fs::copy_options::overwrite_existing, ec);
+        if (ec) ok_ = false;
+    }
+    fs::create_directories(dir_.Join("desktop"), ec);
+    fs::permissions(dir_.Join("desktop"), fs::perms::owner_all, ec);
+}
+
+std::map<std::string, std::string> ChildEnv(const Install& install) {
+    return {
+        {"PAGELARK_REGISTRY", install.Join("registry.txt")},
+        {"PAGELARK_DESKTOP", install.Join("desktop")},
+        {"PAGELARK_UI", "none"},
+        {"PAGELARK_WORKDIR", ""},
+    };
+}
+
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& env, int timeoutMs) {
+    ChildResult result;
+    pagelark::testkit::TempDir io;
+    const std::string outPath = io.Join("stdout"), errPath = io.Join("stderr");
+
+    // The environment: the test's own, with the given names replaced (an
+    // empty value removes the name).
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        std::string name = entry.substr(0, entry.find('='));
+        if (!env.count(name)) envText.push_back(entry);
+    }
+    for (const auto& [name, value] : env) {
+        if (!value.empty()) envText.push_back(name + "=" + value);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argText = {program};
+    argText.insert(argText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return result;
+    result.started = true;
+
+    // The child is waited for on a thread, so the wait can be bounded.
+    std::promise<int> done;
+    std::future<int> status = done.get_future();
+    std::thread waiter([pid, &done] {
+        int s = 0;
+        while (waitpid(pid, &s, 0) < 0 && errno == EINTR) {
+        }
+        done.set_value(s);
+    });
+    if (status.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
+        result.timedOut = true;
+        kill(pid, SIGKILL);
+    }
+    const int s = status.get();
+    waiter.join();
+    if (WIFEXITED(s)) result.exitCode = WEXITSTATUS(s);
+    result.out = pagelark::testkit::ReadFileBytes(outPath);
+    result.err = pagelark::testkit::ReadFileBytes(errPath);
+    return result;
+}
+
+std::string SampleFolder() { return PAGELARK_SAMPLES; }
+
+std::string SampleFileUrl(const std::string& site, const std::string& page) {
+    return "file://" + SampleFolder() + "/" + site + "/" + page;
+}
+
+std::vector<PageLine> ParsePageLines(const std::string& out) {
+    std::vector<PageLine> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::istringstream f(line);
+        std::string field;
+        while (std::getline(f, field, '\t')) fields.push_back(field);
+        if (fields.size() != 4) continue;
+        PageLine p;
+        p.number = std::atoi(fields[0].c_str());
+        p.address = fields[1];
+        p.markupPath = fields[2];
+        p.textPath = fields[3];
+        lines.push_back(p);
+    }
+    return lines;
+}
+
+std::string SourceUrlOf(const std::string& page) {
+    const std::string key = "SourceURL:";
+    size_t at = page.find(key);
+    if (at == std::string::npos) return "";
+    at += key.size();
+    size_t end = page.find_first_of("\r\n", at);
+    return page.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+std::string NavigateIni(int visible, int maxPages) {
+    return "[SETTINGS]\r\nVISIBLE=" + std::to_string(visible) +
+           "\r\nMAXPAGES=" + std::to_string(maxPages) + "\r\nHOLDTIME=0\r\n";
+}
+
+}  // namespace host_test

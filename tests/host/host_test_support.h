@@ -1,0 +1,79 @@
+// Shared set-up of the host tests: an installation copied into a temporary
+// folder (pagelark-host, an engine library, qorvik.dll and the platform
+// library, found through the run path $ORIGIN), a child run of pagelark-host
+// bounded by a time-out, sample addresses over file:// and the loopback
+// server, and readers of the captured pages.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testkit/http_server.h"
+#include "testkit/testkit.h"
+
+namespace host_test {
+
+std::string BinPath(const std::string& name);
+bool Exists(const std::string& path);
+
+// The real engine is built once engine/larkcore_exports.cpp is there.
+bool HaveRealEngine();
+inline constexpr const char* kRealEngine = "Larkcore.dll";
+inline constexpr const char* kFakeEngine = "FakeLarkcore.dll";
+
+// pagelark-host, the engine (copied as Larkcore.dll), qorvik.dll and the
+// platform library in a fresh folder, with its own registry, desktop and
+// working folder. Settings files go beside the programs.
+class Install {
+  public:
+    explicit Install(const std::string& engine);
+    const std::string& Folder() const { return dir_.path(); }
+    std::string Join(const std::string& name) const { return dir_.Join(name); }
+    void WriteSetting(const std::string& name, const std::string& bytes) const {
+        dir_.Write(name, bytes);
+    }
+    std::string WorkFolder() const { return dir_.Join("work"); }
+    std::string OutputFolder() const { return WorkFolder() + "/PLNAVFILES"; }
+    bool ok() const { return ok_; }
+
+  private:
+    pagelark::testkit::TempDir dir_;
+    bool ok_ = false;
+};
+
+struct ChildResult {
+    bool started = false;
+    bool timedOut = false;
+    int exitCode = -1;  // -1 when it died of a signal
+    std::string out;
+    std::string err;
+};
+
+// Runs a program with arguments and extra environment settings, waiting at
+// most timeoutMs (real time) before the child is killed.
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& env, int timeoutMs = 60000);
+
+// The environment a child run of the installation gets.
+std::map<std::string, std::string> ChildEnv(const Install& install);
+
+std::string SampleFolder();
+std::string SampleFileUrl(const std::string& site, const std::string& page);
+
+// One line of pagelark-host per new page.
+struct PageLine {
+    int number = 0;
+    std::string address, markupPath, textPath;
+};
+std::vector<PageLine> ParsePageLines(const std::string& out);
+
+// The "SourceURL:" value of a saved page; empty without one.
+std::string SourceUrlOf(const std::string& page);
+
+// "VISIBLE" and "MAXPAGES" of navigate.ini.
+std::string NavigateIni(int visible, int maxPages = 100);
+
+}  // namespace host_test
