@@ -102,6 +102,18 @@ void TakeRowsRange(const CString& csText, CString& csRange) {
     csRange = csRest.Mid(dash + 1);
 }
 
+// The address of the page a posted navigation loaded: the browser's, or
+// the address posted to when the browser tells none.
+CString PostedPageUrl(CHttpConnector_IeOpen& connector, CString csPostedUrl) {
+    CComBSTR bstrUrl;
+    if (connector.m_spBrowser && SUCCEEDED(connector.m_spBrowser->get_LocationURL(&bstrUrl))) {
+        CString csLoaded(bstrUrl.ToAnsi());
+        if (!csLoaded.IsEmpty()) return csLoaded;
+    }
+    csPostedUrl.Trim();
+    return csPostedUrl;
+}
+
 }  // namespace
 
 CBrowserNavigator::CBrowserNavigator() : m_bRangeSeen(0) {}
@@ -193,8 +205,11 @@ int CBrowserNavigator::NavigateTo(CString& csText, CString& csUrl, CString csPag
             return 0;
         }
 
-        // 6. The new page is where the browser now is.
-        csNewUrl = m_Connector.GetCurrentUrl();
+        // 6. The new page is where the browser now is. A posted navigation
+        // reads the page without noting its address in the connector, so
+        // the address it loaded is taken from the browser itself.
+        csNewUrl = rule.kind == ClickKind::kPost ? PostedPageUrl(m_Connector, csUrl)
+                                                 : m_Connector.GetCurrentUrl();
     }
 
     // 7. Completion.
