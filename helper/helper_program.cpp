@@ -1,0 +1,145 @@
+// The helper program's modes.
+#include "helper_program.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "afx/app.h"
+#include "app_dat_reader.h"
+#include "engine_loader.h"
+#include "file_class.h"
+#include "message_window.h"
+#include "page_capture.h"
+#include "win32/windows.h"
+
+namespace {
+
+int gArgc = 0;
+char** gArgv = nullptr;
+
+// The test mode ends the process itself, as the system's program does.
+[[noreturn]] void EndProcess(int exitCode) {
+    std::fflush(nullptr);
+    std::exit(exitCode);
+}
+
+// This start's capture must have written the page file whole: a missing
+// file or one left from an earlier start is never tested.
+bool PageFileIsThisRuns(const CString& pagePath, const CString& html) {
+    if (!CFileClass::FileExists(pagePath)) return false;
+    CString written;
+    if (CFileClass::ReadWholeFile(pagePath, written) < 0) return false;
+    return written == html;
+}
+
+}  // namespace
+
+void SetHelperArguments(int argc, char** argv) {
+    gArgc = argc;
+    gArgv = argv;
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCode) {
+    const CString command = commandLine ? commandLine : "";
+    if (command == HELPER_CMD_ENABLE_DISABLE) return ToggleAutoNavigate();
+    if (command == HELPER_CMD_CAPTURE_REQUEST) return ForwardCaptureRequest();
+    RunTestMode(instance, showCode);
+}
+
+int ToggleAutoNavigate() {
+    // 1.-3. A missing value counts as on, so the first toggle switches off.
+    const CString path = CFileClass::GetModulePath(APPDAT_FILE_NAME);
+    const UINT value =
+        GetPrivateProfileIntA(APPDAT_SETTINGS_SECTION, APPDAT_AUTO_NAVIGATE_KEY, 1, path);
+    WritePrivateProfileStringA(APPDAT_SETTINGS_SECTION, APPDAT_AUTO_NAVIGATE_KEY,
+                               value != 0 ? "0" : "1", path);
+    return 0;
+}
+
+HWND FindHostWindow(const CString& windowClass) {
+    // Without a class there is no host window to ask.
+    if (windowClass.IsEmpty()) return nullptr;
+    // The search matches classes without regard to case; the host's window
+    // is a top-level window of the desktop of exactly the host's class.
+    HWND window = nullptr;
+    while ((window = FindWindowExA(nullptr, window, windowClass, nullptr)) != nullptr) {
+        char cls[MAX_PATH];
+        cls[0] = 0;
+        GetClassNameA(window, cls, sizeof cls);
+        if (windowClass == cls && GetAncestor(window, GA_PARENT) == GetDesktopWindow())
+            return window;
+    }
+    return nullptr;
+}
+
+int ForwardCaptureRequest() {
+    // 1. The program folder and the host's name and window class.
+    const CString folder = CFileClass::GetModuleFolder();
+    AppDatReader reader;
+    const CString name = reader.GetProductName();
+    const CString windowClass = reader.GetWindowClass();
+    // 2. Only from the host's own installation, to the host's window.
+    if (folder.Find(name) >= 0) {
+        HWND host = FindHostWindow(windowClass);
+        if (host != nullptr) PostMessageA(host, WM_CAPTURE_REQUEST, 0, 0);
+    }
+    // 3. Nothing to report either way.
+    return 0;
+}
+
+void RunTestMode(HINSTANCE instance, int showCode) {
+    // 1. The class library for the process.
+    if (!AfxWinInit(GetModuleHandleA(nullptr), gArgc, gArgv)) EndProcess(0);
+    // 2. Only a browser frame in front is tested.
+    HWND window = GetForegroundWindow();
+    char cls[MAX_PATH];
+    cls[0] = 0;
+    GetClassNameA(window, cls, sizeof cls);
+    if (CString(cls).CompareNoCase(HELPER_BROWSER_CLASS) != 0) EndProcess(0);
+    // 3. The page file beside the program.
+    const CString pagePath = CFileClass::GetModulePath(HELPER_TEST_PAGE_FILE);
+    // 4. Trace (no target file is set, so nothing is written).
+    CFileClass::AppendLineToTarget("b4 select all");
+
+    PageCapture capture;
+    EngineLoader loader;
+    try {
+        // 5. The page through the clipboard into the page file. A file of
+        //    an earlier start goes first, so the engine never tests it.
+        DeleteFileA(pagePath);
+        bool written = false;
+        if (capture.Prepare() > 0 && capture.ClearWindow() > 0) {
+            const int copied = capture.Capture(window, 1);
+            if (copied > 0) {
+                ShowMessageWindow(instance, showCode, MessageWindow::Starting);
+                const CString html = capture.GetHtml();
+                CFileClass::WriteWholeFile(pagePath, html);
+                written = !html.IsEmpty() && PageFileIsThisRuns(pagePath, html);
+            }
+            capture.ClearWindow();
+            capture.Prepare();
+        }
+        if (!written) {
+            std::fprintf(stderr, "%s\n",
+                         "PagelarkHelper: the page of the browser window could not be copied");
+            EndProcess(1);
+        }
+        // 6. The engine from the program folder; quietly nothing without it.
+        loader.SetFolder(CFileClass::GetModuleFolder());
+        if (loader.Load() == 0) {
+            loader.Unload();
+            EndProcess(0);
+        }
+        // 7. The five-page test on the page file; its result is the engine's to show.
+        char buffer[MAX_PATH] = {0};
+        loader.RunTestNavigation(pagePath, window, buffer);
+        // 8. Done.
+        ShowMessageWindow(instance, showCode, MessageWindow::Completed);
+        loader.Unload();
+        EndProcess(0);
+    } catch (...) {
+        // 9. Whatever went wrong, the library goes and the process ends.
+        loader.Unload();
+        EndProcess(0);
+    }
+}

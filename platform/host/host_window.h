@@ -1,0 +1,71 @@
+// The host product's main window as the helper program finds it: a
+// top-level window of the host's class on the user's desktop that counts
+// and reports each capture request (message 2055). Create also publishes
+// where the window is found: the host's registry key under
+// HKEY_LOCAL_MACHINE (ProductName, WindowClass) and its path as ActualInfo
+// in appdat.ini of the program folder. The window belongs to the thread
+// that created it, which must pump its messages (PumpPending, PumpFor).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "win32/types.h"
+
+namespace pagelark::host {
+
+// The message the helper program posts: wParam and lParam 0.
+inline constexpr unsigned kCaptureRequestMessage = 2055;  // WM_USER + 1031
+inline constexpr const char* kHostWindowClass = "PellucorCaptureFrame";
+inline constexpr const char* kHostWindowTitle = "Pellucor Record Capture";
+inline constexpr const char* kHostRegistryKey = "SOFTWARE\\Pellucor\\Record Capture";
+
+struct HostWindowConfig {
+    // With its trailing separator; empty: the folder of the program file.
+    std::string programFolder;
+    // Must occur in the helper's folder path; empty: the program folder's own name.
+    std::string productName;
+    std::string windowClass = kHostWindowClass;
+    std::string registryKey = kHostRegistryKey;
+};
+
+class HostWindow {
+  public:
+    // Called on the window's thread with the number of requests so far.
+    using Report = std::function<void(int requests)>;
+
+    explicit HostWindow(HostWindowConfig config = {}, Report report = nullptr);
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    // Registers the class, creates the window and writes the registry
+    // values and appdat.ini; false (and no window) when any of it fails.
+    bool Create();
+    HWND hwnd() const { return hwnd_; }
+    int CaptureRequests() const { return requests_; }
+    const HostWindowConfig& config() const { return config_; }
+
+    // Handles the messages already queued for this thread; their number.
+    int PumpPending();
+    // Handles messages for ms milliseconds of the layer's clock, or until a
+    // quit message (then false).
+    bool PumpFor(DWORD ms);
+    // Like PumpFor, but returns as soon as the count of requests reaches `requests`.
+    bool PumpUntilRequests(int requests, DWORD ms);
+
+  private:
+    static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    bool Publish();
+
+    HostWindowConfig config_;
+    Report report_;
+    HWND hwnd_ = nullptr;
+    int requests_ = 0;
+    bool timedOut_ = false;
+};
+
+// appdat.ini of a program folder (with its trailing separator).
+std::string AppDatPath(const std::string& programFolder);
+
+}  // namespace pagelark::host

@@ -1,0 +1,83 @@
+// Programs started by the helper's tests: a copy of the program folder of
+// the helper (its program file, the platform library and an engine library)
+// and child processes with their own environment whose output is collected
+// and whose every wait is bounded; a child that outlives its bound is killed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testkit/testkit.h"
+
+namespace helper_test {
+
+// A folder that holds PagelarkHelper and libpagelark_platform.so of the
+// build, and the engine library of `engineFolder` (none when empty).
+class ProgramFolderCopy {
+  public:
+    explicit ProgramFolderCopy(const std::string& engineFolder);
+    // With its trailing separator.
+    std::string Folder() const { return dir_.path() + "/"; }
+    std::string Path(const std::string& name) const { return dir_.Join(name); }
+    // The names of the files in the folder, sorted.
+    std::vector<std::string> Files() const;
+
+  private:
+    pagelark::testkit::TempDir dir_;
+};
+
+// The environment of one test's programs: a desktop, a registry store and
+// a work folder of their own, no terminal dialogs.
+class ChildEnvironment {
+  public:
+    ChildEnvironment();
+    std::map<std::string, std::string>& vars() { return vars_; }
+    const std::string& desktop() const { return desktop_; }
+    const std::string& registry() const { return registry_; }
+    std::string Join(const std::string& name) const { return dir_.Join(name); }
+
+  private:
+    pagelark::testkit::TempDir dir_;
+    std::string desktop_;
+    std::string registry_;
+    std::map<std::string, std::string> vars_;
+};
+
+class ChildProcess {
+  public:
+    ChildProcess(const std::vector<std::string>& argv, const ChildEnvironment& env);
+    ~ChildProcess();  // kills a child still running
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // Waits up to ms for the child to end: its exit code, -1 when killed
+    // on time-out or by a signal.
+    int Wait(int ms);
+    // Waits up to ms until the child's standard output holds the text.
+    bool WaitForOutput(const std::string& text, int ms);
+    std::string Output();
+    std::string Errors();
+    bool timedOut() const { return timedOut_; }
+
+  private:
+    void Collect(int ms);
+
+    pid_t pid_ = -1;
+    int outFd_ = -1;
+    int errFd_ = -1;
+    int pidFd_ = -1;
+    bool ended_ = false;
+    bool timedOut_ = false;
+    int status_ = 0;
+    std::string out_;
+    std::string err_;
+};
+
+// The build's folder of programs (build/bin).
+std::string BinFolder();
+
+}  // namespace helper_test
