@@ -245,6 +245,20 @@ TEST_F(NextNavigatorTest, LetterPassWithoutAnyWayOnFailsWithoutASecondButtonTry)
     EXPECT_EQ(Count(log, "Nav thro btn fails - no emts"), 1);
 }
 
+TEST_F(NextNavigatorTest, LetterPassAsksTheScriptedUserOnce) {
+    // C, page 2 in a fresh run: the page does not tell the current letter,
+    // so the user is offered the row and picks D.
+    ScriptedPick::answer = true;
+    ScriptedPick::chosen = "D";
+    Run run("letters-c2.html");
+    ASSERT_EQ(run.Step(), 1);
+    EXPECT_EQ(run.Current(), Url("letters-d.html"));
+    EXPECT_EQ(ScriptedPick::calls, 1);
+    const std::vector<std::string> row = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K"};
+    EXPECT_EQ(ScriptedPick::offered, row);
+    EXPECT_TRUE(InOrder(Log(), {"Aft Nav NT Ele Fld B4 Alp Seq", "Seq Succ"}));
+}
+
 // ---- keyword link and next button -----------------------------------------
 
 TEST_F(NextNavigatorTest, KeywordNextLinkWhenThereIsNoSequence) {
