@@ -1,0 +1,233 @@
+// PagelarkHelper as a process, each case with a desktop, a registry store
+// and a program folder of its own: the on/off modes change appdat.ini and
+// nothing else, a capture request reaches a running host window and ends
+// cleanly without one, a command line that is none of the modes runs the
+// test mode (which ends at once without a browser in front), and the test
+// mode copies the page of the browser in front into TestNext.html and runs
+// the engine's test on it, or refuses when nothing could be copied.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "helper_test_support.h"
+#include "process_support.h"
+#include "win32/profile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using helper_test::BinFolder;
+using helper_test::ChildEnvironment;
+using helper_test::ChildProcess;
+using helper_test::EngineTrace;
+using helper_test::FakeEngineFolder;
+using helper_test::ProgramFolderCopy;
+using pagelark::testkit::ReadFileBytes;
+using pagelark::testkit::WriteFileBytes;
+
+constexpr int kQuickMs = 20000;  // a mode that returns at once, on a loaded machine
+
+int RunHelper(const ProgramFolderCopy& folder, ChildEnvironment& env,
+              const std::vector<std::string>& args, std::string* errors = nullptr) {
+    std::vector<std::string> argv{folder.Path("PagelarkHelper")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildProcess helper(argv, env);
+    EXPECT_TRUE(helper.started());
+    const int code = helper.Wait(kQuickMs + 40000);
+    EXPECT_FALSE(helper.timedOut()) << "PagelarkHelper did not end";
+    if (errors) *errors = helper.Errors();
+    return code;
+}
+
+std::string AutoNavigate(const ProgramFolderCopy& folder) {
+    char value[16];
+    GetPrivateProfileStringA("SETTINGS", "AutoNavigate", "(missing)", value, sizeof value,
+                             folder.Path("appdat.ini").c_str());
+    return value;
+}
+
+TEST(HelperProcess, EnableDisableTogglesAppDatAndNothingElse) {
+    ProgramFolderCopy folder(FakeEngineFolder("full"));
+    ChildEnvironment env;
+    EngineTrace trace;
+    env.vars()["PAGELARK_FAKE_ENGINE_TRACE"] = trace.path();
+    const auto before = folder.Files();
+    // No appdat.ini: the default counts as on, so the first run switches off.
+    EXPECT_EQ(RunHelper(folder, env, {"PagelarkEnableDisable"}), 0);
+    EXPECT_EQ(AutoNavigate(folder), "0");
+    EXPECT_EQ(RunHelper(folder, env, {"PagelarkEnableDisable"}), 0);
+    EXPECT_EQ(AutoNavigate(folder), "1");
+    auto after = folder.Files();
+    after.erase(std::remove(after.begin(), after.end(), "appdat.ini"), after.end());
+    EXPECT_EQ(after, before) << "only appdat.ini is new";
+    // The rest of the file stays as it was.
+    const std::string text =
+        "[PAGELARK]\r\nActualInfo=SOFTWARE\\Host\r\n[SETTINGS]\r\nAutoNavigate=1\r\nKeep=me\r\n";
+    WriteFileBytes(folder.Path("appdat.ini"), text);
+    EXPECT_EQ(RunHelper(folder, env, {"PagelarkEnableDisable"}), 0);
+    EXPECT_EQ(
+        ReadFileBytes(folder.Path("appdat.ini")),
+        "[PAGELARK]\r\nActualInfo=SOFTWARE\\Host\r\n[SETTINGS]\r\nAutoNavigate=0\r\nKeep=me\r\n");
+    EXPECT_FALSE(fs::exists(env.registry())) << "the registry is not touched";
+    EXPECT_TRUE(trace.Lines().empty()) << "the engine is not loaded";
+}
+
+TEST(HelperProcess, OtherCommandLinesRunTheTestModeWhichNeedsABrowserInFront) {
+    ProgramFolderCopy folder(FakeEngineFolder("full"));
+    ChildEnvironment env;
+    EngineTrace trace;
+    env.vars()["PAGELARK_FAKE_ENGINE_TRACE"] = trace.path();
+    const std::string text = "[SETTINGS]\r\nAutoNavigate=1\r\n";
+    WriteFileBytes(folder.Path("appdat.ini"), text);
+    WriteFileBytes(folder.Path("TestNext.html"), "<html>older page</html>");
+    const std::vector<std::vector<std::string>> lines = {
+        {"PagelarkEnableDisable "},
+        {"pagelarkenabledisable"},
+        {"PagelarkEnableDisable", "x"},
+        {"CaptureBtnClickRequest2"},
+        {"--help"},
+        {},
+    };
+    for (const auto& args : lines) {
+        const std::string shown = args.empty() ? "(empty)" : args[0];
+        // Nothing in front on this desktop: the test mode ends at once with 0.
+        EXPECT_EQ(RunHelper(folder, env, args), 0) << shown;
+        EXPECT_EQ(ReadFileBytes(folder.Path("appdat.ini")), text) << shown;
+        EXPECT_EQ(ReadFileBytes(folder.Path("TestNext.html")), "<html>older page</html>") << shown;
+        EXPECT_TRUE(trace.Lines().empty()) << shown;
+    }
+}
+
+TEST(HelperProcess, CaptureRequestWithoutHostEndsCleanly) {
+    ProgramFolderCopy folder(FakeEngineFolder("full"));
+    ChildEnvironment env;
+    // Nothing set up at all.
+    EXPECT_EQ(RunHelper(folder, env, {"CaptureBtnClickRequest"}), 0);
+    // Everything set up by a host that has gone again.
+    ChildProcess owner({BinFolder() + "/helper_host_window_owner", folder.Folder(), "0", "0"}, env);
+    EXPECT_EQ(owner.Wait(kQuickMs), 0) << owner.Errors();
+    const std::string appdat = ReadFileBytes(folder.Path("appdat.ini"));
+    ASSERT_NE(appdat.find("ActualInfo="), std::string::npos);
+    EXPECT_EQ(RunHelper(folder, env, {"CaptureBtnClickRequest"}), 0);
+    EXPECT_EQ(ReadFileBytes(folder.Path("appdat.ini")), appdat);
+}
+
+TEST(HelperProcess, CaptureRequestReachesARunningHostWindow) {
+    ProgramFolderCopy folder(FakeEngineFolder("full"));
+    ChildEnvironment env;
+    ChildProcess owner({BinFolder() + "/helper_host_window_owner", folder.Folder(), "2", "60"},
+                       env);
+    ASSERT_TRUE(owner.WaitForOutput("ready\n", kQuickMs)) << owner.Errors();
+    EXPECT_EQ(RunHelper(folder, env, {"CaptureBtnClickRequest"}), 0);
+    EXPECT_TRUE(owner.WaitForOutput("capture request 1\n", kQuickMs));
+    EXPECT_EQ(RunHelper(folder, env, {"CaptureBtnClickRequest"}), 0);
+    EXPECT_EQ(owner.Wait(kQuickMs), 0) << "two requests seen: " << owner.Output();
+    EXPECT_NE(owner.Output().find("capture request 2\n"), std::string::npos);
+}
+
+TEST(HelperProcess, CaptureRequestNotFromTheHostsInstallation) {
+    ProgramFolderCopy folder(FakeEngineFolder("full"));
+    ProgramFolderCopy elsewhere(FakeEngineFolder("full"));
+    ChildEnvironment env;
+    // The host is installed in `folder`; a helper in another folder asks.
+    ChildProcess owner({BinFolder() + "/helper_host_window_owner", folder.Folder(), "1", "4"}, env);
+    ASSERT_TRUE(owner.WaitForOutput("ready\n", kQuickMs)) << owner.Errors();
+    fs::copy_file(folder.Path("appdat.ini"), elsewhere.Path("appdat.ini"));
+    EXPECT_EQ(RunHelper(elsewhere, env, {"CaptureBtnClickRequest"}), 0);
+    EXPECT_EQ(owner.Wait(kQuickMs), 3) << "no request reached the host: " << owner.Output();
+}
+
+TEST(HelperProcess, TestModeRefusesWhenNothingCouldBeCopied) {
+    ProgramFolderCopy folder(FakeEngineFolder("full"));
+    ChildEnvironment env;
+    EngineTrace trace;
+    env.vars()["PAGELARK_FAKE_ENGINE_TRACE"] = trace.path();
+    WriteFileBytes(folder.Path("TestNext.html"), "<html>a page of an earlier start</html>");
+    ChildProcess browser({BinFolder() + "/helper_host_window_owner", "--silent-browser", "60"},
+                         env);
+    ASSERT_TRUE(browser.WaitForOutput("ready", kQuickMs)) << browser.Errors();
+    std::string errors;
+    // The select-all copy waits 12 s for the clipboard, then gives up.
+    EXPECT_EQ(RunHelper(folder, env, {}, &errors), 1);
+    EXPECT_NE(errors.find("could not be copied"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(folder.Path("TestNext.html"))) << "the earlier page is never tested";
+    EXPECT_TRUE(trace.Lines().empty()) << "the engine is not called";
+}
+
+// The handle a browser program printed after "ready ".
+std::string HandleOf(ChildProcess& browser) {
+    const std::string out = browser.Output();
+    const size_t at = out.find("ready ");
+    if (at == std::string::npos) return "";
+    return out.substr(at + 6, out.find('\n', at) - at - 6);
+}
+
+TEST(HelperProcess, TestModeCopiesThePageAndRunsTheEngineOnIt) {
+    const std::string page = ReadFileBytes(pagelark::testkit::FixturePath("helper/listing.html"));
+    ASSERT_FALSE(page.empty());
+    ProgramFolderCopy folder(FakeEngineFolder("full"));
+    ChildEnvironment env;
+    EngineTrace trace;
+    env.vars()["PAGELARK_FAKE_ENGINE_TRACE"] = trace.path();
+    WriteFileBytes(folder.Path("TestNext.html"), "<html>a page of an earlier start</html>");
+    ChildProcess browser({BinFolder() + "/helper_host_window_owner", "--copying-browser",
+                          pagelark::testkit::FixturePath("helper/listing.html"), "60"},
+                         env);
+    ASSERT_TRUE(browser.WaitForOutput("ready", kQuickMs)) << browser.Errors();
+    std::string errors;
+    EXPECT_EQ(RunHelper(folder, env, {}, &errors), 0) << errors;
+    // The markup from its "<HTML" on, header and doctype dropped, 0xC2 blanked.
+    std::string expected = page.substr(page.find("<HTML"));
+    for (char& c : expected)
+        if (static_cast<unsigned char>(c) == 0xC2) c = ' ';
+    EXPECT_EQ(ReadFileBytes(folder.Path("TestNext.html")), expected);
+    // Ordinal 3 ran once, on this start's file and the browser in front.
+    const std::vector<std::string> calls = {
+        "load", "3 " + folder.Path("TestNext.html") + " " + HandleOf(browser) + " buffer",
+        "unload"};
+    EXPECT_EQ(trace.Lines(), calls);
+    EXPECT_EQ(trace.PageSeen(), expected);
+}
+
+TEST(HelperProcess, TestModeWithAnEmptyCopyOrWithoutEngine) {
+    struct Case {
+        const char* what;
+        std::string page;
+        std::string engine;
+        int exitCode;
+        bool called;
+    };
+    pagelark::testkit::TempDir empty;
+    const Case cases[] = {
+        {"the copy held no markup: the older file is not tested", "", FakeEngineFolder("full"), 1,
+         false},
+        {"no Larkcore.dll beside the helper: quietly 0", "<html>x</html>", "", 0, false},
+        {"a Larkcore.dll without ordinal 2: quietly 0", "<html>x</html>",
+         FakeEngineFolder("no-export-2"), 0, false},
+    };
+    for (const Case& c : cases) {
+        ProgramFolderCopy folder(c.engine);
+        ChildEnvironment env;
+        EngineTrace trace;
+        env.vars()["PAGELARK_FAKE_ENGINE_TRACE"] = trace.path();
+        const std::string pageFile = empty.Join("page.html");
+        WriteFileBytes(pageFile, c.page);
+        ChildProcess browser(
+            {BinFolder() + "/helper_host_window_owner", "--copying-browser", pageFile, "60"}, env);
+        ASSERT_TRUE(browser.WaitForOutput("ready", kQuickMs)) << c.what;
+        EXPECT_EQ(RunHelper(folder, env, {}), c.exitCode) << c.what;
+        const auto lines = trace.Lines();
+        EXPECT_EQ(std::find_if(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l[0] == '3'; }) != lines.end(),
+                  c.called)
+            << c.what;
+        if (!c.page.empty()) {
+            EXPECT_EQ(ReadFileBytes(folder.Path("TestNext.html")), c.page) << c.what;
+        }
+    }
+}
+
+}  // namespace
