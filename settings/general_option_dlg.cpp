@@ -89,7 +89,7 @@ BOOL GeneralOptionDlg::OnInitDialog() {
     const CString path = GetSettingsPath(navigate_settings::kFileName);
     const int visible = static_cast<int>(
         GetPrivateProfileIntA(navigate_settings::kSection, navigate_settings::kVisible, 1, path));
-    CheckRadio(visible == 1 ? IDC_VISIBLE : IDC_INVISIBLE);
+    CheckRadioButton(IDC_VISIBLE, IDC_INVISIBLE, visible == 1 ? IDC_VISIBLE : IDC_INVISIBLE);
     // 5.
     m_nMaxPages = static_cast<int>(GetPrivateProfileIntA(navigate_settings::kSection,
                                                          navigate_settings::kMaxPages, 100, path));
@@ -104,17 +104,6 @@ BOOL GeneralOptionDlg::OnInitDialog() {
     text.Format("%d", m_nWaitTime);
     m_editWaitTime.SetWindowText(text);
     return TRUE;
-}
-
-int GeneralOptionDlg::CheckedRadio() const {
-    for (int id = IDC_VISIBLE; id <= IDC_INVISIBLE; ++id)
-        if (IsDlgButtonChecked(id) == BST_CHECKED) return id;
-    return 0;
-}
-
-void GeneralOptionDlg::CheckRadio(int id) {
-    for (int other = IDC_VISIBLE; other <= IDC_INVISIBLE; ++other)
-        CheckDlgButton(other, other == id ? BST_CHECKED : BST_UNCHECKED);
 }
 
 bool GeneralOptionDlg::IsNumberText(const CString& text) {
@@ -180,7 +169,7 @@ int GeneralOptionDlg::SaveSettings() {
     if (!ValidateInput()) return 0;
     const char* visible = "1";
     // 2.-3.
-    if (CheckedRadio() == IDC_INVISIBLE) {
+    if (GetCheckedRadioButton(IDC_VISIBLE, IDC_INVISIBLE) == IDC_INVISIBLE) {
         if (m_bSwitchedToInvisible) {
             m_bSwitchedToInvisible = 0;
             if (Warn(kInvisibleWarning, MB_OKCANCEL) != IDOK) return 0;
@@ -227,25 +216,25 @@ int GeneralOptionDlg::ReadInstallPath(CString& out) {
 }
 
 void GeneralOptionDlg::OnVisible() {
-    if (CheckedRadio() != IDC_INVISIBLE) return;
+    if (GetCheckedRadioButton(IDC_VISIBLE, IDC_INVISIBLE) != IDC_INVISIBLE) return;
     if (m_pMainDlg) {
         m_bModified = 1;
         m_bSwitchedToInvisible = 0;
         m_pMainDlg->EnableApply(true);
     }
-    CheckRadio(IDC_VISIBLE);
+    CheckRadioButton(IDC_VISIBLE, IDC_INVISIBLE, IDC_VISIBLE);
 }
 
 void GeneralOptionDlg::OnInvisible() {
     // The click has already checked the automatic button 1008, but the first
     // checked button of the pair is still Visible when the mode changes.
-    if (CheckedRadio() != IDC_VISIBLE) return;
+    if (GetCheckedRadioButton(IDC_VISIBLE, IDC_INVISIBLE) != IDC_VISIBLE) return;
     if (m_pMainDlg) {
         m_bModified = 1;
         m_bSwitchedToInvisible = 1;
         m_pMainDlg->EnableApply(true);
     }
-    CheckRadio(IDC_INVISIBLE);
+    CheckRadioButton(IDC_VISIBLE, IDC_INVISIBLE, IDC_INVISIBLE);
 }
 
 GeneralOptionDlg::EditRule GeneralOptionDlg::MaxPagesRule() {

@@ -81,8 +81,6 @@ class GeneralOptionDlg : public CDialog {
     void OnKillFocusEdit(const EditRule& rule);
     void RefuseInput(const EditRule& rule);
     void FailField(CEdit& edit, const char* message);
-    int CheckedRadio() const;
-    void CheckRadio(int id);
     // Set while a refused keystroke is undone: the edit's own notifications
     // about the restored text are not the user's input.
     bool m_bRefusing = false;

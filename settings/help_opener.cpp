@@ -1,18 +1,13 @@
-// Starting the desktop's opener on the help page.
+// Opening the help page with ShellExecuteA.
 #include "help_opener.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
+#include <cstdint>
 #include <cstdlib>
-#include <string>
-#include <thread>
 
 #include "resource.h"
 #include "resources.h"
-
-extern char** environ;
+#include "win32/shell.h"
+#include "win32/window.h"
 
 CString HelpPageAddress() {
     const char* fromEnv = std::getenv("PAGELARK_HELP_URL");
@@ -21,19 +16,9 @@ CString HelpPageAddress() {
 }
 
 int OpenHelpPage(const CString& address) {
-    // An address is one argument, never parsed by a shell; one that could
-    // pass for an option of the opener is refused.
+    // An address that could pass for an option of the opener is never handed on.
     if (address.IsEmpty() || address[0] == '-') return 0;
-    const char* opener = std::getenv("PAGELARK_OPENER");
-    std::string program = opener && *opener ? opener : "xdg-open";
-    std::string arg(static_cast<const char*>(address));
-    char* argv[] = {program.data(), arg.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return 0;
-    // The opener is reaped in the background so that no zombie stays.
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
-    return 1;
+    HINSTANCE started =
+        ShellExecuteA(nullptr, "open", "iexplore.exe", address, nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<intptr_t>(started) > 32 ? 1 : 0;
 }

@@ -362,6 +362,19 @@ UINT CWnd::GetDlgItemInt(int id, BOOL* translated, BOOL isSigned) const {
 }
 void CWnd::CheckDlgButton(int id, UINT check) { ::CheckDlgButton(m_hWnd, id, check); }
 UINT CWnd::IsDlgButtonChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id); }
+void CWnd::CheckRadioButton(int first, int last, int check) {
+    ::CheckRadioButton(m_hWnd, first, last, check);
+}
+int CWnd::GetCheckedRadioButton(int first, int last) const {
+    // The lowest checked id of the range, as a walk over the ids in order finds it.
+    int found = 0;
+    for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+        const int id = ::GetDlgCtrlID(c);
+        if (id < first || id > last || (found && id >= found)) continue;
+        if (::SendMessageA(c, BM_GETCHECK, 0, 0) == BST_CHECKED) found = id;
+    }
+    return found;
+}
 
 // ---- State ----
 

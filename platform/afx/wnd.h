@@ -94,6 +94,10 @@ class CWnd : public CCmdTarget {
     UINT GetDlgItemInt(int id, BOOL* translated = nullptr, BOOL isSigned = TRUE) const;
     void CheckDlgButton(int id, UINT check);
     UINT IsDlgButtonChecked(int id) const;
+    // Checks `check` and clears the other buttons of first..last (as MFC).
+    void CheckRadioButton(int first, int last, int check);
+    // The id of the first checked button of first..last, 0 when none is.
+    int GetCheckedRadioButton(int first, int last) const;
 
     // State.
     BOOL ShowWindow(int command);

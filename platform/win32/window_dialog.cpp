@@ -52,6 +52,31 @@ std::vector<HWND> ChildrenOf(HWND dlg) {
     return out;
 }
 
+bool IsControlParent(HWND h) { return (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) != 0; }
+
+// The controls that Tab walks, in order: the dialog's children, where a
+// visible and enabled child with WS_EX_CONTROLPARENT (a page inside the
+// dialog) stands for its own controls, as the dialog manager recurses
+// into such children.
+void AppendNavigationOrder(HWND parent, std::vector<HWND>* out) {
+    for (HWND c : ChildrenOf(parent)) {
+        if (IsControlParent(c)) {
+            if (IsTabCandidate(c)) AppendNavigationOrder(c, out);
+            continue;
+        }
+        out->push_back(c);
+    }
+}
+
+// The dialog whose navigation a key in `dlg` takes part in: a page that is
+// a control parent inside another dialog belongs to the outer one.
+HWND NavigationRoot(HWND dlg) {
+    HWND root = dlg;
+    while ((detail::StyleOf(root) & WS_CHILD) && IsControlParent(root) && GetParent(root))
+        root = GetParent(root);
+    return root;
+}
+
 HWND DefaultButton(HWND dlg) {
     for (HWND c : ChildrenOf(dlg)) {
         if (SendMessageA(c, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) return c;
@@ -299,7 +324,8 @@ BOOL IsDialogMessageA(HWND dlg, LPMSG msg) {
             switch (msg->wParam) {
                 case VK_TAB:
                     if (code & DLGC_WANTTAB) break;
-                    FocusControl(GetNextDlgTabItem(dlg, focus, GetKeyState(VK_SHIFT) < 0));
+                    FocusControl(
+                        GetNextDlgTabItem(NavigationRoot(dlg), focus, GetKeyState(VK_SHIFT) < 0));
                     return TRUE;
                 case VK_LEFT:
                 case VK_UP:
@@ -429,15 +455,29 @@ UINT IsDlgButtonChecked(HWND dlg, int id) {
     return c ? static_cast<UINT>(SendMessageA(c, BM_GETCHECK, 0, 0)) : 0;
 }
 
+BOOL CheckRadioButton(HWND dlg, int first, int last, int check) {
+    if (!dlg) return FALSE;
+    for (HWND c : ChildrenOf(dlg)) {
+        const int id = GetDlgCtrlID(c);
+        if (id < first || id > last) continue;
+        SendMessageA(c, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+    return TRUE;
+}
+
 HWND GetNextDlgTabItem(HWND dlg, HWND control, BOOL previous) {
-    std::vector<HWND> kids = ChildrenOf(dlg);
+    std::vector<HWND> kids;
+    AppendNavigationOrder(dlg, &kids);
     std::vector<HWND> stops;
     for (HWND c : kids)
         if (IsTabCandidate(c) && (detail::StyleOf(c) & WS_TABSTOP)) stops.push_back(c);
     if (stops.empty()) return control;
-    if (!control || !IsChild(dlg, control)) return previous ? stops.back() : stops.front();
-    // Walk from the control's place in the child list, wrapping around.
-    auto pos = std::find(kids.begin(), kids.end(), control);
+    // A window inside a control (an in-place editor) counts as that control.
+    auto pos = kids.end();
+    for (HWND h = control; h && h != dlg && pos == kids.end(); h = GetParent(h))
+        pos = std::find(kids.begin(), kids.end(), h);
+    if (!control || pos == kids.end()) return previous ? stops.back() : stops.front();
+    // Walk from the control's place in the order, wrapping around.
     const size_t n = kids.size();
     size_t i = static_cast<size_t>(pos - kids.begin());
     for (size_t k = 1; k <= n; ++k) {
