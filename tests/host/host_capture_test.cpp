@@ -20,7 +20,9 @@ using namespace host_test;
 struct Sample {
     const char* site;
     const char* first;
-    // Per new page: a part of its address and a text shown on it.
+    // Per new page: a part of its address and a text shown on it. "v|i": the
+    // address part in visible mode, then in invisible mode, where the page
+    // is fetched from the frame's own address.
     std::vector<std::pair<const char*, const char*>> pages;
     bool httpOnly = false;    // posted forms need a server
     bool sourceLines = true;  // the engine writes the page's "SourceURL:" line
@@ -63,8 +65,8 @@ const std::vector<Sample>& Samples() {
          false},
         {"frames",
          "index.html",
-         {{"index.html", "Baptism of William Shore"},
-          {"index.html", "Marriage of George Hart and Jane Mills"}}},
+         {{"index.html|list2.html", "Baptism of William Shore"},
+          {"index.html|list3.html", "Marriage of George Hart and Jane Mills"}}},
         {"posted",
          "page1.html",
          {{"page2.html", "Case 2008/152"}, {"page3.html", "Case 2008/171"}},
@@ -119,7 +121,14 @@ struct Capture {
     std::string log;
 };
 
-void CheckCapture(const Sample& s, const Capture& c, const std::string& firstUrl) {
+// The address part a page must show in that mode.
+std::string AddressPart(const std::string& parts, bool visible) {
+    const size_t bar = parts.find('|');
+    if (bar == std::string::npos) return parts;
+    return visible ? parts.substr(0, bar) : parts.substr(bar + 1);
+}
+
+void CheckCapture(const Sample& s, const Capture& c, const std::string& firstUrl, bool visible) {
     ASSERT_EQ(c.markupPaths.size(), s.pages.size()) << c.log;
     for (size_t i = 0; i < s.pages.size(); ++i) {
         const std::string n = std::to_string(i + 1);
@@ -134,7 +143,8 @@ void CheckCapture(const Sample& s, const Capture& c, const std::string& firstUrl
         if (s.sourceLines) {
             const std::string source = SourceUrlOf(markup);
             EXPECT_EQ(markup.rfind("SourceURL:", 0), 0u) << markup.substr(0, 120);
-            EXPECT_NE(source.find(s.pages[i].first), std::string::npos) << source;
+            EXPECT_NE(source.find(AddressPart(s.pages[i].first, visible)), std::string::npos)
+                << source;
             // The new page lives where the first one did.
             const std::string base = firstUrl.substr(0, firstUrl.rfind('/') + 1);
             EXPECT_EQ(source.rfind(base, 0), 0u) << source;
@@ -187,7 +197,7 @@ class SampleCapture : public ::testing::TestWithParam<std::tuple<size_t, Mode>> 
         c.outputFolder = install.OutputFolder();
         c.log = r.err;
         // The files are read before the folder goes.
-        CheckCapture(s, c, url);
+        CheckCapture(s, c, url, Visible(m));
         return c;
     }
 
@@ -225,7 +235,7 @@ class SampleCapture : public ::testing::TestWithParam<std::tuple<size_t, Mode>> 
                 }
             }
             c.log = pagelark::testkit::ReadFileBytes(work.Join("Larkcore.log"));
-            CheckCapture(s, c, url);
+            CheckCapture(s, c, url, Visible(m));
             engine.Unload();
         }
         OleUninitialize();
