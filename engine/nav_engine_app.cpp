@@ -23,6 +23,9 @@ constexpr int kBufferSize = MAX_PATH;
 bool IsLeadByte(unsigned char) { return false; }
 }  // namespace
 
+BEGIN_MESSAGE_MAP(CNavEngineApp, CWinApp)
+END_MESSAGE_MAP()
+
 CNavEngineApp::CNavEngineApp() : m_navManager(std::make_unique<CNavManager>()) {
     gEngineApp = this;
 }

@@ -34,6 +34,10 @@ class CNavEngineApp : public CWinApp {
     const CString& GetRecordRangeText() const { return m_recordRangeText; }
     void SetRecordRangeText(const CString& text) { m_recordRangeText = text; }
 
+  protected:
+    // No messages of its own.
+    DECLARE_MESSAGE_MAP()
+
   private:
     // Destroyed first, before the two strings (it releases the browser).
     std::unique_ptr<CNavManager> m_navManager;

@@ -113,6 +113,7 @@ int CNavManager::Nv2NxtPg(const char* pszInputPath, HWND hBrowserWnd, char* pszR
     GetIdentifierFactory();
     m_csInputPath = pszInputPath ? pszInputPath : "";
     m_hBrowserWnd = hBrowserWnd;
+    WatchBrowserProcess(hBrowserWnd);
     int nResult = 0;
     // 4. The first page of a run.
     if (m_nPageCount == 0) {

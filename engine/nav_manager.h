@@ -54,6 +54,8 @@ class CNavManager {
     void ResetRunState();
     // A page step of ordinal 2 or 6 after the first-page read: steps 5-15.
     int StepFromPageMarkup(char* pszResult);
+    // Tells the watchdog the process of the step's browser window.
+    static void WatchBrowserProcess(HWND hBrowserWnd);
     // The loop of the test entries.
     int RunTestLoop();
 

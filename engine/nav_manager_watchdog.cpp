@@ -71,12 +71,14 @@ UINT WatchdogProc(LPVOID /*pParam*/) {
     return 1;
 }
 
+void CNavManager::WatchBrowserProcess(HWND hBrowserWnd) {
+    g_dwBrowserProcess.store(hBrowserWnd != nullptr ? WindowProcess(hBrowserWnd) : 0);
+}
+
 int CNavManager::StartWatchdog() {
     LogMode0(" --In StLarkcoreThrd-- ");
     g_nWatchdogStop.store(0);
-    DWORD dwBrowser = 0;
-    if (m_hBrowserWnd != nullptr) dwBrowser = WindowProcess(m_hBrowserWnd);
-    g_dwBrowserProcess.store(dwBrowser);
+    WatchBrowserProcess(m_hBrowserWnd);
     // Started suspended so that the object is kept after the thread ends:
     // StopWatchdog waits on its handle and then deletes it.
     CWinThread* pThread =

@@ -5,8 +5,14 @@
 // by cookie, a second run in the same load and the watchdog.
 #include "nav_manager.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -21,6 +27,9 @@
 #include "navigation_context.h"
 #include "seq_identifier_factory.h"
 #include "url_functions.h"
+#include "win32/desktop.h"
+
+extern char** environ;
 
 namespace {
 
@@ -507,8 +516,11 @@ struct WatchedWindows {
 
 // Another program's process, as the watchdog is told it for one window.
 constexpr DWORD kForeignProcess = 0x5eed;
+// A browser window of that process, when a test names one.
+std::atomic<HWND> g_foreignBrowser{nullptr};
 DWORD FakeProcessOf(HWND hWnd) {
-    if (hWnd == WatchedWindows::foreign.load()) return kForeignProcess;
+    if (hWnd == WatchedWindows::foreign.load() || hWnd == g_foreignBrowser.load())
+        return kForeignProcess;
     DWORD process = 0;
     GetWindowThreadProcessId(hWnd, &process);
     return process;
@@ -563,6 +575,7 @@ class WatchdogTest : public NavManagerTest {
     }
     void TearDown() override {
         SetWatchdogProcessLookup(nullptr);
+        g_foreignBrowser = nullptr;
         NavManagerTest::TearDown();
     }
 };
@@ -650,6 +663,134 @@ TEST_F(WatchdogTest, RunsForThePageStepByWindowOnly) {
     EXPECT_GT(log.find(" --Succ StopLarkcoreThrd-- "), log.find("nav t n pg begin"));
     EXPECT_EQ(WatchedWindows::closes.load(), 1);
     EXPECT_FALSE(IsWindow(windows.windows()[0]));
+}
+
+TEST_F(WatchdogTest, AnswersWindowsOfTheAttachedBrowsersProcessToo) {
+    Folders folders;
+    folders.WriteNavigateIni("");
+    Browser browser("list1.html");
+    const std::string input = folders.WriteInput("list1.html");
+    // The browser and its busy dialog belong to a process of their own.
+    g_foreignBrowser = browser.frame();
+    WindowThread windows({"Server Busy"}, "Server Busy");
+    CNavManager mgr;
+    ASSERT_EQ(mgr.Init(), 1);
+    char result[MAX_PATH];
+    ASSERT_EQ(mgr.Nv2NxtPg(input.c_str(), browser.frame(), result), 1);
+    EXPECT_GE(WatchedWindows::foreignMessages.load(), 1);
+    EXPECT_EQ(WatchedWindows::lastWParam.load(), 604u);
+}
+
+// A desktop of the test's own, shared with the programs it starts.
+class DesktopScope {
+  public:
+    DesktopScope() {
+        if (const char* old = std::getenv("PAGELARK_DESKTOP")) old_ = old;
+        setenv("PAGELARK_DESKTOP", dir_.path().c_str(), 1);
+        pagelark::desktop::Reopen();
+    }
+    ~DesktopScope() {
+        if (old_.empty())
+            unsetenv("PAGELARK_DESKTOP");
+        else
+            setenv("PAGELARK_DESKTOP", old_.c_str(), 1);
+        pagelark::desktop::Reopen();
+    }
+    DesktopScope(const DesktopScope&) = delete;
+    DesktopScope& operator=(const DesktopScope&) = delete;
+
+  private:
+    pagelark::testkit::TempDir dir_;
+    std::string old_;
+};
+
+// Another program that shows a window of the given title on the desktop
+// and reports every command and close message the window gets.
+class OtherProgramWindow {
+  public:
+    explicit OtherProgramWindow(const std::string& title) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        const std::string program = std::string(PAGELARK_BIN) + "/engine_titled_window_owner";
+        std::string titleArg = title;
+        std::string seconds = "60";
+        char* argv[] = {const_cast<char*>(program.c_str()), titleArg.data(), seconds.data(),
+                        nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        pid_t pid = -1;
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0) pid_ = pid;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        fd_ = out[0];
+        fcntl(fd_, F_SETFL, O_NONBLOCK);
+        // Real time: the program runs outside the test's clock.
+        for (int waited = 0;
+             pid_ > 0 && waited < 20000 && output_.find("ready\n") == std::string::npos;
+             waited += 50) {
+            pollfd p{fd_, POLLIN, 0};
+            poll(&p, 1, 50);
+            Drain();
+        }
+    }
+    ~OtherProgramWindow() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+        if (fd_ >= 0) close(fd_);
+    }
+    OtherProgramWindow(const OtherProgramWindow&) = delete;
+    OtherProgramWindow& operator=(const OtherProgramWindow&) = delete;
+
+    bool ready() const { return output_.find("ready\n") != std::string::npos; }
+    DWORD pid() const { return static_cast<DWORD>(pid_); }
+    // What the program reported after "ready".
+    std::string Messages() {
+        Drain();
+        size_t at = output_.find("ready\n");
+        return at == std::string::npos ? output_ : output_.substr(at + 6);
+    }
+
+  private:
+    void Drain() {
+        char buffer[256];
+        ssize_t n;
+        while ((n = read(fd_, buffer, sizeof buffer)) > 0)
+            output_.append(buffer, static_cast<size_t>(n));
+    }
+
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::string output_;
+};
+
+TEST_F(NavManagerTest, WatchdogLeavesARealOtherProgramsWindowAlone) {
+    DesktopScope desktop;
+    for (const char* title : {"Server Busy", "Windows Internet Explorer"}) {
+        SCOPED_TRACE(title);
+        WatchedWindows::Reset();
+        OtherProgramWindow other(title);
+        ASSERT_TRUE(other.ready()) << other.Messages();
+        HWND found = FindWindowA(nullptr, title);
+        ASSERT_NE(found, nullptr) << "the other program's window is on the desktop";
+        DWORD process = 0;
+        GetWindowThreadProcessId(found, &process);
+        ASSERT_EQ(process, other.pid());
+
+        // An own window of the same title after it is still handled.
+        WindowThread own({title}, "");
+        CNavManager mgr;
+        ASSERT_EQ(mgr.StartWatchdog(), 1);
+        Sleep(350);
+        EXPECT_EQ(mgr.StopWatchdog(), 1);
+        EXPECT_EQ(other.Messages(), "");
+        EXPECT_TRUE(IsWindow(found));
+        EXPECT_GE(WatchedWindows::busyCommands.load() + WatchedWindows::closes.load(), 1);
+    }
 }
 
 }  // namespace
