@@ -289,6 +289,30 @@ TEST_F(LarkcoreTest, AnOutputPathTooLongForTheBufferIsCutAt259Bytes) {
     EXPECT_TRUE(::access(full.c_str(), F_OK) == 0) << "the file itself has its whole name";
 }
 
+TEST_F(LarkcoreTest, APageStepBeforeAnyInitWritesIntoTheCurrentFolder) {
+    Folders folders;
+    Browser browser("list1.html");
+    const std::string input = folders.WriteInput("list1.html");
+    pagelark::testkit::TempDir current;
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(current.path().c_str()), 0);
+    {
+        Larkcore lib;
+        ASSERT_NE(lib.module(), nullptr);
+        char result[MAX_PATH];
+        EXPECT_EQ(lib.nextPage(input.c_str(), browser.frame(), result), 1);
+        EXPECT_STREQ(result, "Tempfile1.html");
+    }
+    ASSERT_EQ(chdir(old), 0);
+    EXPECT_EQ(ReadFileBytes(current.Join("Tempfile1.html"))
+                  .rfind("SourceURL:" + ListUrl("list2.html"), 0),
+              0u);
+    EXPECT_EQ(::access(current.Join("Tempfile1.txt").c_str(), F_OK), 0);
+    EXPECT_NE(::access(folders.work().Join("PLNAVFILES").c_str(), F_OK), 0)
+        << "no output folder yet";
+}
+
 // --- The application object without the library ----------------------------
 
 TEST(NavEngineAppStart, WorkingFolderAndLogPath) {

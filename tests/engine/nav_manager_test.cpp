@@ -643,6 +643,28 @@ TEST_F(WatchdogTest, LeavesAnotherProgramsWindowOfTheSameTitleAlone) {
     }
 }
 
+TEST_F(WatchdogTest, AWindowWhoseThreadDoesNotAnswerNeverHoldsTheStop) {
+    // The window belongs to this thread, which does not pump messages while
+    // it stops the watchdog: each send gives up after its time-out and the
+    // watchdog still ends by itself.
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &WatchedWindows::Proc;
+    wc.lpszClassName = "PlWatchdogTest";
+    RegisterClassA(&wc);
+    HWND busy = CreateWindowExA(0, "PlWatchdogTest", "Server Busy", 0, 0, 0, 10, 10, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(busy, nullptr);
+    CNavManager mgr;
+    ASSERT_EQ(mgr.StartWatchdog(), 1);
+    Sleep(500);
+    const ULONGLONG before = pagelark::clock::NowMs();
+    EXPECT_EQ(mgr.StopWatchdog(), 1);
+    EXPECT_LE(pagelark::clock::NowMs() - before, 4200u);
+    EXPECT_FALSE(mgr.IsWatchdogRunning());
+    EXPECT_NE(Log().find(" --Succ StopLarkcoreThrd-- "), std::string::npos);
+    DestroyWindow(busy);
+}
+
 TEST_F(WatchdogTest, RunsForThePageStepByWindowOnly) {
     Folders folders;
     folders.WriteNavigateIni("");
