@@ -93,8 +93,8 @@ TEST(BrowserNavigatorWrap, FormsTable) {
         // A mixed-case body tag does not: a second body pair goes round it.
         {"<Body>x</Body>",
          "SourceURL:http://a.invalid/p\r\n<html><body><Body>x</Body></body></html>"},
-        // An html element without a body gets the body pair inside the
-        // test's reach only: the html tag is already there.
+        // An html tag without a body: the body pair goes round it all and
+        // no html pair is added.
         {"<html>x</html>", "SourceURL:http://a.invalid/p\r\n<body><html>x</html></body>"},
         {"<head></head><body>x</body>",
          "SourceURL:http://a.invalid/p\r\n<html><head></head><body>x</body></html>"},
