@@ -131,6 +131,8 @@ int CNavManager::Nv2NxtPg(const char* pszInputPath, HWND hBrowserWnd, char* pszR
 }
 
 int CNavManager::Nv2NxtPgByCookie(const char* pszInputPath, DWORD dwCookie, char* pszResult) {
+    // As the step by window handle, without the watchdog.
+    LogMode0("In Nv2NxtPg");
     LogMode0("nav t n pg begin");
     GetIdentifierFactory();
     m_csInputPath = pszInputPath ? pszInputPath : "";

@@ -379,6 +379,7 @@ TEST_F(NavManagerTest, EntriesByCookieUseTheBrowserOfTheGlobalInterfaceTable) {
     EXPECT_EQ(std::string(result), folders.Output("Tempfile2.html"));
     std::string log = Log();
     EXPECT_EQ(Count(log, "StLarkcoreThrd"), 0) << "the entry by cookie runs no watchdog";
+    EXPECT_EQ(Count(log, "In Nv2NxtPg"), 2);
 
     // The test entry by cookie, from the page the browser shows now.
     const std::string again = folders.WriteInput("list2.html");
