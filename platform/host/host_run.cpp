@@ -148,7 +148,10 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
         const std::string markupPath = result;
         std::string markup;
         ReadFileWhole(markupPath, markup);
-        const std::string address = SourceUrlOf(markup);
+        // A page written without its "SourceURL:" line is named by the
+        // address the browser shows.
+        std::string address = SourceUrlOf(markup);
+        if (address.empty()) address = browser.Address();
         out << count << "\t" << address << "\t" << markupPath << "\t" << TextFileOf(markupPath)
             << "\n";
         out.flush();

@@ -190,6 +190,7 @@ class SampleCapture : public ::testing::TestWithParam<std::tuple<size_t, Mode>> 
         c.exitCode = r.exitCode;
         for (const PageLine& line : ParsePageLines(r.out)) {
             c.markupPaths.push_back(line.markupPath);
+            EXPECT_FALSE(line.address.empty()) << line.markupPath;
             EXPECT_EQ(line.number, static_cast<int>(c.markupPaths.size()));
             EXPECT_EQ(line.textPath.substr(0, line.textPath.size() - 4),
                       line.markupPath.substr(0, line.markupPath.size() - 5));
@@ -268,6 +269,23 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(Samples()[std::get<0>(info.param)].site) + "_" +
                ModeName(std::get<1>(info.param));
     });
+
+// A page reached through a button is written as the bare markup the
+// browser gave, without the "SourceURL:" line and the html/body wrapping
+// that pages reached through a link get (the host then prints the address
+// the browser shows). Kept until the engine wraps every new page.
+TEST(ButtonRoad, PagesCarryTheirSourceUrlLine) {
+    GTEST_SKIP() << "the engine writes pages reached by a button without their SourceURL line";
+    Install install(kRealEngine);
+    install.WriteSetting("navigate.ini", NavigateIni(1));
+    ChildResult r = RunChild(install.Join("pagelark-host"),
+                             {"--url", SampleFileUrl("button", "page1.html"), "--pages", "1",
+                              "--out", install.WorkFolder()},
+                             ChildEnv(install), 120000);
+    const std::string markup =
+        pagelark::testkit::ReadFileBytes(install.OutputFolder() + "/Tempfile1.html");
+    EXPECT_NE(SourceUrlOf(markup).find("page2.html"), std::string::npos);
+}
 
 // pagelark-host's options against the real engine.
 class HostOptionsWithEngine : public ::testing::Test {
