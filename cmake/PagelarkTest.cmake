@@ -9,8 +9,11 @@ function(pagelark_test name)
   target_compile_definitions(${name} PRIVATE PAGELARK_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
                                              PAGELARK_BIN="${PAGELARK_BIN}")
   include(GoogleTest)
+  # Each test keeps its windows and clipboard to itself unless it points
+  # PAGELARK_DESKTOP at a desktop folder of its own.
   gtest_discover_tests(${name} WORKING_DIRECTORY ${PAGELARK_BIN}
                        PROPERTIES LABELS ${T_LABEL} TIMEOUT 300
+                                  ENVIRONMENT "PAGELARK_DESKTOP=off"
                        DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -273,6 +273,7 @@ bool ReadRecord(const std::string& folder, const std::string& name, Record* out)
         unlink(SocketPath(folder, r.processId, start).c_str());
         return false;
     }
+    r.processStart = start;
     *out = r;
     return true;
 }
@@ -311,7 +312,7 @@ void Move(const std::string& oldFolder, const std::string& newFolder,
     if (!oldFolder.empty()) {
         for (const Record& r : records) unlink(RecordPath(oldFolder, r.hwnd).c_str());
     }
-    RestartListener(newFolder);
+    RestartListener(records.empty() ? "" : newFolder);
     for (const Record& r : records) WriteRecord(newFolder, r);
 }
 
@@ -354,7 +355,7 @@ void Reopen() {
         for (auto& [h, r] : St().published) records.push_back(r);
     }
     if (oldFolder == newFolder) {
-        RestartListener(newFolder);
+        RestartListener(records.empty() ? "" : newFolder);
         for (const Record& r : records) WriteRecord(newFolder, r);
         return;
     }

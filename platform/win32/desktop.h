@@ -10,6 +10,7 @@
 // manager, the clipboard and the browser stand-in; any thread.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ struct Record {
     std::string title;
     std::string address;  // a browser window's page address, else ""
     DWORD processId = 0;
+    unsigned long long processStart = 0;  // tells a reused process id apart
     DWORD threadId = 0;
     bool visible = false;
     ULONGLONG raised = 0;  // when it last came to the top (ms, real clock)
@@ -57,5 +59,43 @@ void SetAddress(HWND hwnd, const std::string& address);
 // The desktop's foreground window (any process), null when none or off.
 HWND Foreground();
 void NoteForeground(HWND hwnd);
+
+// Requests between the processes of the desktop, carried over the socket of
+// the process that owns the window. The peer's user is checked on both ends.
+enum class Call : uint32_t {
+    Post = 1,      // PostMessage
+    Send = 2,      // SendMessage; data: WM_SETTEXT's text, WM_COPYDATA's bytes
+    Activate = 3,  // SetForegroundWindow
+    Raise = 4,     // BringWindowToTop
+    Show = 5,      // ShowWindow, wParam: the show command
+    Key = 6,       // typed input for the window: message, virtual key, lParam
+};
+struct Request {
+    Call call = Call::Post;
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    DWORD timeoutMs = 0;
+    std::string data;
+};
+struct Reply {
+    bool ok = false;
+    DWORD error = 0;
+    LRESULT result = 0;
+    std::string data;  // WM_GETTEXT's text
+};
+
+// Delivers the request to the process of the window's record and waits for
+// its reply, at most timeoutMs of real time; whileWaiting runs between short
+// waits (the sender handles the messages sent to it meanwhile). False with
+// the last error set when the window has no live record, the peer is not
+// ours, or no reply came in time.
+bool Deliver(const Request& request, Reply* reply, DWORD timeoutMs,
+             const std::function<void()>& whileWaiting = nullptr);
+// Answers a request that reached this process (the window manager's side).
+Reply HandleRequest(const Request& request);
+// Whether the peer of a connected Unix socket is a process of our user.
+bool PeerAllowed(int fd);
 
 }  // namespace pagelark::desktop

@@ -32,6 +32,11 @@ std::shared_ptr<T> GetClassData(HWND hwnd) {
     return std::dynamic_pointer_cast<T>(GetClassDataPtr(hwnd));
 }
 
+// The next top-level window made on the calling thread takes this handle of
+// another process's window: a local copy that stands for that window in
+// this process (the handle then reaches the copy; it is not published).
+void CreateNextWindowAs(HWND handle);
+
 // The focus window of the given thread's queue (GetFocus for that thread).
 HWND FocusOfThread(DWORD threadId);
 // Posts a message as typed input: it goes to the focus window of the

@@ -3,14 +3,22 @@
 #include <algorithm>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "win32/clock.h"
 #include "win32/sync.h"
+#include "win32/window_desktop.h"
 #include "win32/window_state.h"
 
 namespace pagelark::win::detail {
 
 State& S() {
-    static State* s = new State;  // never destroyed: threads may outlive statics
+    static State* s = [] {
+        auto* st = new State;  // never destroyed: threads may outlive statics
+        // The process id in the high bits keeps handles unique on the desktop.
+        st->nextHandle |= static_cast<uintptr_t>(getpid()) << 32;
+        return st;
+    }();
     return *s;
 }
 
@@ -68,6 +76,10 @@ bool IsDescendantLocked(HWND parent, HWND hwnd) {
 }
 
 LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message >= kDesktopActivate && message <= kDesktopShow) {
+        LRESULT r = 0;
+        if (HandleDesktopMessage(hwnd, message, wParam, &r)) return r;
+    }
     WNDPROC proc = nullptr;
     {
         std::lock_guard<std::mutex> lock(S().mu);
@@ -240,14 +252,20 @@ BOOL GetClassInfoA(HINSTANCE, LPCSTR className, WNDCLASSA* out) {
 
 int GetClassNameA(HWND hwnd, LPSTR buffer, int maxCount) {
     if (!buffer || maxCount <= 0) return 0;
-    std::lock_guard<std::mutex> lock(S().mu);
-    Window* w = FindLocked(hwnd);
-    if (!w) {
+    std::string name;
+    {
+        std::lock_guard<std::mutex> lock(S().mu);
+        if (Window* w = FindLocked(hwnd)) name = w->className;
+    }
+    pagelark::desktop::Record rec;
+    if (name.empty() && ForeignWindow(hwnd, &rec)) name = rec.className;
+    if (name.empty()) {
         buffer[0] = 0;
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    int n = std::min<int>(static_cast<int>(w->className.size()), maxCount - 1);
-    std::memcpy(buffer, w->className.data(), static_cast<size_t>(n));
+    int n = std::min<int>(static_cast<int>(name.size()), maxCount - 1);
+    std::memcpy(buffer, name.data(), static_cast<size_t>(n));
     buffer[n] = 0;
     return n;
 }
@@ -276,8 +294,14 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
             return nullptr;
         }
         auto w = std::make_shared<Window>();
-        hwnd = reinterpret_cast<HWND>(S().nextHandle);
-        S().nextHandle += 4;
+        HWND alias = child || parent == HWND_MESSAGE ? nullptr : TakeAliasHandle();
+        if (alias && !FindLocked(alias) && pagelark::desktop::IsForeignHandle(alias)) {
+            hwnd = alias;
+            w->alias = true;
+        } else {
+            hwnd = reinterpret_cast<HWND>(S().nextHandle);
+            S().nextHandle += 4;
+        }
         w->hwnd = hwnd;
         w->className = it->second.name;
         w->proc = it->second.wc.lpfnWndProc;
@@ -319,6 +343,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         return nullptr;
     }
     if (!IsWindow(hwnd)) return nullptr;
+    PublishTopLevel(hwnd);
     if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
     pagelark::win::MarkChanged();
     return hwnd;
@@ -371,8 +396,10 @@ BOOL DestroyWindow(HWND hwnd) {
     for (HWND h : order) CallProc(h, WM_NCDESTROY, 0, 0);
 
     HWND activateNext = nullptr;
+    bool wasAlias = false;
     {
         std::lock_guard<std::mutex> lock(S().mu);
+        if (Window* w = FindLocked(hwnd)) wasAlias = w->alias;
         for (HWND h : order) {
             Window* w = FindLocked(h);
             if (!w) continue;
@@ -393,6 +420,7 @@ BOOL DestroyWindow(HWND hwnd) {
         for (HWND h : order) S().windows.erase(reinterpret_cast<uintptr_t>(h));
         ++S().changes;
     }
+    if (!wasAlias) pagelark::desktop::Unpublish(hwnd);
     if (activateNext) {
         std::lock_guard<std::mutex> lock(S().mu);
         Window* o = FindLocked(activateNext);
@@ -406,8 +434,11 @@ BOOL DestroyWindow(HWND hwnd) {
 }
 
 BOOL IsWindow(HWND hwnd) {
-    std::lock_guard<std::mutex> lock(S().mu);
-    return FindLocked(hwnd) ? TRUE : FALSE;
+    {
+        std::lock_guard<std::mutex> lock(S().mu);
+        if (FindLocked(hwnd)) return TRUE;
+    }
+    return ForeignWindow(hwnd) ? TRUE : FALSE;
 }
 
 // ---- Window data ----
@@ -496,7 +527,10 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
 }
 
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
-    if (!IsWindow(hwnd)) return FALSE;
+    if (!IsWindow(hwnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
     return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) ? TRUE
                                                                                          : FALSE;
 }
@@ -517,28 +551,48 @@ int GetWindowTextA(HWND hwnd, LPSTR buffer, int maxCount) {
     if (OwnedByCaller(hwnd))
         return static_cast<int>(SendMessageA(hwnd, WM_GETTEXT, static_cast<WPARAM>(maxCount),
                                              reinterpret_cast<LPARAM>(buffer)));
-    std::lock_guard<std::mutex> lock(S().mu);
-    Window* w = FindLocked(hwnd);
-    if (!w) return 0;
-    int n = std::min<int>(static_cast<int>(w->text.size()), maxCount - 1);
-    std::memcpy(buffer, w->text.data(), static_cast<size_t>(n));
+    std::string text;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(S().mu);
+        if (Window* w = FindLocked(hwnd)) {
+            text = w->text;
+            found = true;
+        }
+    }
+    pagelark::desktop::Record rec;
+    if (!found && ForeignWindow(hwnd, &rec)) text = rec.title;
+    int n = std::min<int>(static_cast<int>(text.size()), maxCount - 1);
+    std::memcpy(buffer, text.data(), static_cast<size_t>(n));
     buffer[n] = 0;
     return n;
 }
 
 int GetWindowTextLengthA(HWND hwnd) {
     if (OwnedByCaller(hwnd)) return static_cast<int>(SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0));
-    std::lock_guard<std::mutex> lock(S().mu);
-    Window* w = FindLocked(hwnd);
-    return w ? static_cast<int>(w->text.size()) : 0;
+    {
+        std::lock_guard<std::mutex> lock(S().mu);
+        if (Window* w = FindLocked(hwnd)) return static_cast<int>(w->text.size());
+    }
+    pagelark::desktop::Record rec;
+    return ForeignWindow(hwnd, &rec) ? static_cast<int>(rec.title.size()) : 0;
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
-    std::lock_guard<std::mutex> lock(S().mu);
-    Window* w = FindLocked(hwnd);
-    if (!w) return 0;
-    if (processId) *processId = GetCurrentProcessId();
-    return w->threadId;
+    {
+        std::lock_guard<std::mutex> lock(S().mu);
+        if (Window* w = FindLocked(hwnd)) {
+            if (processId) *processId = GetCurrentProcessId();
+            return w->threadId;
+        }
+    }
+    pagelark::desktop::Record rec;
+    if (!ForeignWindow(hwnd, &rec)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (processId) *processId = rec.processId;
+    return rec.threadId;
 }
 
 BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE data) {
@@ -655,9 +709,8 @@ HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
     return FindWindowExA(nullptr, nullptr, className, windowName);
 }
 
-// Like Windows, class and title compare without case; a null one matches any.
-HWND FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName) {
-    EnsureBuiltinClasses();
+namespace {
+HWND FindLocalWindow(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName) {
     std::lock_guard<std::mutex> lock(S().mu);
     const std::vector<HWND>* list = &S().topLevel;
     std::vector<HWND> messageOnly;
@@ -684,10 +737,51 @@ HWND FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR window
     return nullptr;
 }
 
+// Top-level windows of the other processes on the desktop, after this
+// process's own (the most recently raised first).
+HWND FindForeignWindow(HWND childAfter, LPCSTR className, LPCSTR windowName) {
+    std::string classKey;
+    {
+        std::lock_guard<std::mutex> lock(S().mu);
+        if (className) classKey = ClassKeyLocked(className);
+    }
+    bool started = childAfter == nullptr || !pagelark::desktop::IsForeignHandle(childAfter);
+    for (const auto& r : pagelark::desktop::ForeignRecords()) {
+        if (!started) {
+            started = r.hwnd == childAfter;
+            continue;
+        }
+        {
+            std::lock_guard<std::mutex> lock(S().mu);
+            if (FindLocked(r.hwnd)) continue;  // a local copy stands for it
+        }
+        if (className && classKey != LowerAscii(r.className)) continue;
+        if (windowName && LowerAscii(windowName) != LowerAscii(r.title)) continue;
+        return r.hwnd;
+    }
+    return nullptr;
+}
+}  // namespace
+
+// Like Windows, class and title compare without case; a null one matches any.
+HWND FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName) {
+    EnsureBuiltinClasses();
+    if (HWND h = FindLocalWindow(parent, childAfter, className, windowName)) return h;
+    if (parent) return nullptr;
+    return FindForeignWindow(childAfter, className, windowName);
+}
+
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM param) {
     if (!proc) return FALSE;
     for (HWND h : pagelark::win::TopLevelWindows())
         if (IsWindow(h) && !proc(h, param)) return FALSE;
+    for (const auto& r : pagelark::desktop::ForeignRecords()) {
+        {
+            std::lock_guard<std::mutex> lock(S().mu);
+            if (FindLocked(r.hwnd)) continue;
+        }
+        if (!proc(r.hwnd, param)) return FALSE;
+    }
     return TRUE;
 }
 

@@ -6,6 +6,7 @@
 
 #include "win32/clock.h"
 #include "win32/sync.h"
+#include "win32/window_desktop.h"
 #include "win32/window_state.h"
 
 namespace pagelark::win::detail {
@@ -254,15 +255,20 @@ LRESULT SendMessageTimeoutA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     DWORD owner = 0;
     {
         std::lock_guard<std::mutex> lock(S().mu);
-        Window* w = FindLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            if (result) *result = 0;
-            return 0;
-        }
-        owner = w->threadId;
+        if (Window* w = FindLocked(hwnd)) owner = w->threadId;
     }
     LRESULT r = 0;
+    if (!owner) {
+        // Another process's window on the desktop, or none.
+        if (result) *result = 0;
+        if (!ForeignWindow(hwnd)) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        if (!SendAcrossProcesses(hwnd, message, wParam, lParam, timeoutMs, &r)) return 0;
+        if (result) *result = static_cast<DWORD_PTR>(r);
+        return 1;
+    }
     if (owner == GetCurrentThreadId()) {
         r = CallProc(hwnd, message, wParam, lParam);
     } else if (!SendAcross(hwnd, owner, message, wParam, lParam, timeoutMs, &r)) {
@@ -282,16 +288,23 @@ BOOL InSendMessage() {
 
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!hwnd) return PostThreadMessageA(GetCurrentThreadId(), message, wParam, lParam);
+    bool local = false;
     {
         std::lock_guard<std::mutex> lock(S().mu);
-        Window* w = FindLocked(hwnd);
-        if (!w) {
+        if (Window* w = FindLocked(hwnd)) {
+            local = true;
+            Queue& q = QueueLocked(w->threadId);
+            if (!q.alive) return FALSE;
+            q.posted.push_back(MSG{hwnd, message, wParam, lParam, 0, {0, 0}});
+        }
+    }
+    if (!local) {
+        // Another process's window on the desktop, or none.
+        if (!ForeignWindow(hwnd)) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
-        Queue& q = QueueLocked(w->threadId);
-        if (!q.alive) return FALSE;
-        q.posted.push_back(MSG{hwnd, message, wParam, lParam, 0, {0, 0}});
+        return PostAcross(hwnd, message, wParam, lParam) ? TRUE : FALSE;
     }
     pagelark::clock::Notify();
     return TRUE;
@@ -416,6 +429,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
                 ++S().changes;
             }
+            PublishTopLevel(hwnd);
             pagelark::clock::Notify();
             return TRUE;
         }

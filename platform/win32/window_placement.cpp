@@ -4,6 +4,7 @@
 
 #include "win32/clock.h"
 #include "win32/sync.h"
+#include "win32/window_desktop.h"
 #include "win32/window_state.h"
 
 using namespace pagelark::win::detail;
@@ -58,6 +59,7 @@ void Changed() {
 // WM_ACTIVATE to the window that loses and the one that gains.
 void Activate(HWND root) {
     HWND old = nullptr;
+    bool cameForward = false;
     {
         std::lock_guard<std::mutex> lock(S().mu);
         Window* w = FindLocked(root);
@@ -67,13 +69,22 @@ void Activate(HWND root) {
         // (also one that became active while it was still hidden).
         if ((w->style & WS_VISIBLE) && S().foreground != root) {
             S().foreground = root;
+            cameForward = !w->alias;
             ++S().changes;
         }
-        if (q.active == root) return;
-        old = q.active;
-        q.active = root;
-        ++S().changes;
+        if (q.active != root) {
+            old = q.active;
+            q.active = root;
+            ++S().changes;
+        } else {
+            old = root;  // already active: no WM_ACTIVATE
+        }
     }
+    if (cameForward) {
+        pagelark::desktop::NoteForeground(root);
+        PublishTopLevel(root, true);
+    }
+    if (old == root) return;
     if (old && IsWindow(old))
         SendMessageA(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(root));
     SendMessageA(root, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
@@ -90,8 +101,10 @@ HWND FocusOfThread(DWORD threadId) {
 }
 
 HWND InputTarget() {
+    HWND desk = pagelark::desktop::Foreground();
     std::lock_guard<std::mutex> lock(S().mu);
     HWND fg = S().foreground;
+    if (desk && FindLocked(desk)) fg = desk;
     Window* w = FindLocked(fg);
     if (!w) return nullptr;
     Queue* q = QueueIfAnyLocked(w->threadId);
@@ -100,6 +113,10 @@ HWND InputTarget() {
 }
 
 BOOL PostInput(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The foreground window of the desktop may be another process's: the
+    // key goes there, to its thread's focus.
+    HWND desk = pagelark::desktop::Foreground();
+    if (desk && ForeignWindow(desk)) return KeyAcross(desk, message, wParam, lParam) ? TRUE : FALSE;
     HWND target = InputTarget();
     if (!target) return FALSE;
     return PostMessageA(target, message, wParam, lParam);
@@ -110,11 +127,20 @@ BOOL PostInput(UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL ShowWindow(HWND hwnd, int command) {
     bool wasVisible = false;
     const bool show = command != SW_HIDE;
+    bool local = false;
     {
         std::lock_guard<std::mutex> lock(S().mu);
-        Window* w = FindLocked(hwnd);
-        if (!w) return FALSE;
-        wasVisible = (w->style & WS_VISIBLE) != 0;
+        if (Window* w = FindLocked(hwnd)) {
+            local = true;
+            wasVisible = (w->style & WS_VISIBLE) != 0;
+        }
+    }
+    if (!local) {
+        LRESULT r = 0;
+        if (!ForeignWindow(hwnd)) return FALSE;
+        return CallAcross(pagelark::desktop::Call::Show, hwnd, static_cast<WPARAM>(command), &r) && r
+                   ? TRUE
+                   : FALSE;
     }
     if (wasVisible != show) SendMessageA(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
     bool topLevel = false;
@@ -130,6 +156,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         topLevel = !w->parent;
         ++S().changes;
     }
+    if (topLevel && wasVisible != show) PublishTopLevel(hwnd);
     const bool activate = show && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE &&
                           command != SW_SHOWMINNOACTIVE;
     if (topLevel && activate && !wasVisible) {
@@ -149,14 +176,19 @@ BOOL ShowWindow(HWND hwnd, int command) {
 
 // Visible when the window and all its parents are.
 BOOL IsWindowVisible(HWND hwnd) {
-    std::lock_guard<std::mutex> lock(S().mu);
-    Window* w = FindLocked(hwnd);
-    if (!w) return FALSE;
-    while (w) {
-        if (!(w->style & WS_VISIBLE)) return FALSE;
-        w = w->parent ? FindLocked(w->parent) : nullptr;
+    {
+        std::lock_guard<std::mutex> lock(S().mu);
+        Window* w = FindLocked(hwnd);
+        if (w) {
+            while (w) {
+                if (!(w->style & WS_VISIBLE)) return FALSE;
+                w = w->parent ? FindLocked(w->parent) : nullptr;
+            }
+            return TRUE;
+        }
     }
-    return TRUE;
+    pagelark::desktop::Record rec;
+    return ForeignWindow(hwnd, &rec) && rec.visible ? TRUE : FALSE;
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
@@ -240,18 +272,34 @@ HWND GetActiveWindow() {
 }
 
 // The foreground window is the top-level window that receives typed input.
+// Another process's window becomes the desktop's foreground window: that
+// process activates it and gives it the focus on the window's thread.
 BOOL SetForegroundWindow(HWND hwnd) {
     HWND root = nullptr;
     bool mine = false;
+    bool alias = false;
     {
         std::lock_guard<std::mutex> lock(S().mu);
         root = RootLocked(hwnd);
         Window* w = FindLocked(root);
-        if (!w) return FALSE;
-        mine = w->threadId == GetCurrentThreadId();
-        S().foreground = root;
-        ToTopLocked(root);
-        QueueLocked(w->threadId).active = mine ? QueueLocked(w->threadId).active : root;
+        if (w) {
+            mine = w->threadId == GetCurrentThreadId();
+            alias = w->alias;
+            S().foreground = root;
+            ToTopLocked(root);
+            QueueLocked(w->threadId).active = mine ? QueueLocked(w->threadId).active : root;
+        }
+    }
+    if (!root) {
+        if (!ForeignWindow(hwnd)) return FALSE;
+        pagelark::desktop::NoteForeground(hwnd);
+        CallAcross(pagelark::desktop::Call::Activate, hwnd, 0, nullptr);
+        Changed();
+        return TRUE;
+    }
+    if (!alias) {
+        pagelark::desktop::NoteForeground(root);
+        PublishTopLevel(root, true);
     }
     if (mine) Activate(root);
     Changed();
@@ -259,6 +307,14 @@ BOOL SetForegroundWindow(HWND hwnd) {
 }
 
 HWND GetForegroundWindow() {
+    HWND desk = pagelark::desktop::Foreground();
+    {
+        std::lock_guard<std::mutex> lock(S().mu);
+        if (desk && FindLocked(desk)) return desk;
+        if (!desk || !pagelark::desktop::IsForeignHandle(desk))
+            return FindLocked(S().foreground) ? S().foreground : nullptr;
+    }
+    if (ForeignWindow(desk)) return desk;
     std::lock_guard<std::mutex> lock(S().mu);
     return FindLocked(S().foreground) ? S().foreground : nullptr;
 }
@@ -267,14 +323,23 @@ HWND GetForegroundWindow() {
 // it first in the tab order); a top-level window is also activated.
 BOOL BringWindowToTop(HWND hwnd) {
     bool topLevel = false;
+    bool local = false;
     {
         std::lock_guard<std::mutex> lock(S().mu);
-        Window* w = FindLocked(hwnd);
-        if (!w) return FALSE;
-        ToTopLocked(hwnd);
-        topLevel = !w->parent && w->threadId == GetCurrentThreadId();
+        if (Window* w = FindLocked(hwnd)) {
+            local = true;
+            ToTopLocked(hwnd);
+            topLevel = !w->parent && w->threadId == GetCurrentThreadId();
+        }
     }
-    if (topLevel) Activate(hwnd);
+    if (!local) {
+        if (!ForeignWindow(hwnd)) return FALSE;
+        return CallAcross(pagelark::desktop::Call::Raise, hwnd, 0, nullptr) ? TRUE : FALSE;
+    }
+    if (topLevel) {
+        PublishTopLevel(hwnd, true);
+        Activate(hwnd);
+    }
     Changed();
     return TRUE;
 }
@@ -322,6 +387,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         std::lock_guard<std::mutex> lock(S().mu);
         if (Window* w = FindLocked(hwnd)) w->style &= ~static_cast<DWORD>(WS_VISIBLE);
     }
+    if (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) PublishTopLevel(hwnd);
     if (!(flags & SWP_NOSIZE)) SendMessageA(hwnd, WM_SIZE, 0, MAKELPARAM(cx, cy));
     pagelark::clock::Notify();
     return TRUE;

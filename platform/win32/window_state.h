@@ -67,6 +67,7 @@ struct Window {
     HANDLE font = nullptr;
     DWORD threadId = 0;
     bool destroying = false;
+    bool alias = false;  // a local copy under another process's handle
     std::shared_ptr<ClassData> classData;
 };
 
