@@ -3,7 +3,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
 
+#include "com/codepage.h"
 #include "win32/commctrl.h"
 
 namespace pagelark::ui {
@@ -11,6 +16,43 @@ namespace {
 
 constexpr int kCellX = 8;
 constexpr UINT kSendTimeoutMs = 50;
+
+// What a question to a control may write into. It lives on the heap: when
+// the control has taken a question but not answered it in time, it may
+// still write there, so the buffers are then left to it rather than freed.
+struct Scratch {
+    char text[256];
+    LVITEMA item;
+    LVCOLUMNA column;
+    TCITEMA tab;
+    TBBUTTON button;
+    RECT rect;
+    LVHITTESTINFO hit;
+    NMTTDISPINFOW tip;
+};
+
+class Question {
+  public:
+    Question() : s_(new Scratch{}) {}
+    ~Question() {
+        if (answered_) delete s_;  // else the control may still write: left to it
+    }
+    Question(const Question&) = delete;
+    Question& operator=(const Question&) = delete;
+    Scratch& operator*() { return *s_; }
+    Scratch* operator->() { return s_; }
+    // Sends the message; 0 when it got no answer in time.
+    LRESULT Ask(HWND hwnd, UINT message, WPARAM wParam, const void* field) {
+        DWORD_PTR result = 0;
+        answered_ = SendMessageTimeoutA(hwnd, message, wParam, reinterpret_cast<LPARAM>(field), 0,
+                                        kSendTimeoutMs, &result) != 0;
+        return answered_ ? static_cast<LRESULT>(result) : 0;
+    }
+
+  private:
+    Scratch* s_;
+    bool answered_ = true;
+};
 
 LRESULT Ask(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     DWORD_PTR result = 0;
@@ -34,32 +76,35 @@ std::vector<std::string> Tabs(HWND hwnd, int width) {
     const int sel = static_cast<int>(Ask(hwnd, TCM_GETCURSEL, 0, 0));
     std::string row;
     for (int i = 0; i < count; ++i) {
-        char text[128] = "";
-        TCITEMA item{};
-        item.mask = TCIF_TEXT;
-        item.pszText = text;
-        item.cchTextMax = sizeof text;
-        Ask(hwnd, TCM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-        row += i == sel ? "[" + std::string(text) + "]" : " " + std::string(text) + " ";
+        Question q;
+        q->tab.mask = TCIF_TEXT;
+        q->tab.pszText = q->text;
+        q->tab.cchTextMax = sizeof q->text;
+        q.Ask(hwnd, TCM_GETITEMA, static_cast<WPARAM>(i), &q->tab);
+        const std::string text = q->text;
+        row += i == sel ? "[" + text + "]" : " " + text + " ";
     }
     return {Fit(row, width)};
 }
 
-std::vector<std::string> List(HWND hwnd, int width, int height) {
-    std::vector<int> widths;
-    std::string header;
+// The widths of the list's columns in cells (each takes one for its "|").
+std::vector<std::pair<std::string, int>> Columns(HWND hwnd) {
+    std::vector<std::pair<std::string, int>> columns;
     for (int c = 0;; ++c) {
-        char text[128] = "";
-        LVCOLUMNA col{};
-        col.mask = LVCF_TEXT | LVCF_WIDTH;
-        col.pszText = text;
-        col.cchTextMax = sizeof text;
-        if (!Ask(hwnd, LVM_GETCOLUMNA, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&col)))
-            break;
-        const int cells = std::max(1, col.cx / kCellX);
-        widths.push_back(cells);
-        header += Fit(text, cells - 1) + "|";
+        Question q;
+        q->column.mask = LVCF_TEXT | LVCF_WIDTH;
+        q->column.pszText = q->text;
+        q->column.cchTextMax = sizeof q->text;
+        if (!q.Ask(hwnd, LVM_GETCOLUMNA, static_cast<WPARAM>(c), &q->column)) break;
+        columns.emplace_back(q->text, std::max(1, q->column.cx / kCellX));
     }
+    return columns;
+}
+
+std::vector<std::string> List(HWND hwnd, int width, int height) {
+    const auto columns = Columns(hwnd);
+    std::string header;
+    for (const auto& [text, cells] : columns) header += Fit(text, cells - 1) + "|";
     std::vector<std::string> lines{Fit(header, width)};
     const int rows = static_cast<int>(Ask(hwnd, LVM_GETITEMCOUNT, 0, 0));
     const int top = static_cast<int>(Ask(hwnd, LVM_GETTOPINDEX, 0, 0));
@@ -67,34 +112,66 @@ std::vector<std::string> List(HWND hwnd, int width, int height) {
         const bool selected =
             Ask(hwnd, LVM_GETITEMSTATE, static_cast<WPARAM>(r), LVIS_SELECTED) != 0;
         std::string line = selected ? ">" : " ";
-        for (size_t c = 0; c < widths.size(); ++c) {
-            char text[256] = "";
-            LVITEMA item{};
-            item.iSubItem = static_cast<int>(c);
-            item.pszText = text;
-            item.cchTextMax = sizeof text;
-            Ask(hwnd, LVM_GETITEMTEXTA, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&item));
-            line += Fit(text, widths[c] - (c == 0 ? 2 : 1)) + "|";
+        for (size_t c = 0; c < columns.size(); ++c) {
+            Question q;
+            q->item.iSubItem = static_cast<int>(c);
+            q->item.pszText = q->text;
+            q->item.cchTextMax = sizeof q->text;
+            q.Ask(hwnd, LVM_GETITEMTEXTA, static_cast<WPARAM>(r), &q->item);
+            line += Fit(q->text, columns[c].second - (c == 0 ? 2 : 1)) + "|";
         }
         lines.push_back(Fit(line, width));
     }
     return lines;
 }
 
-std::vector<std::string> Toolbar(HWND hwnd, int width) {
+// The tool tip of a toolbar button, asked of the toolbar's parent as the
+// tool tip window would ask it; kept, since tips do not change.
+std::string ToolTip(HWND toolbar, int command) {
+    static std::mutex mu;
+    static std::map<std::pair<HWND, int>, std::string> known;
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        auto it = known.find({toolbar, command});
+        if (it != known.end()) return it->second;
+    }
+    std::string tip;
+    if (HWND parent = GetParent(toolbar)) {
+        Question q;
+        q->tip.hdr.hwndFrom = reinterpret_cast<HWND>(Ask(toolbar, TB_GETTOOLTIPS, 0, 0));
+        q->tip.hdr.idFrom = static_cast<UINT_PTR>(command);
+        q->tip.hdr.code = TTN_NEEDTEXTW;
+        q.Ask(parent, WM_NOTIFY, static_cast<WPARAM>(command), &q->tip);
+        std::u16string wide;
+        for (const WCHAR* p = q->tip.szText; *p && wide.size() < 80; ++p) wide.push_back(*p);
+        tip = pagelark::com::AnsiFromUtf16(wide);
+    }
+    if (tip.empty()) tip = std::to_string(command);
+    std::lock_guard<std::mutex> lock(mu);
+    known[{toolbar, command}] = tip;
+    return tip;
+}
+
+// The toolbar's row: each button's name, separated by a blank (two at a
+// separator); the spans of the buttons in that row.
+std::string ToolbarRow(HWND hwnd, std::vector<Span>* spans) {
     const int count = static_cast<int>(Ask(hwnd, TB_BUTTONCOUNT, 0, 0));
     std::string row;
     for (int i = 0; i < count; ++i) {
-        TBBUTTON b{};
-        if (!Ask(hwnd, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&b)))
-            continue;
-        if (b.fsStyle & TBSTYLE_SEP) {
+        Question q;
+        Span span;
+        if (q.Ask(hwnd, TB_GETBUTTON, static_cast<WPARAM>(i), &q->button) &&
+            !(q->button.fsStyle & TBSTYLE_SEP)) {
+            if (!row.empty()) row += " ";
+            const std::string name = ToolTip(hwnd, q->button.idCommand);
+            span = Span{0, static_cast<int>(row.size()), static_cast<int>(name.size())};
+            row += name;
+        } else if (!row.empty()) {
             row += " ";
-            continue;
         }
-        row += "[" + std::to_string(b.idCommand) + "]";
+        if (spans) spans->push_back(span);
     }
-    return {Fit(row, width)};
+    return row;
 }
 
 }  // namespace
@@ -111,8 +188,76 @@ std::vector<std::string> RenderCommonControl(HWND control, int width, int height
     if (height <= 0) return {};
     if (c == Lower(WC_TABCONTROLA)) return Tabs(control, width);
     if (c == Lower(WC_LISTVIEWA)) return List(control, width, height);
-    if (c == Lower(TOOLBARCLASSNAMEA)) return Toolbar(control, width);
+    if (c == Lower(TOOLBARCLASSNAMEA)) return {Fit(ToolbarRow(control, nullptr), width)};
     return {};
+}
+
+int ListColumnCount(HWND list) { return static_cast<int>(Columns(list).size()); }
+
+int ListRowCount(HWND list) { return static_cast<int>(Ask(list, LVM_GETITEMCOUNT, 0, 0)); }
+
+int ListSelectionMark(HWND list) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(list, LVM_GETSELECTIONMARK, 0, 0, 0, kSendTimeoutMs, &result))
+        return -1;
+    return static_cast<int>(static_cast<INT_PTR>(result));
+}
+
+Span ListCellSpan(HWND list, int row, int column, int height) {
+    const auto columns = Columns(list);
+    const int top = static_cast<int>(Ask(list, LVM_GETTOPINDEX, 0, 0));
+    if (column < 0 || column >= static_cast<int>(columns.size())) return {};
+    if (row < top || row - top + 1 >= height) return {};
+    int x = 0;
+    for (int c = 0; c < column; ++c) x += columns[static_cast<size_t>(c)].second;
+    const int cells = columns[static_cast<size_t>(column)].second;
+    // Column 0 begins after the row's selection marker.
+    if (column == 0) return Span{row - top + 1, 1, std::max(0, cells - 2)};
+    return Span{row - top + 1, x, std::max(0, cells - 1)};
+}
+
+bool ListCellAt(HWND list, POINT point, int* row, int* column) {
+    Question q;
+    q->hit.pt = point;
+    q.Ask(list, LVM_SUBITEMHITTEST, 0, &q->hit);
+    if (q->hit.iItem < 0) return false;
+    *row = q->hit.iItem;
+    *column = q->hit.iSubItem;
+    return true;
+}
+
+POINT ListCellCentre(HWND list, int row, int column) {
+    Question q;
+    q->rect = RECT{LVIR_BOUNDS, column, 0, 0};
+    if (row >= 0 && q.Ask(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), &q->rect))
+        return POINT{(q->rect.left + q->rect.right) / 2, (q->rect.top + q->rect.bottom) / 2};
+    // Below the last row shown, where no row is hit.
+    const int rows = ListRowCount(list);
+    const int top = static_cast<int>(Ask(list, LVM_GETTOPINDEX, 0, 0));
+    return POINT{4, kListRowHeight * (std::max(0, rows - top) + 1) + kListRowHeight / 2};
+}
+
+int ToolbarButtonCount(HWND toolbar) {
+    return static_cast<int>(Ask(toolbar, TB_BUTTONCOUNT, 0, 0));
+}
+
+bool ToolbarIsSeparator(HWND toolbar, int index) {
+    Question q;
+    if (!q.Ask(toolbar, TB_GETBUTTON, static_cast<WPARAM>(index), &q->button)) return true;
+    return (q->button.fsStyle & TBSTYLE_SEP) != 0;
+}
+
+Span ToolbarButtonSpan(HWND toolbar, int index) {
+    std::vector<Span> spans;
+    ToolbarRow(toolbar, &spans);
+    if (index < 0 || index >= static_cast<int>(spans.size())) return {};
+    return spans[static_cast<size_t>(index)];
+}
+
+POINT ToolbarButtonCentre(HWND toolbar, int index) {
+    Question q;
+    if (!q.Ask(toolbar, TB_GETITEMRECT, static_cast<WPARAM>(index), &q->rect)) return POINT{-1, -1};
+    return POINT{(q->rect.left + q->rect.right) / 2, (q->rect.top + q->rect.bottom) / 2};
 }
 
 }  // namespace pagelark::ui

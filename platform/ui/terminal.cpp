@@ -6,11 +6,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ui/front_end.h"
+#include "ui/term_commctrl.h"
 #include "win32/window.h"
 #include "win32/window_internal.h"
 
@@ -154,8 +157,124 @@ void DrawCombo(HWND hwnd, const WindowView& v, const Cells& c, int* cursorY, int
     }
 }
 
+// The lines of a text wrapped at blanks to `width` cells (a word longer
+// than that is cut); CR LF and LF end lines.
+std::vector<std::string> WrapWords(const std::string& text, int width) {
+    std::vector<std::string> lines;
+    if (width <= 0) return lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t nl = text.find('\n', start);
+        std::string para =
+            text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        if (!para.empty() && para.back() == '\r') para.pop_back();
+        std::string line;
+        size_t p = 0;
+        while (p < para.size()) {
+            const size_t sp = para.find(' ', p);
+            const std::string word =
+                para.substr(p, sp == std::string::npos ? std::string::npos : sp - p);
+            p = sp == std::string::npos ? para.size() : sp + 1;
+            if (word.empty()) continue;
+            const std::string joined = line.empty() ? word : line + " " + word;
+            if (static_cast<int>(joined.size()) <= width) {
+                line = joined;
+                continue;
+            }
+            if (!line.empty()) lines.push_back(line);
+            line = word.substr(0, static_cast<size_t>(width));
+        }
+        lines.push_back(line);
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return lines;
+}
+
 // The column where the dialog's inside ends (texts may run up to it).
 int textRoom = 0;
+
+// ---- Keyboard cursors of the common controls ----
+// A list view's cell cursor (Left/Right choose the column; the row is the
+// cell last edited, or else the list's selection mark, which Up/Down
+// move) and a toolbar's button cursor. Kept by the drawing thread only.
+
+struct ListCursor {
+    int row = -1;  // -1: the list's selection mark
+    int column = 0;
+};
+std::map<HWND, ListCursor> gListCursors;
+std::map<HWND, int> gToolbarCursors;
+
+bool IsClass(HWND hwnd, const char* lowerName) {
+    char cls[64] = "";
+    GetClassNameA(hwnd, cls, sizeof cls);
+    return LowerClass(cls) == lowerName;
+}
+
+int CursorRow(HWND list) {
+    const ListCursor& cur = gListCursors[list];
+    const int rows = ListRowCount(list);
+    if (cur.row >= 0 && cur.row < rows) return cur.row;
+    const int mark = ListSelectionMark(list);
+    return mark >= 0 && mark < rows ? mark : -1;
+}
+
+int ToolbarCursor(HWND toolbar) {
+    auto it = gToolbarCursors.find(toolbar);
+    int index = it == gToolbarCursors.end() ? 0 : it->second;
+    const int count = ToolbarButtonCount(toolbar);
+    index = std::clamp(index, 0, std::max(0, count - 1));
+    for (int i = index; i < count; ++i)
+        if (!ToolbarIsSeparator(toolbar, i)) return i;
+    return index;
+}
+
+// A cell editor open over a list (an edit or drop-down list that is its
+// child) moves the list's cursor to the cell it edits; the centre of its
+// first line is in that cell (a drop-down editor is taller than its cell).
+void FollowCellEditor(const WindowView& list) {
+    for (const auto& child : list.children) {
+        const std::string cls = LowerClass(child.className);
+        if (!child.visible || (cls != "edit" && cls != "combobox")) continue;
+        const POINT centre{
+            (child.rect.left + child.rect.right) / 2,
+            (child.rect.top + std::min(child.rect.bottom, child.rect.top + kCellY)) / 2};
+        int row = -1, column = 0;
+        if (ListCellAt(list.hwnd, centre, &row, &column)) gListCursors[list.hwnd] = {row, column};
+    }
+}
+
+void DrawCommonControl(const WindowView& v, const Cells& c, int* cursorY, int* cursorX) {
+    const std::string cls = LowerClass(v.className);
+    const bool toolbar = cls == "toolbarwindow32";
+    // A toolbar's names are wider than its pictures: they may run on to the dialog's edge.
+    const int width = toolbar ? std::max(c.w, textRoom - c.x) : c.w;
+    const std::vector<std::string> lines = RenderCommonControl(v.hwnd, width, c.h);
+    for (size_t i = 0; i < lines.size(); ++i) Put(c.y + static_cast<int>(i), c.x, lines[i], width);
+    if (cls == "syslistview32") FollowCellEditor(v);
+    if (!v.focused) return;
+    Span span;
+    if (cls == "syslistview32") {
+        const int row = CursorRow(v.hwnd);
+        span = row >= 0 ? ListCellSpan(v.hwnd, row, gListCursors[v.hwnd].column, c.h) : Span{};
+        if (span.line < 0) span = Span{0, 0, static_cast<int>(lines.empty() ? 0 : c.w)};
+    } else if (toolbar) {
+        span = ToolbarButtonSpan(v.hwnd, ToolbarCursor(v.hwnd));
+    } else if (!lines.empty()) {
+        // The tab control: its selected tab.
+        const size_t open = lines[0].find('['), close = lines[0].find(']');
+        if (open != std::string::npos && close != std::string::npos && close > open)
+            span = Span{0, static_cast<int>(open), static_cast<int>(close - open + 1)};
+    }
+    if (span.line < 0 || span.line >= static_cast<int>(lines.size())) return;
+    const std::string& line = lines[static_cast<size_t>(span.line)];
+    const size_t from = std::min(line.size(), static_cast<size_t>(span.x));
+    Put(c.y + span.line, c.x + span.x, line.substr(from, static_cast<size_t>(span.width)),
+        span.width, A_REVERSE);
+    *cursorY = c.y + span.line;
+    *cursorX = c.x + span.x;
+}
 
 void DrawControl(const WindowView& v, int originY, int originX, int* cursorY, int* cursorX) {
     if (!v.visible) return;
@@ -202,7 +321,16 @@ void DrawControl(const WindowView& v, int originY, int originX, int* cursorY, in
             SoftFrame(c.y, c.x, thinY ? 1 : c.h, thinX ? 1 : c.w);
             return;
         }
-        // Text, wrapped to the control's width.
+        // A text of several lines that fits its control when wrapped at
+        // blanks is drawn so, inside the control.
+        const std::vector<std::string> words = WrapWords(text, c.w);
+        const int tall = static_cast<int>((v.rect.bottom - v.rect.top + kCellY - 1) / kCellY);
+        if (c.h > 1 && static_cast<int>(words.size()) <= std::max(c.h, tall)) {
+            for (size_t i = 0; i < words.size(); ++i)
+                Put(c.y + static_cast<int>(i), c.x, words[i], c.w);
+            return;
+        }
+        // Else wrapped to the control's width.
         int row = 0;
         size_t start = 0;
         while (start < text.size() && row < c.h) {
@@ -243,8 +371,62 @@ void DrawControl(const WindowView& v, int originY, int originX, int* cursorY, in
         Frame(c.y, c.x, c.h, c.w);
         return;
     }
+    if (cls == "#32770") return;  // a page: its controls are drawn in its place
+    if (IsCommonControlClass(v.className)) {
+        DrawCommonControl(v, c, cursorY, cursorX);
+        return;
+    }
     // Other classes: their text in their place.
     Put(c.y, c.x, text, c.w);
+}
+
+// A window to draw and the cell where its parent's client area begins.
+struct Placed {
+    const WindowView* view;
+    int originY, originX;
+};
+
+bool IsPage(const WindowView& v) {
+    return LowerClass(v.className) == "#32770" || (v.exStyle & WS_EX_CONTROLPARENT);
+}
+
+// The visible windows below `parent` in drawing order: a page (a dialog
+// inside the dialog) after its siblings, since it lies over the tab
+// control, each followed by its own controls; the editors that a list
+// opens over its cells after the list (its header is part of its text).
+void Collect(const WindowView& parent, int originY, int originX, std::vector<Placed>* out) {
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& child : parent.children) {
+            if (!child.visible || IsPage(child) != (pass == 1)) continue;
+            out->push_back({&child, originY, originX});
+            const std::string cls = LowerClass(child.className);
+            const bool list = cls == "syslistview32";
+            if (!pass && !list) continue;
+            const Cells c = ToCells(child.rect, originY, originX);
+            if (list) {
+                for (const auto& inner : child.children)
+                    if (inner.visible && LowerClass(inner.className) != "sysheader32")
+                        out->push_back({&inner, c.y, c.x});
+                continue;
+            }
+            Collect(child, c.y, c.x, out);
+        }
+    }
+}
+
+// A toolbar has no place in the Tab order of a dialog; in a terminal,
+// where there is no mouse, it gets one, so that its buttons can be reached.
+void MakeToolbarsTabStops(const std::vector<Placed>& placed) {
+    static std::map<HWND, bool> done;
+    for (const Placed& p : placed) {
+        const WindowView& v = *p.view;
+        if (LowerClass(v.className) != "toolbarwindow32" || (v.style & WS_TABSTOP) || done[v.hwnd])
+            continue;
+        done[v.hwnd] = true;
+        SetWindowLongA(
+            v.hwnd, GWL_STYLE,
+            static_cast<LONG>(GetWindowLongA(v.hwnd, GWL_STYLE) | static_cast<LONG>(WS_TABSTOP)));
+    }
 }
 
 void DrawWindow(HWND top) {
@@ -262,19 +444,39 @@ void DrawWindow(HWND top) {
     Put(y0, x0 + 2, " " + v.text + " ", w - 4, A_BOLD);
     textRoom = x0 + w - 1;
     int cursorY = -1, cursorX = -1;
+    std::vector<Placed> placed;
+    Collect(v, y0 + 1, x0 + 1, &placed);
+    MakeToolbarsTabStops(placed);
     // Texts and controls first; frames then fill only the cells left blank
-    // (a character cell is coarser than a dialog unit, so they may meet).
-    for (const auto& child : v.children) {
-        if (IsFrame(child)) continue;
-        if (LowerClass(child.className) == "combobox") continue;  // drawn last: its list overlaps
-        DrawControl(child, y0 + 1, x0 + 1, &cursorY, &cursorX);
+    // (a character cell is coarser than a dialog unit, so they may meet);
+    // a tab control's display area is such a frame below its row of tabs.
+    // A toolbar comes after the frames, as it may stand on a tab control's
+    // edge; a combo box last, as its list overlaps.
+    auto isCombo = [](const WindowView& c) { return LowerClass(c.className) == "combobox"; };
+    auto isToolbar = [](const WindowView& c) {
+        return LowerClass(c.className) == "toolbarwindow32";
+    };
+    for (const Placed& p : placed) {
+        if (IsFrame(*p.view) || isCombo(*p.view) || isToolbar(*p.view)) continue;
+        DrawControl(*p.view, p.originY, p.originX, &cursorY, &cursorX);
     }
-    for (const auto& child : v.children)
-        if (IsFrame(child)) DrawControl(child, y0 + 1, x0 + 1, &cursorY, &cursorX);
-    for (const auto& child : v.children)
-        if (LowerClass(child.className) == "combobox")
-            DrawControl(child, y0 + 1, x0 + 1, &cursorY, &cursorX);
-    Put(std::min(LINES - 1, y0 + h), x0, "Tab: next  Arrows: choose  Enter: OK/press  Esc: cancel",
+    for (const Placed& p : placed) {
+        if (IsFrame(*p.view)) DrawControl(*p.view, p.originY, p.originX, &cursorY, &cursorX);
+        if (LowerClass(p.view->className) == "systabcontrol32") {
+            const Cells c = ToCells(p.view->rect, p.originY, p.originX);
+            if (c.h > 2) SoftFrame(c.y + 1, c.x, c.h - 1, c.w);
+        }
+    }
+    for (const Placed& p : placed)
+        if (isToolbar(*p.view)) DrawControl(*p.view, p.originY, p.originX, &cursorY, &cursorX);
+    for (const Placed& p : placed)
+        if (isCombo(*p.view)) DrawControl(*p.view, p.originY, p.originX, &cursorY, &cursorX);
+    bool tabs = false;
+    for (const Placed& p : placed)
+        tabs = tabs || LowerClass(p.view->className) == "systabcontrol32";
+    Put(std::min(LINES - 1, y0 + h), x0,
+        std::string("Tab: next  Arrows: choose  Enter: OK/press  Esc: cancel") +
+            (tabs ? "  F6: other tab" : ""),
         COLS - x0);
     if (cursorY >= 0) move(cursorY, cursorX);
     refresh();
@@ -287,7 +489,97 @@ void PostKey(int vk) {
     win::PostInput(WM_KEYUP, static_cast<WPARAM>(vk), static_cast<LPARAM>(0xC0000001u));
 }
 
+// A key pressed with Ctrl (and Shift) held down: the key state that the
+// program reads with GetKeyState shows Ctrl down while the key arrives.
+// Ctrl is let go before the key, so that the key's release is a plain one.
+void PostCtrlKey(int vk, bool shift) {
+    if (shift) win::PostInput(WM_KEYDOWN, VK_SHIFT, 1);
+    win::PostInput(WM_KEYDOWN, VK_CONTROL, 1);
+    win::PostInput(WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
+    win::PostInput(WM_KEYUP, VK_CONTROL, static_cast<LPARAM>(0xC0000001u));
+    win::PostInput(WM_KEYUP, static_cast<WPARAM>(vk), static_cast<LPARAM>(0xC0000001u));
+    if (shift) win::PostInput(WM_KEYUP, VK_SHIFT, static_cast<LPARAM>(0xC0000001u));
+}
+
+// A click of the left button at a point of the window's client area, and
+// a double click (which Windows sends after a first click).
+constexpr WPARAM kLeftButtonDown = 0x0001;  // the mouse-key flag of a pressed left button
+void PostClick(HWND hwnd, POINT p) {
+    PostMessageA(hwnd, WM_LBUTTONDOWN, kLeftButtonDown, MAKELPARAM(p.x, p.y));
+    PostMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+}
+void PostDoubleClick(HWND hwnd, POINT p) {
+    PostClick(hwnd, p);
+    PostMessageA(hwnd, WM_LBUTTONDBLCLK, kLeftButtonDown, MAKELPARAM(p.x, p.y));
+    PostMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+}
+
+bool IsEnter(int ch) { return ch == '\n' || ch == '\r' || ch == KEY_ENTER; }
+
+// Keys of a focused list view: Left/Right move the cell cursor, Enter and
+// F2 double-click the cell under it (or below the rows when there is no
+// row), Up/Down go to the list and the cursor follows its mark. True when
+// the key was taken here.
+bool ListKey(HWND list, int ch) {
+    ListCursor& cur = gListCursors[list];
+    if (ch == KEY_LEFT || ch == KEY_RIGHT) {
+        const int columns = ListColumnCount(list);
+        cur.column =
+            std::clamp(cur.column + (ch == KEY_LEFT ? -1 : 1), 0, std::max(0, columns - 1));
+        if (cur.row < 0) cur.row = CursorRow(list);
+        return true;
+    }
+    if (ch == KEY_UP || ch == KEY_DOWN) {
+        cur.row = -1;
+        return false;
+    }
+    if (IsEnter(ch) || ch == KEY_F(2)) {
+        PostDoubleClick(list, ListCellCentre(list, CursorRow(list), cur.column));
+        return true;
+    }
+    return false;
+}
+
+// Keys of a focused toolbar: Left/Right move between its buttons, Enter
+// and Space press the one under the cursor as a click would.
+bool ToolbarKey(HWND toolbar, int ch) {
+    const int count = ToolbarButtonCount(toolbar);
+    int index = ToolbarCursor(toolbar);
+    if (ch == KEY_LEFT || ch == KEY_RIGHT) {
+        const int step = ch == KEY_LEFT ? -1 : 1;
+        for (int i = index + step; i >= 0 && i < count; i += step) {
+            if (ToolbarIsSeparator(toolbar, i)) continue;
+            index = i;
+            break;
+        }
+        gToolbarCursors[toolbar] = index;
+        return true;
+    }
+    if (IsEnter(ch) || ch == ' ') {
+        const POINT p = ToolbarButtonCentre(toolbar, index);
+        if (p.x >= 0) PostClick(toolbar, p);
+        return true;
+    }
+    return false;
+}
+
+// Keys that stand in for what a terminal cannot send or a mouse would do.
+// True when the key was taken here.
+bool FeedSpecialKey(int ch) {
+    // F6 (Shift+F6 backwards) is Ctrl+Tab, the key that switches tabs.
+    if (ch == KEY_F(6) || ch == KEY_F(18)) {
+        PostCtrlKey(VK_TAB, ch == KEY_F(18));
+        return true;
+    }
+    HWND focus = win::InputTarget();
+    if (!focus) return false;
+    if (IsClass(focus, "syslistview32")) return ListKey(focus, ch);
+    if (IsClass(focus, "toolbarwindow32")) return ToolbarKey(focus, ch);
+    return false;
+}
+
 void FeedKey(int ch) {
+    if (FeedSpecialKey(ch)) return;
     switch (ch) {
         case KEY_UP:
             PostKey(VK_UP);
@@ -416,6 +708,7 @@ class TerminalFrontEnd : public win::ModalObserver {
                 continue;
             }
             FeedKey(ch);
+            drawn = ~0ul;  // a cursor of the front end's own may have moved
         }
         erase();
         refresh();
