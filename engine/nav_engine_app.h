@@ -43,10 +43,11 @@ class CNavEngineApp : public CWinApp {
     std::unique_ptr<CNavManager> m_navManager;
 };
 
-// The current application object as a CNavEngineApp. Null when the process
-// has no application object or when it is not a CNavEngineApp; the test
-// binaries that link the engine code statically have none unless a test
-// makes one, so every caller checks for null.
+// The CNavEngineApp of this module: the library's theApp while it is
+// loaded. Kept per module rather than taken from the process's current
+// application, which a program that loads the library has of its own. Null
+// when the module has none: the test binaries that link the engine code
+// statically have none unless a test makes one, so every caller checks.
 CNavEngineApp* GetEngineApp();
 
 // Appends at most limit bytes of name to the zero-terminated text in the

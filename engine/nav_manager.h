@@ -39,7 +39,7 @@ class CNavManager {
     int StartWatchdog();
     int StopWatchdog();
 
-    // Read access for the exports' callers' tests.
+    // Read access for tests.
     int GetPageCount() const { return m_nPageCount; }
     int GetPageLimit() const { return m_nPageLimit; }
     const CString& GetOutputFolder() const { return m_csOutputFolder; }
