@@ -1,9 +1,11 @@
 #include "ie/copy_format.h"
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "ie/objects.h"
+#include "win32/clipboard.h"
 
 namespace pagelark::ie {
 namespace {
@@ -47,7 +49,31 @@ void SetClipboardWriter(ClipboardWriter writer) {
     Writer() = std::move(writer);
 }
 
-bool CopyPage(IWebBrowser2* browser) {
+namespace {
+bool SetText(UINT format, const std::string& bytes) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 1);
+    if (!h) return false;
+    char* p = static_cast<char*>(GlobalLock(h));
+    std::memcpy(p, bytes.data(), bytes.size());
+    p[bytes.size()] = 0;
+    GlobalUnlock(h);
+    if (SetClipboardData(format, h)) return true;
+    GlobalFree(h);
+    return false;
+}
+}  // namespace
+
+bool PutCopyOnClipboard(const std::string& htmlFormat, const std::string& text, HWND owner) {
+    if (!OpenClipboard(owner)) return false;
+    bool ok = EmptyClipboard() != FALSE;
+    const UINT html = RegisterClipboardFormatA("HTML Format");
+    ok = ok && html && SetText(html, htmlFormat);
+    ok = ok && SetText(CF_TEXT, text);
+    CloseClipboard();
+    return ok;
+}
+
+bool CopyPage(IWebBrowser2* browser, HWND owner) {
     Browser* b = Browser::From(browser);
     Document* doc = b ? b->CurrentDocument() : nullptr;
     if (!doc) return false;
@@ -60,8 +86,9 @@ bool CopyPage(IWebBrowser2* browser) {
         std::lock_guard<std::mutex> lock(mu);
         w = Writer();
     }
-    if (!w) return false;
-    w(HtmlFormatText(markup, pagelark::com::AnsiFromUtf8(page.Url())), text);
+    std::string htmlFormat = HtmlFormatText(markup, pagelark::com::AnsiFromUtf8(page.Url()));
+    if (!w) return PutCopyOnClipboard(htmlFormat, text, owner);
+    w(htmlFormat, text);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "ie/copy_format.h"
 #include "ie/ie.h"
 #include "ie/objects.h"
+#include "win32/desktop.h"
 #include "win32/window.h"
 
 namespace pagelark::ie {
@@ -112,7 +113,7 @@ class BrowserFrame final : public TabObserver {
         }
         if (key == 'C') {
             if (selected_ && active_ >= 0 && active_ < static_cast<int>(tabs_.size())) {
-                CopyPage(tabs_[active_].browser);
+                CopyPage(tabs_[active_].browser, frame_);
             }
             return true;
         }
@@ -182,6 +183,8 @@ class BrowserFrame final : public TabObserver {
         SetWindowTextA(frame_, title.c_str());
         std::string url = pagelark::com::AnsiFromUtf8(b->Url());
         if (edit_) SetWindowTextA(edit_, url.c_str());
+        // Other processes of the desktop open their own copy of this page.
+        pagelark::desktop::SetAddress(frame_, url);
     }
 
     HWND frame_ = nullptr;

@@ -1,10 +1,13 @@
 // The shell windows collection (CLSID_ShellWindows): every open browser tab
 // and Explorer window of this process, in the order they were opened; a
-// live view, so a tab opened or closed later shows at once.
+// live view, so a tab opened or closed later shows at once. The browser
+// windows of other processes on the desktop are in it through this
+// process's copies of them (ie/desktop_copies.h).
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
+#include "ie/desktop_copies.h"
 #include "ie/objects.h"
 
 namespace pagelark::ie {
@@ -24,6 +27,7 @@ class ShellWindows final : public pagelark::com::DispatchObject<IShellWindows> {
   public:
     HRESULT get_Count(long* count) override {
         if (!count) return E_POINTER;
+        CopyForeignBrowsers();
         *count = static_cast<long>(ShellWindowList().size());
         return S_OK;
     }
@@ -65,6 +69,7 @@ class ShellWindows final : public pagelark::com::DispatchObject<IShellWindows> {
 
 const bool registered = [] {
     pagelark::com::RegisterComClass(CLSID_ShellWindows, CLSCTX_ALL, []() -> IUnknown* {
+        CopyForeignBrowsers();
         return static_cast<IShellWindows*>(new ShellWindows);
     });
     return true;
