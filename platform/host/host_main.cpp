@@ -3,6 +3,7 @@
 
 #include "host/host_options.h"
 #include "host/host_run.h"
+#include "host/host_window.h"
 
 int main(int argc, char** argv) {
     const std::string program = "pagelark-host";
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
         std::cout << pagelark::host::UsageText(program);
         return pagelark::host::kExitDone;
     }
+    pagelark::host::HostWindowScope hostWindow(std::cerr);  // receives the helper's capture requests
     return pagelark::host::RunHost(parsed.options, std::cout, std::cerr);
 }

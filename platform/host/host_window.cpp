@@ -155,4 +155,16 @@ bool HostWindow::PumpUntilRequests(int requests, DWORD ms) {
     return running;
 }
 
+HostWindowScope::HostWindowScope(std::ostream& report)
+    : window_(HostWindowConfig{}, [&report](int requests) {
+          report << "capture request (message " << kCaptureRequestMessage << ") " << requests
+                 << "\n";
+          report.flush();
+      }) {
+    // Without the window the host still runs; only capture requests go unseen.
+    window_.Create();
+}
+
+HostWindowScope::~HostWindowScope() { window_.PumpPending(); }
+
 }  // namespace pagelark::host

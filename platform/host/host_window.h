@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "win32/types.h"
@@ -63,6 +64,21 @@ class HostWindow {
     HWND hwnd_ = nullptr;
     int requests_ = 0;
     bool timedOut_ = false;
+};
+
+// The host window of the program folder for the length of a scope: each
+// capture request is reported as one line on `report` when the thread
+// handles its messages, and those still queued when the scope ends.
+class HostWindowScope {
+  public:
+    explicit HostWindowScope(std::ostream& report);
+    ~HostWindowScope();
+    HostWindowScope(const HostWindowScope&) = delete;
+    HostWindowScope& operator=(const HostWindowScope&) = delete;
+    const HostWindow& window() const { return window_; }
+
+  private:
+    HostWindow window_;
 };
 
 // appdat.ini of a program folder (with its trailing separator).

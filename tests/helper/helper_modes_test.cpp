@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sstream>
 #include <string>
 
 #include "app_dat_reader.h"
@@ -107,6 +108,21 @@ TEST(HelperModes, CaptureRequestReachesTheHostWindow) {
     host.PumpPending();
     EXPECT_EQ(host.CaptureRequests(), 2);
     EXPECT_EQ(reported, 2);
+}
+
+TEST(HelperModes, TheHostsScopeReportsEachRequest) {
+    HostScene scene;
+    std::ostringstream report;
+    {
+        pagelark::host::HostWindowScope host(report);
+        ASSERT_NE(host.window().hwnd(), nullptr);
+        EXPECT_EQ(AppDatReader().GetWindowClass(), CString(pagelark::host::kHostWindowClass));
+        EXPECT_EQ(ForwardCaptureRequest(), 0);
+        EXPECT_EQ(ForwardCaptureRequest(), 0);
+        EXPECT_EQ(report.str(), "") << "reported when the host handles its messages";
+    }
+    EXPECT_EQ(report.str(), "capture request (message 2055) 1\ncapture request (message 2055) 2\n");
+    EXPECT_EQ(FindHostWindow(pagelark::host::kHostWindowClass), nullptr) << "gone with the scope";
 }
 
 TEST(HelperModes, CaptureRequestGoesNowhereElse) {
