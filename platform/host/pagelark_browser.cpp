@@ -59,8 +59,9 @@ int Open(const std::string& address) {
         return kExitFailed;
     }
     if (!pagelark::desktop::IsOn())
-        std::fprintf(stderr, "pagelark-browser: no shared desktop; the window is seen by this "
-                             "program only\n");
+        std::fprintf(stderr,
+                     "pagelark-browser: no shared desktop; the window is seen by this "
+                     "program only\n");
     BringWindowToTop(frame);
     SetForegroundWindow(frame);
     SetFocus(frame);
@@ -86,8 +87,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return kExitDone;
     }
-    if (argc == 3 && std::strcmp(argv[1], "open") == 0 && argv[2][0] != '\0')
-        return Open(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "open") == 0 && argv[2][0] != '\0') return Open(argv[2]);
     std::fputs("pagelark-browser: bad arguments\n\n", stderr);
     std::fputs(kUsage, stderr);
     return kExitUsage;

@@ -39,7 +39,8 @@ constexpr int kServeTimeoutMs = 15000;    // a peer that stops talking is droppe
 
 // Waits until the descriptor is ready, at most deadlineMs of real time
 // from now; whileWaiting runs between slices.
-bool WaitReady(int fd, short events, ULONGLONG deadline, const std::function<void()>& whileWaiting) {
+bool WaitReady(int fd, short events, ULONGLONG deadline,
+               const std::function<void()>& whileWaiting) {
     for (;;) {
         ULONGLONG now = RealMs();
         if (now >= deadline) return false;
@@ -82,7 +83,8 @@ void Put(std::string& s, uint64_t v, int bytes) {
 }
 uint64_t Get(const char* p, int bytes) {
     uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    for (int i = 0; i < bytes; ++i)
+        v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
     return v;
 }
 
@@ -198,8 +200,8 @@ void StartLocked(Listener& l, const std::string& folder) {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
     unlink(path.c_str());
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || chmod(path.c_str(), 0600) != 0 ||
-        listen(fd, 64) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        chmod(path.c_str(), 0600) != 0 || listen(fd, 64) != 0) {
         std::fprintf(stderr, "pagelark desktop: cannot listen on %s: %s\n", path.c_str(),
                      std::strerror(errno));
         close(fd);

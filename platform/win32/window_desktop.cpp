@@ -47,7 +47,8 @@ bool PlainSystemMessage(UINT m, LPARAM lParam) {
         case WM_TIMER:
             return lParam == 0;  // a timer procedure is an address in the sender
         default:
-            return (m >= WM_KEYDOWN && m <= 0x0109 /* WM_SYSDEADCHAR */) || (m >= 0x0200 && m <= 0x020E);
+            return (m >= WM_KEYDOWN && m <= 0x0109 /* WM_SYSDEADCHAR */) ||
+                   (m >= 0x0200 && m <= 0x020E);
     }
 }
 
@@ -263,11 +264,12 @@ Reply HandleRequest(const Request& r) {
                 if (reply.ok) reply.data = std::string(buf.c_str());
             } else if (r.message == WM_COPYDATA) {
                 std::string data = r.data;
-                COPYDATASTRUCT cds{static_cast<ULONG_PTR>(r.lParam), static_cast<DWORD>(data.size()),
+                COPYDATASTRUCT cds{static_cast<ULONG_PTR>(r.lParam),
+                                   static_cast<DWORD>(data.size()),
                                    data.empty() ? nullptr : data.data()};
-                reply.ok = SendMessageTimeoutA(r.hwnd, r.message, r.wParam,
-                                               reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, timeout,
-                                               &result) != 0;
+                reply.ok =
+                    SendMessageTimeoutA(r.hwnd, r.message, r.wParam, reinterpret_cast<LPARAM>(&cds),
+                                        SMTO_NORMAL, timeout, &result) != 0;
             } else {
                 reply.ok = SendMessageTimeoutA(r.hwnd, r.message, r.wParam, r.lParam, SMTO_NORMAL,
                                                timeout, &result) != 0;
