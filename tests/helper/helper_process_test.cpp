@@ -128,6 +128,26 @@ TEST(HelperProcess, CaptureRequestReachesARunningHostWindow) {
     EXPECT_NE(owner.Output().find("capture request 2\n"), std::string::npos);
 }
 
+TEST(HelperProcess, CaptureRequestReachesPagelarkHost) {
+    if (!fs::exists(BinFolder() + "/pagelark-host")) GTEST_SKIP() << "pagelark-host is not built";
+    ProgramFolderCopy folder(FakeEngineFolder("all"));
+    fs::copy_file(BinFolder() + "/pagelark-host", folder.Path("pagelark-host"));
+    ChildEnvironment env;
+    EngineTrace trace;
+    env.vars()["PAGELARK_FAKE_ENGINE_TRACE"] = trace.path();
+    // The host stays in its test navigation for a while.
+    env.vars()["PAGELARK_FAKE_ENGINE_DELAY_MS"] = "3000";
+    const std::string page = "file://" + pagelark::testkit::FixturePath("helper/listing.html");
+    ChildProcess host(
+        {folder.Path("pagelark-host"), "--url", page, "--test", "--out", env.Join("work")}, env);
+    ASSERT_TRUE(host.WaitForErrors("test navigation from", 60000)) << host.Errors();
+    EXPECT_EQ(RunHelper(folder, env, {"CaptureBtnClickRequest"}), 0);
+    host.Wait(60000);
+    EXPECT_FALSE(host.timedOut());
+    EXPECT_NE(host.Errors().find("capture request (message 2055) 1\n"), std::string::npos)
+        << host.Errors();
+}
+
 TEST(HelperProcess, CaptureRequestNotFromTheHostsInstallation) {
     ProgramFolderCopy folder(FakeEngineFolder("full"));
     ProgramFolderCopy elsewhere(FakeEngineFolder("full"));

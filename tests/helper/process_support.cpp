@@ -146,13 +146,14 @@ int ChildProcess::Wait(int ms) {
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
 
-bool ChildProcess::WaitForOutput(const std::string& text, int ms) {
+bool ChildProcess::WaitFor(const std::string& stream, const std::string& text, int ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (out_.find(text) == std::string::npos) {
+    while (stream.find(text) == std::string::npos) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                               deadline - std::chrono::steady_clock::now())
                               .count();
-        if (left <= 0 || (ended_ && outFd_ < 0)) return out_.find(text) != std::string::npos;
+        if (left <= 0 || (ended_ && outFd_ < 0 && errFd_ < 0))
+            return stream.find(text) != std::string::npos;
         Collect(static_cast<int>(std::min<long long>(left, 100)));
     }
     return true;

@@ -58,13 +58,16 @@ class ChildProcess {
     // on time-out or by a signal.
     int Wait(int ms);
     // Waits up to ms until the child's standard output holds the text.
-    bool WaitForOutput(const std::string& text, int ms);
+    bool WaitForOutput(const std::string& text, int ms) { return WaitFor(out_, text, ms); }
+    // The same on its standard error.
+    bool WaitForErrors(const std::string& text, int ms) { return WaitFor(err_, text, ms); }
     std::string Output();
     std::string Errors();
     bool timedOut() const { return timedOut_; }
 
   private:
     void Collect(int ms);
+    bool WaitFor(const std::string& stream, const std::string& text, int ms);
 
     pid_t pid_ = -1;
     int outFd_ = -1;
