@@ -7,6 +7,8 @@
 
 #include "afx/cstring.h"
 #include "ie/inner_text.h"
+#include "ie/nesting_guard.h"
+#include "ie/trace.h"
 #include "ie/url.h"
 
 namespace pagelark::ie {
@@ -41,8 +43,20 @@ std::shared_ptr<const Page> Page::Parse(std::string utf8, std::string url, std::
     page->source_ = std::move(utf8);
     page->url_ = std::move(url);
     page->charset_ = std::move(charset);
+    // Markup nested deeper than the parser can take in reasonable time is
+    // parsed from a copy with the excess tags blanked; the copy has the
+    // source's offsets, and every slice is taken from the source itself.
+    if (std::optional<NestingCut> cut = BoundNesting(page->source_)) {
+        page->parsed_ = std::move(cut->markup);
+        TraceLoad("PARSE", page->url_,
+                  "nesting cut below depth " + std::to_string(cut->bound) + " from offset " +
+                      std::to_string(cut->firstOffset) + ": " + std::to_string(cut->blankedTags) +
+                      " tags");
+    }
+    const std::string& input = page->parsed_.empty() ? page->source_ : page->parsed_;
+    page->parseBase_ = input.data();
     const GumboOptions options = ParseOptions();
-    page->output_ = gumbo_parse_with_options(&options, page->source_.data(), page->source_.size());
+    page->output_ = gumbo_parse_with_options(&options, input.data(), input.size());
     GumboNode* root = page->output_->root;
     page->Index(root, -1, 0);
     page->baseUrl_ = page->url_;
@@ -72,7 +86,7 @@ void Page::Index(GumboNode* node, int parent, int depth) {
     tags_.push_back(TagName(node));
     lastDescendant_.push_back(self);
     const GumboElement& el = node->v.element;
-    const char* base = source_.data();
+    const char* base = parseBase_;
     const bool hasStart = el.original_tag.length > 0 && el.original_tag.data;
     size_t start = hasStart ? static_cast<size_t>(el.original_tag.data - base) : std::string::npos;
     size_t afterStart = hasStart ? start + el.original_tag.length : std::string::npos;

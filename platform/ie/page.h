@@ -69,6 +69,11 @@ class Page {
     void Index(GumboInternalNode* node, int parent, int depth);
 
     std::string source_;
+    // The parser's input when the source's nesting had to be cut (same
+    // length and offsets as the source), else empty; kept for the tree's
+    // pointers into it.
+    std::string parsed_;
+    const char* parseBase_ = nullptr;
     std::string url_;
     std::string baseUrl_;
     std::string charset_;

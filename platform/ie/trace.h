@@ -1,8 +1,9 @@
 // The load trace: when PAGELARK_BROWSER_TRACE names a file, every page load
 // of the browser stand-in appends one line to it: method, address, result
 // ("GET http://host/a.html 200", "GET file:///x.html failed: file not
-// found"). The file is opened, appended and closed per line, so several
-// processes may share it. Any thread.
+// found"). A page whose nesting had to be cut before parsing adds a line
+// "PARSE <address> nesting cut ...". The file is opened, appended and closed
+// per line, so several processes may share it. Any thread.
 #pragma once
 
 #include <string>

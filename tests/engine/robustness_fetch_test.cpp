@@ -107,14 +107,15 @@ TEST_F(RobustnessFetch, TextOfACutPage) {
 }
 
 TEST_F(RobustnessFetch, TextOfADeeplyNestedPage) {
-    // Far deeper than the document takes in; the parser itself needs time that
-    // grows with the square of the depth, so the case stays at 30000.
-    const size_t depth = 30000;
-    const std::string deep = "<html><body>" + Repeat("<div>", depth) + "Next" +
-                             Repeat("</div>", depth) + "</body></html>";
+    // Far deeper than the document takes in: the excess nesting is cut before
+    // the parse, and the text after the deep part is still there.
+    const size_t depth = 100000;
+    const std::string deep = "<html><body>" + Repeat("<div>", depth) + "Deep" +
+                             Repeat("</div>", depth) + "<p>Next page</p></body></html>";
     CString text;
     const int length = CHttpPageFetcher::HtmlToText(deep.c_str(), text);
-    EXPECT_TRUE(length == -1 || length == text.GetLength() + 1);
+    EXPECT_EQ(length, text.GetLength() + 1);
+    EXPECT_EQ(text.Right(9), CString("Next page"));
 }
 
 }  // namespace
