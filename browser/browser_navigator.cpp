@@ -144,13 +144,15 @@ int CBrowserNavigator::NavigateTo(CString& csText, CString& csUrl, CString csPag
     if (LooksLikeUrl(csUrl) == 1 && m_bVisibleMode == 0) {
         // 2. Invisible mode: the page is fetched over HTTP.
         LogMode0("nav inVis");
+        // The page's address is where the redirects ended, so that the next
+        // step resolves the new page's relative links against it.
         CHttpPageFetcher fetcher;
-        if (fetcher.GetNextPage(csUrl, csMarkupOut) <= 0) {
+        if (fetcher.GetNextPage(csUrl, csMarkupOut, csNewUrl) <= 0) {
             LogMode0("inv Nav Fail");
             return 0;
         }
         CHttpPageFetcher::HtmlToText(csMarkupOut, csTextOut);
-        csNewUrl = csUrl;
+        if (csNewUrl.IsEmpty()) csNewUrl = csUrl;
     } else {
         // 3. Visible mode: the link is clicked in the browser. Its text as
         // the page shows it: one line, blank runs shortened, no entities.
@@ -301,7 +303,9 @@ int CBrowserNavigator::ClickButtonAndVerify(CString csText, CString& csMarkup, C
         StoreRecordRange(csRange);
     }
 
-    // 5. A new page.
+    // 5. A new page, in the written form like every other step's page: the
+    // manager saves it as it is and reads its address back at the next step.
+    WrapPage(csMarkupOut, m_Connector.GetCurrentUrl());
     return 1;
 }
 

@@ -444,6 +444,21 @@ TEST(BrowserNavigatorInvisible, FetchesOverHttp) {
     EXPECT_FALSE(Has(e.env.Log(), "nav vis"));
 }
 
+TEST(BrowserNavigatorInvisible, TheWrittenPageCarriesTheAddressAfterRedirects) {
+    HttpServer server;
+    server.Route("/moved", HttpResponse::Redirect(302, "/list/page2.html"));
+    server.Route("/list/page2.html",
+                 HttpResponse::Ok("<html><body><p>Moved page</p></body></html>"));
+    NavEnv e;
+    CBrowserNavigator::SetVisibleMode(0);
+    CString text("Next"), address(server.Url("/moved").c_str()), markup, pageText;
+    ASSERT_EQ(e.navigator.NavigateTo(text, address, "http://plain.invalid/list", markup, pageText),
+              1)
+        << e.env.Log();
+    EXPECT_EQ(Str(markup).rfind("SourceURL:" + server.Url("/list/page2.html") + "\r\n", 0), 0u)
+        << Str(markup);
+}
+
 TEST(BrowserNavigatorInvisible, FailuresTable) {
     HttpServer server;
     server.Route("/error", HttpResponse::Ok("<html><body><h1>The page cannot be displayed</h1>"
@@ -652,9 +667,13 @@ TEST(BrowserNavigatorButton, RecordRangeChecks) {
     // No range on the page: clicked, the held range stays.
     EXPECT_EQ(e.Click("name=go3"), 1);
     EXPECT_EQ(app.Range(), "Currently displaying records 11 - 20 of 30");
-    // The new page is handed back as read, not in the written form.
+    // The new page is handed back in the written form, with the address the
+    // browser shows, like the pages of the link step.
     EXPECT_TRUE(Has(Str(e.newText), "Results without a record range"));
-    EXPECT_FALSE(Has(Str(e.newMarkup), "SourceURL:"));
+    EXPECT_EQ(Str(e.newMarkup)
+                  .rfind("SourceURL:" + Str(e.navigator.m_Connector.GetCurrentUrl()) + "\r\n", 0),
+              0u)
+        << Str(e.newMarkup).substr(0, 200);
 }
 
 TEST(BrowserNavigatorButton, DisplayingSite) {
