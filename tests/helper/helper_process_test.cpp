@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "afx/cstring.h"
 #include "helper_test_support.h"
 #include "process_support.h"
 #include "win32/profile.h"
@@ -248,6 +250,66 @@ TEST(HelperProcess, TestModeWithAnEmptyCopyOrWithoutEngine) {
             EXPECT_EQ(ReadFileBytes(folder.Path("TestNext.html")), c.page) << c.what;
         }
     }
+}
+
+// A sample listing in a pagelark-browser window in front; the helper in a
+// program folder with the given engine. The browser's handle in *handle.
+struct BrowserScene {
+    explicit BrowserScene(const std::string& engineFolder) : folder(engineFolder) {
+        trace = std::make_unique<EngineTrace>();
+        env.vars()["PAGELARK_FAKE_ENGINE_TRACE"] = trace->path();
+        env.vars()["PAGELARK_BROWSER_TRACE"] = env.Join("browser.trace");
+        browser = std::make_unique<ChildProcess>(
+            std::vector<std::string>{BinFolder() + "/pagelark-browser", "open", SamplePage()}, env);
+    }
+    static std::string SamplePage() {
+        return std::string(PAGELARK_SAMPLES) + "/numbered/page1.html";
+    }
+    std::string Handle() {
+        const std::string out = browser->Output();
+        return out.substr(0, out.find('\n'));
+    }
+    ProgramFolderCopy folder;
+    ChildEnvironment env;
+    std::unique_ptr<EngineTrace> trace;
+    std::unique_ptr<ChildProcess> browser;
+};
+
+TEST(HelperProcess, TestModeOnASampleListingInTheBrowser) {
+    if (!fs::exists(BinFolder() + "/pagelark-browser"))
+        GTEST_SKIP() << "pagelark-browser is not built";
+    BrowserScene scene(FakeEngineFolder("full"));
+    ASSERT_TRUE(scene.browser->WaitForOutput("\n", kQuickMs)) << scene.browser->Errors();
+    std::string errors;
+    EXPECT_EQ(RunHelper(scene.folder, scene.env, {}, &errors), 0) << errors;
+    const std::string page = ReadFileBytes(scene.folder.Path("TestNext.html"));
+    ASSERT_FALSE(page.empty());
+    // The copy from its html element on: no clipboard header, no SourceURL line.
+    EXPECT_EQ(CString(page.substr(0, 5).c_str()).CompareNoCase("<html"), 0) << page.substr(0, 80);
+    EXPECT_EQ(page.find("SourceURL:"), std::string::npos);
+    const std::vector<std::string> calls = {
+        "load", "3 " + scene.folder.Path("TestNext.html") + " " + scene.Handle() + " buffer",
+        "unload"};
+    EXPECT_EQ(scene.trace->Lines(), calls);
+    EXPECT_EQ(scene.trace->PageSeen(), page);
+}
+
+TEST(HelperProcess, TestModeRunsTheEnginesTestNavigation) {
+    if (!fs::exists(BinFolder() + "/pagelark-browser"))
+        GTEST_SKIP() << "pagelark-browser is not built";
+    if (!fs::exists(BinFolder() + "/Larkcore.dll")) GTEST_SKIP() << "Larkcore.dll is not built";
+    BrowserScene scene(BinFolder());
+    ASSERT_TRUE(scene.browser->WaitForOutput("\n", kQuickMs)) << scene.browser->Errors();
+    std::vector<std::string> argv{scene.folder.Path("PagelarkHelper")};
+    ChildProcess helper(argv, scene.env);
+    EXPECT_EQ(helper.Wait(240000), 0) << helper.Errors();
+    // The engine walked the listing from the copied page on in the browser.
+    const std::string loads = ReadFileBytes(scene.env.Join("browser.trace"));
+    for (const char* next : {"page2.html", "page3.html", "page4.html"})
+        EXPECT_NE(loads.find(next), std::string::npos) << next << " not loaded:\n" << loads;
+    // The engine's log in the work folder tells its start and end.
+    const std::string log = ReadFileBytes(scene.env.Join("work") + "/Larkcore.log");
+    EXPECT_NE(log.find("--- Init Instance ---"), std::string::npos) << log;
 }
 
 }  // namespace
