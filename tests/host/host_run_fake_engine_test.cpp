@@ -178,6 +178,25 @@ TEST_F(HostRunFake, FailuresEndWithStatusOne) {
     }
 }
 
+TEST_F(HostRunFake, OddAddressesEndCleanly) {
+    struct Case {
+        std::string url;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"about:blank", 0},                           // an empty page is still a page
+        {"javascript:alert(1)", 0},                   // no script runs; the blank page stays
+        {"ftp://127.0.0.1/list.html", 1},             // no such scheme in the browser
+        {"http://[::1", 1},                           // not an address
+        {"file:///" + std::string(70000, 'a'), 1},    // a name no file system holds
+        {SampleFolder() + "/keyword/page1.html", 0},  // a plain path is a file
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(Url(c.url), 1), c.exitCode) << c.url.substr(0, 60) << "\n" << err_;
+        EXPECT_TRUE(pagelark::ie::BrowserWindows().empty());
+    }
+}
+
 TEST_F(HostRunFake, AWorkingFolderThatCannotBeMadeFails) {
     work_.Write("file", "x");
     HostOptions o = Url(SampleFileUrl("numbered", "page1.html"));
