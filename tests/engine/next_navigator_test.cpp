@@ -277,8 +277,8 @@ TEST_F(NextNavigatorTest, KeywordNextLinkWhenThereIsNoSequence) {
 TEST_F(NextNavigatorTest, NextButtonAfterTheLinksFailed) {
     Run run("button-1.html");
     ASSERT_EQ(run.Step(), 1);
-    // A clicked button's page is handed on as the browser read it.
-    EXPECT_EQ(run.Current(), "");
+    // A clicked button's page carries the address its form submitted to.
+    EXPECT_EQ(run.Current(), Url("button-2.html") + "?page=2&next=Next");
     EXPECT_TRUE(Has(run.Text(), "Catalogue, page 2")) << run.Text();
     const std::string log = Log();
     EXPECT_TRUE(InOrder(log, {"Aft Nav wit Tmpl Fld", "Al Lnks Failed", "Aft Nav NT Lnk Fld",
