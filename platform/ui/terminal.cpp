@@ -306,10 +306,10 @@ void DrawControl(const WindowView& v, int originY, int originX, int* cursorY, in
         }
         attr_t attr = v.focused ? A_REVERSE : A_NORMAL;
         if (!v.enabled) attr |= A_DIM;
-        Put(c.y + (c.h > 1 ? c.h / 2 : 0), c.x, label,
-            std::max(c.w, static_cast<int>(label.size())), attr);
+        const int labelY = c.y + (c.h > 1 ? c.h / 2 : 0);
+        Put(labelY, c.x, label, std::max(c.w, static_cast<int>(label.size())), attr);
         if (v.focused) {
-            *cursorY = c.y;
+            *cursorY = labelY;
             *cursorX = c.x;
         }
         return;
@@ -384,6 +384,7 @@ void DrawControl(const WindowView& v, int originY, int originX, int* cursorY, in
 struct Placed {
     const WindowView* view;
     int originY, originX;
+    const WindowView* parent;
 };
 
 bool IsPage(const WindowView& v) {
@@ -398,7 +399,7 @@ void Collect(const WindowView& parent, int originY, int originX, std::vector<Pla
     for (int pass = 0; pass < 2; ++pass) {
         for (const auto& child : parent.children) {
             if (!child.visible || IsPage(child) != (pass == 1)) continue;
-            out->push_back({&child, originY, originX});
+            out->push_back({&child, originY, originX, &parent});
             const std::string cls = LowerClass(child.className);
             const bool list = cls == "syslistview32";
             if (!pass && !list) continue;
@@ -406,7 +407,7 @@ void Collect(const WindowView& parent, int originY, int originX, std::vector<Pla
             if (list) {
                 for (const auto& inner : child.children)
                     if (inner.visible && LowerClass(inner.className) != "sysheader32")
-                        out->push_back({&inner, c.y, c.x});
+                        out->push_back({&inner, c.y, c.x, &child});
                 continue;
             }
             Collect(child, c.y, c.x, out);
@@ -427,6 +428,28 @@ void MakeToolbarsTabStops(const std::vector<Placed>& placed) {
             v.hwnd, GWL_STYLE,
             static_cast<LONG>(GetWindowLongA(v.hwnd, GWL_STYLE) | static_cast<LONG>(WS_TABSTOP)));
     }
+}
+
+// The line under the dialog: the keys of the control in focus.
+std::string KeyHints(const std::vector<Placed>& placed) {
+    bool tabs = false;
+    std::string focus, parent;
+    for (const Placed& p : placed) {
+        tabs = tabs || LowerClass(p.view->className) == "systabcontrol32";
+        if (p.view->focused) {
+            focus = LowerClass(p.view->className);
+            parent = p.parent ? LowerClass(p.parent->className) : "";
+        }
+    }
+    const std::string f6 = tabs ? "  F6: tab" : "";
+    if (focus == "syslistview32")
+        return "Arrows: cell  Enter/F2: edit  Del: delete row  Tab: next" + f6;
+    if (focus == "toolbarwindow32") return "Left/Right: button  Enter/Space: press  Tab: next" + f6;
+    if (parent == "syslistview32" && focus == "edit")
+        return "Type the cell  Enter: keep  Esc: undo  Tab: next";
+    if (parent == "syslistview32" && focus == "combobox")
+        return "Arrows: choose  Enter: take  Esc: undo";
+    return "Tab: next  Arrows: choose  Enter: OK/press  Esc: cancel" + f6;
 }
 
 void DrawWindow(HWND top) {
@@ -471,13 +494,7 @@ void DrawWindow(HWND top) {
         if (isToolbar(*p.view)) DrawControl(*p.view, p.originY, p.originX, &cursorY, &cursorX);
     for (const Placed& p : placed)
         if (isCombo(*p.view)) DrawControl(*p.view, p.originY, p.originX, &cursorY, &cursorX);
-    bool tabs = false;
-    for (const Placed& p : placed)
-        tabs = tabs || LowerClass(p.view->className) == "systabcontrol32";
-    Put(std::min(LINES - 1, y0 + h), x0,
-        std::string("Tab: next  Arrows: choose  Enter: OK/press  Esc: cancel") +
-            (tabs ? "  F6: other tab" : ""),
-        COLS - x0);
+    Put(std::min(LINES - 1, y0 + h), x0, KeyHints(placed), COLS - x0);
     if (cursorY >= 0) move(cursorY, cursorX);
     refresh();
 }

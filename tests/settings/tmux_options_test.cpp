@@ -1,0 +1,236 @@
+// The options program used by a person in a terminal: the real program
+// runs in a tmux pane of a fixed size from a program folder of its own,
+// keys are sent as a person types them, and each step waits (a bounded
+// poll of the pane) until the screen shows that the program has taken the
+// previous one. At the end both settings files are read back whole. The
+// only real-time waits here are those polls.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testkit/testkit.h"
+
+namespace {
+
+std::string Run(const std::string& command, int* status = nullptr) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) {
+        if (status) *status = -1;
+        return out;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int rc = pclose(p);
+    if (status) *status = rc;
+    return out;
+}
+
+bool HaveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// One tmux server and pane for the test; the server is ended with the
+// object, so a failing test leaves nothing running.
+class Pane {
+  public:
+    Pane() : socket_("pagelark-options-test-" + std::to_string(getpid())) {}
+    ~Pane() { Run(Tmux("kill-server") + " 2>/dev/null"); }
+
+    // Starts the command in a detached session of 100 x 40 cells.
+    bool Start(const std::string& command) {
+        int status = 0;
+        Run(Tmux("new-session -d -x 100 -y 40 " + Quote(command)) + " 2>&1", &status);
+        return status == 0;
+    }
+    std::string Screen() const { return Run(Tmux("capture-pane -p") + " 2>/dev/null"); }
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(Screen());
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    // The cursor's cell (x, y).
+    std::pair<int, int> Cursor() const {
+        int x = -1, y = -1;
+        std::sscanf(Run(Tmux("display -p '#{cursor_x} #{cursor_y}'")).c_str(), "%d %d", &x, &y);
+        return {x, y};
+    }
+    // A key by its tmux name, or text typed as it stands.
+    void Key(const std::string& name) const { Run(Tmux("send-keys " + name) + " 2>/dev/null"); }
+    void Type(const std::string& text) const {
+        Run(Tmux("send-keys -l " + Quote(text)) + " 2>/dev/null");
+    }
+
+  private:
+    std::string Tmux(const std::string& args) const {
+        return "tmux -f /dev/null -L " + socket_ + " " + args;
+    }
+    std::string socket_;
+};
+
+// Polls until the condition holds, at most timeoutMs of real time.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
+    for (int waited = 0; waited < timeoutMs; waited += 50) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
+
+// The line of the screen that holds the text, or -1.
+int LineOf(const Pane& pane, const std::string& text) {
+    const auto lines = pane.Lines();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find(text) != std::string::npos) return static_cast<int>(i);
+    return -1;
+}
+// The column where the text begins on the screen, or -1.
+int ColumnOf(const Pane& pane, const std::string& text) {
+    for (const auto& line : pane.Lines()) {
+        const size_t at = line.find(text);
+        if (at != std::string::npos) return static_cast<int>(at);
+    }
+    return -1;
+}
+
+bool Shows(const Pane& pane, const std::string& text) {
+    return pane.Screen().find(text) != std::string::npos;
+}
+
+// Hints the front end shows under the dialog for the control in focus.
+constexpr char kListHint[] = "Enter/F2: edit";
+constexpr char kToolbarHint[] = "Enter/Space: press";
+constexpr char kCellHint[] = "Type the cell";
+
+TEST(OptionsInTerminal, APersonSetsThePageLimitAndAddsARule) {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    const std::string bin = PAGELARK_BIN;
+    if (access((bin + "/PagelarkSettings").c_str(), X_OK) != 0)
+        GTEST_SKIP() << "PagelarkSettings is not built";
+
+    // A program folder of the test's own, so that the settings files beside
+    // the program are the test's; registry and desktop in it as well.
+    pagelark::testkit::TempDir dir;
+    const std::string folder = dir.Join("program");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    for (const char* file : {"PagelarkSettings", "libpagelark_platform.so"}) {
+        const std::string to = folder + "/" + file;
+        pagelark::testkit::WriteFileBytes(to, pagelark::testkit::ReadFileBytes(bin + "/" + file));
+        chmod(to.c_str(), 0700);
+    }
+    const std::string command =
+        "cd " + Quote(folder) +
+        " && env -u PAGELARK_UI PAGELARK_REGISTRY=" + Quote(dir.Join("registry")) +
+        " PAGELARK_DESKTOP=" + Quote(dir.Join("desktop")) +
+        " ./PagelarkSettings; echo EXIT=$?; sleep 30";
+    Pane pane;
+    if (!pane.Start(command)) GTEST_SKIP() << "tmux cannot start a session here";
+    auto screen = [&] {
+        const auto [x, y] = pane.Cursor();
+        return "\ncursor at " + std::to_string(x) + "," + std::to_string(y) + "\n" + pane.Screen();
+    };
+
+    // The General page, with the page limit of a missing file.
+    ASSERT_TRUE(WaitUntil([&] { return Shows(pane, "Maximum number of") && Shows(pane, "100"); }))
+        << screen();
+
+    // Shift+Tab twice from the tab control: Wait Time, then Maximum Pages.
+    pane.Key("BTab");
+    ASSERT_TRUE(WaitUntil([&] {
+        return pane.Cursor().second == LineOf(pane, "Time to wait on each");
+    })) << screen();
+    pane.Key("BTab");
+    ASSERT_TRUE(WaitUntil([&] { return pane.Cursor().second == LineOf(pane, "pages to process"); }))
+        << screen();
+    // Its text is selected, so typing replaces it.
+    pane.Type("25");
+    ASSERT_TRUE(WaitUntil([&] {
+        return !Shows(pane, "100") &&
+               pane.Lines()[LineOf(pane, "pages to process")].find(" 25 ") != std::string::npos;
+    })) << screen();
+
+    // F6 switches to the Customize page. The focus stays in the General
+    // page, now hidden, so Tab goes to the first control shown: the rule
+    // list; the next Tab reaches the toolbar.
+    pane.Key("F6");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(pane, "[Customize Option]"); })) << screen();
+    ASSERT_TRUE(Shows(pane, "Add Delete Down Up")) << "the toolbar named by its tool tips";
+    pane.Key("Tab");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(pane, kListHint); })) << screen();
+    pane.Key("Tab");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(pane, kToolbarHint); })) << screen();
+    ASSERT_EQ(pane.Cursor().first, ColumnOf(pane, "Add Delete")) << "the first button" << screen();
+
+    // Add: a new row with the editor on its website cell.
+    pane.Key("Enter");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(pane, kCellHint); })) << screen();
+    pane.Type("example.org");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(pane, "example.org"); })) << screen();
+    pane.Key("Enter");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(pane, kListHint); })) << screen();
+
+    // Right to the keyword column; Enter opens its editor.
+    const int keywordColumn = ColumnOf(pane, "|Navigation") + 1;
+    pane.Key("Right");
+    ASSERT_TRUE(WaitUntil([&] { return pane.Cursor().first == keywordColumn; })) << screen();
+    pane.Key("Enter");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(pane, kCellHint); })) << screen();
+    pane.Type("next");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(pane, "|next"); })) << screen();
+    pane.Key("Enter");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(pane, kListHint); })) << screen();
+
+    // Right to the type column; Enter opens its drop-down list; Down picks
+    // the second choice and Enter takes it.
+    const int typeColumn = ColumnOf(pane, "|Type") + 1;
+    pane.Key("Right");
+    ASSERT_TRUE(WaitUntil([&] { return pane.Cursor().first == typeColumn; })) << screen();
+    pane.Key("Enter");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(pane, "image"); })) << screen();
+    pane.Key("Down");
+    ASSERT_TRUE(WaitUntil([&] {
+        return pane.Lines()[LineOf(pane, "example.org")].find("button") != std::string::npos;
+    })) << screen();
+    pane.Key("Enter");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(pane, kListHint) && !Shows(pane, "image"); }))
+        << screen();
+    ASSERT_NE(pane.Lines()[LineOf(pane, "example.org")].find("|next"), std::string::npos);
+
+    // Tab on through the toolbar and the tab control to OK, and press it.
+    pane.Key("Tab");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(pane, kToolbarHint); })) << screen();
+    pane.Key("Tab");
+    ASSERT_TRUE(WaitUntil([&] {
+        return pane.Cursor().second == LineOf(pane, "[Customize Option]");
+    })) << screen();
+    pane.Key("Tab");
+    ASSERT_TRUE(WaitUntil([&] {
+        return pane.Cursor() == std::make_pair(ColumnOf(pane, "[    OK"), LineOf(pane, "[    OK"));
+    })) << screen();
+    pane.Key("Enter");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(pane, "EXIT="); })) << screen();
+    EXPECT_TRUE(Shows(pane, "EXIT=0")) << screen();
+
+    EXPECT_EQ(pagelark::testkit::ReadFileBytes(folder + "/navigate.ini"),
+              "[SETTINGS]\r\nVISIBLE=1\r\nMAXPAGES=25\r\nHOLDTIME=0\r\n");
+    EXPECT_EQ(pagelark::testkit::ReadFileBytes(folder + "/customnavigate.ini"),
+              "example.org = next\xB6"
+              "button\r\r\n");
+}
+
+}  // namespace
