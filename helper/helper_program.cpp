@@ -61,8 +61,12 @@ HWND FindHostWindow(const CString& windowClass) {
     if (windowClass.IsEmpty()) return nullptr;
     // The search matches classes without regard to case; the host's window
     // is a top-level window of the desktop of exactly the host's class.
+    // The search's order may change while windows come and go, so the walk is bounded.
+    constexpr int kMostWindows = 4096;
     HWND window = nullptr;
-    while ((window = FindWindowExA(nullptr, window, windowClass, nullptr)) != nullptr) {
+    for (int seen = 0; seen < kMostWindows &&
+                       (window = FindWindowExA(nullptr, window, windowClass, nullptr)) != nullptr;
+         ++seen) {
         char cls[MAX_PATH];
         cls[0] = 0;
         GetClassNameA(window, cls, sizeof cls);
