@@ -25,7 +25,6 @@ struct Sample {
     // is fetched from the frame's own address.
     std::vector<std::pair<const char*, const char*>> pages;
     bool httpOnly = false;    // posted forms need a server
-    bool sourceLines = true;  // the engine writes the page's "SourceURL:" line
     bool customRule = false;  // needs the site's customnavigate.ini
 };
 
@@ -54,15 +53,11 @@ const std::vector<Sample>& Samples() {
           {"page3.html", "Electrician"},
           {"page4.html", "Shop Assistant"},
           {"page5.html", "Night Porter"}}},
-        // Pages reached by a button are written without their "SourceURL:"
-        // line by the engine (reported); their files and texts are checked.
         {"button",
          "page1.html",
          {{"page2.html", "Studio, High Street"},
           {"page3.html", "Cottage, Church Walk"},
-          {"page4.html", "Bungalow, Old Road"}},
-         false,
-         false},
+          {"page4.html", "Bungalow, Old Road"}}},
         {"frames",
          "index.html",
          {{"index.html|list2.html", "Baptism of William Shore"},
@@ -70,15 +65,13 @@ const std::vector<Sample>& Samples() {
         {"posted",
          "page1.html",
          {{"page2.html", "Case 2008/152"}, {"page3.html", "Case 2008/171"}},
-         true,
-         false},
+         true},
         {"custom",
          "page1.html",
          {{"page2.html", "Fish pie"},
           {"page3.html", "Roast squash salad"},
           {"page4.html", "Spiced carrot cake"}},
          false,
-         true,
          true},
     };
     return samples;
@@ -140,15 +133,12 @@ void CheckCapture(const Sample& s, const Capture& c, const std::string& firstUrl
         const std::string text = pagelark::testkit::ReadFileBytes(txt);
         EXPECT_NE(text.find(s.pages[i].second), std::string::npos) << text;
         EXPECT_NE(markup.find(s.pages[i].second), std::string::npos);
-        if (s.sourceLines) {
-            const std::string source = SourceUrlOf(markup);
-            EXPECT_EQ(markup.rfind("SourceURL:", 0), 0u) << markup.substr(0, 120);
-            EXPECT_NE(source.find(AddressPart(s.pages[i].first, visible)), std::string::npos)
-                << source;
-            // The new page lives where the first one did.
-            const std::string base = firstUrl.substr(0, firstUrl.rfind('/') + 1);
-            EXPECT_EQ(source.rfind(base, 0), 0u) << source;
-        }
+        const std::string source = SourceUrlOf(markup);
+        EXPECT_EQ(markup.rfind("SourceURL:", 0), 0u) << markup.substr(0, 120);
+        EXPECT_NE(source.find(AddressPart(s.pages[i].first, visible)), std::string::npos) << source;
+        // The new page lives where the first one did.
+        const std::string base = firstUrl.substr(0, firstUrl.rfind('/') + 1);
+        EXPECT_EQ(source.rfind(base, 0), 0u) << source;
     }
     const std::string after = std::to_string(s.pages.size() + 1);
     EXPECT_FALSE(Exists(c.outputFolder + "/Tempfile" + after + ".html"));
@@ -270,12 +260,10 @@ INSTANTIATE_TEST_SUITE_P(
                ModeName(std::get<1>(info.param));
     });
 
-// A page reached through a button is written as the bare markup the
-// browser gave, without the "SourceURL:" line and the html/body wrapping
-// that pages reached through a link get (the host then prints the address
-// the browser shows). Kept until the engine wraps every new page.
+// A page reached through a button is written in the same form as one
+// reached through a link: its "SourceURL:" line first.
 TEST(ButtonRoad, PagesCarryTheirSourceUrlLine) {
-    GTEST_SKIP() << "the engine writes pages reached by a button without their SourceURL line";
+    if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
     Install install(kRealEngine);
     install.WriteSetting("navigate.ini", NavigateIni(1));
     ChildResult r = RunChild(install.Join("pagelark-host"),
