@@ -48,6 +48,24 @@ DialogTemplate MainDialog() {
     return t;
 }
 
+DialogTemplate AboutBox() {
+    DialogTemplate t;
+    t.id = IDD_ABOUTBOX;
+    t.caption = "About PagelarkSettings";
+    t.cx = 235;
+    t.cy = 55;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    t.fontName = "MS Sans Serif";
+    t.items = {
+        Item(-1, "Static", "", 11, 17, 20, 20, SS_ICON),  // icon 128
+        Item(IDC_ABOUT_VERSION, "Static", "PagelarkSettings Version 1.0", 40, 10, 119, 8,
+             SS_LEFT | SS_NOPREFIX),
+        Item(IDC_ABOUT_RIGHTS, "Static", "Copyright (C) Kestrava", 40, 25, 119, 8, SS_LEFT),
+        Item(IDOK, "Button", "OK", 178, 7, 50, 14, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP),
+    };
+    return t;
+}
+
 DialogTemplate GeneralPage() {
     DialogTemplate t;
     t.id = IDD_GENERAL_PAGE;
@@ -102,6 +120,7 @@ pagelark::afx::ToolBarResource EntriesToolbar() {
     return r;
 }
 
+const pagelark::win::DialogTemplateRegistrar aboutRegistrar(AboutBox());
 const pagelark::win::DialogTemplateRegistrar mainRegistrar(MainDialog());
 const pagelark::win::DialogTemplateRegistrar generalRegistrar(GeneralPage());
 const pagelark::win::DialogTemplateRegistrar customizeRegistrar(CustomizePage());
@@ -138,3 +157,5 @@ CString LoadResourceString(UINT id) {
     LoadResourceString(id, buffer, sizeof buffer);
     return CString(buffer);
 }
+
+HBITMAP LoadResourceBitmap(UINT) { return nullptr; }

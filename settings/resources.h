@@ -10,3 +10,6 @@
 int LoadResourceString(UINT id, char* buffer, int maxChars);
 // The string resource id, or an empty text.
 CString LoadResourceString(UINT id);
+// The bitmap resource id; null, as for a missing resource: the terminal
+// draws no pictures, so the program carries none.
+HBITMAP LoadResourceBitmap(UINT id);
