@@ -1,6 +1,7 @@
 // CPagelarkSettingsApp: the options program's application object. Its
 // start-up brings an options dialog that already runs to the front (and
-// ends this process), else runs the main dialog modally.
+// ends this process), else runs the main dialog modally. It asks for no
+// rights beyond those of the person who starts it (asInvoker).
 #pragma once
 
 #include "afx/afx.h"

@@ -184,3 +184,104 @@ TEST(CommonControls, TerminalRenderingOfTabsAndRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A parent that names toolbar buttons as the options page does: the tool
+// tip of command n is "Tip<n>", none for command 103.
+LRESULT TipParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NOTIFY) {
+        auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+        if (info->hdr.code != TTN_NEEDTEXTW || info->hdr.idFrom == 103) return 0;
+        const std::string tip = "Tip" + std::to_string(info->hdr.idFrom);
+        for (size_t i = 0; i <= tip.size(); ++i)
+            info->szText[i] = static_cast<WCHAR>(tip.c_str()[i]);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TEST(CommonControls, TerminalToolbarNamesButtonsByTheirToolTips) {
+    pagelark::testkit::VirtualClock clock;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = TipParentProc;
+    wc.lpszClassName = "TipParentForTerminal";
+    RegisterClassA(&wc);
+    HWND parent = CreateWindowExA(0, "TipParentForTerminal", "", WS_POPUP, 0, 0, 400, 300, nullptr,
+                                  nullptr, nullptr, nullptr);
+    pagelark::afx::ToolBarResource res;
+    res.id = 9139;
+    res.imageWidth = 16;
+    res.imageHeight = 13;
+    res.commands = {101, 0, 102, 103};
+    pagelark::afx::RegisterToolBarResource(res);
+    CToolBar bar;
+    ASSERT_TRUE(bar.Create(CWnd::FromHandle(parent)));
+    ASSERT_TRUE(bar.LoadToolBar(9139));
+    // A separator stands as a second blank; a button without a tip by its command.
+    EXPECT_EQ(pagelark::ui::RenderCommonControl(bar, 24, 1),
+              std::vector<std::string>{"Tip101  Tip102 103      "});
+    EXPECT_EQ(pagelark::ui::ToolbarButtonCount(bar), 4);
+    EXPECT_TRUE(pagelark::ui::ToolbarIsSeparator(bar, 1));
+    struct Case {
+        int index, x, width;
+    } cases[] = {{0, 0, 6}, {2, 8, 6}, {3, 15, 3}};
+    for (const Case& c : cases) {
+        const pagelark::ui::Span span = pagelark::ui::ToolbarButtonSpan(bar, c.index);
+        EXPECT_EQ(span.line, 0) << "button " << c.index;
+        EXPECT_EQ(span.x, c.x) << "button " << c.index;
+        EXPECT_EQ(span.width, c.width) << "button " << c.index;
+    }
+    EXPECT_EQ(pagelark::ui::ToolbarButtonSpan(bar, 1).line, -1) << "a separator has no span";
+    // The centre of a button is where a click presses it.
+    RECT r{};
+    bar.GetItemRect(2, &r);
+    const POINT centre = pagelark::ui::ToolbarButtonCentre(bar, 2);
+    EXPECT_EQ(centre.x, (r.left + r.right) / 2);
+    EXPECT_EQ(centre.y, (r.top + r.bottom) / 2);
+    DestroyWindow(parent);
+}
+
+TEST(CommonControls, TerminalListCellsAndTheirPlaces) {
+    pagelark::testkit::VirtualClock clock;
+    HWND parent = MakeParent();
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 300, 160),
+                            CWnd::FromHandle(parent), 9));
+    list.InsertColumn(0, "Site", LVCFMT_LEFT, 64);   // 8 cells
+    list.InsertColumn(1, "Words", LVCFMT_LEFT, 48);  // 6 cells
+    list.InsertItem(0, "alpha.example");
+    list.InsertItem(1, "beta.example");
+    EXPECT_EQ(pagelark::ui::ListColumnCount(list), 2);
+    EXPECT_EQ(pagelark::ui::ListRowCount(list), 2);
+    EXPECT_EQ(pagelark::ui::ListSelectionMark(list), -1);
+    struct Case {
+        const char* name;
+        int row, column, height;
+        int line, x, width;
+    } cases[] = {
+        {"first cell, after the row marker", 0, 0, 4, 1, 1, 6},
+        {"second column", 1, 1, 4, 2, 8, 5},
+        {"a row below the lines shown", 1, 0, 2, -1, 0, 0},
+        {"no such column", 0, 2, 4, -1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const pagelark::ui::Span span = pagelark::ui::ListCellSpan(list, c.row, c.column, c.height);
+        EXPECT_EQ(span.line, c.line) << c.name;
+        if (c.line >= 0) {
+            EXPECT_EQ(span.x, c.x) << c.name;
+            EXPECT_EQ(span.width, c.width) << c.name;
+        }
+    }
+    // A cell's centre hits that cell; a missing row's point hits no row.
+    const POINT centre = pagelark::ui::ListCellCentre(list, 1, 1);
+    int row = -1, column = -1;
+    ASSERT_TRUE(pagelark::ui::ListCellAt(list, centre, &row, &column));
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(column, 1);
+    EXPECT_FALSE(
+        pagelark::ui::ListCellAt(list, pagelark::ui::ListCellCentre(list, -1, 0), &row, &column));
+    DestroyWindow(parent);
+}
+
+}  // namespace
