@@ -214,6 +214,29 @@ TEST(HelperProcess, TestModeCopiesThePageAndRunsTheEngineOnIt) {
     EXPECT_EQ(trace.PageSeen(), expected);
 }
 
+TEST(HelperProcess, TestModeTakesOnlyABrowserFrameInFront) {
+    struct Case {
+        const char* cls;
+        bool tested;
+    };
+    // The class is compared without regard to case.
+    const Case cases[] = {
+        {"ieframe", true}, {"IEFRAME", true}, {"Notepad", false}, {"IEFrame2", false}};
+    for (const Case& c : cases) {
+        ProgramFolderCopy folder(FakeEngineFolder("full"));
+        ChildEnvironment env;
+        EngineTrace trace;
+        env.vars()["PAGELARK_FAKE_ENGINE_TRACE"] = trace.path();
+        ChildProcess browser({BinFolder() + "/helper_host_window_owner", "--copying-browser",
+                              pagelark::testkit::FixturePath("helper/listing.html"), "60", c.cls},
+                             env);
+        ASSERT_TRUE(browser.WaitForOutput("ready", kQuickMs)) << c.cls;
+        EXPECT_EQ(RunHelper(folder, env, {}), 0) << c.cls;
+        EXPECT_EQ(fs::exists(folder.Path("TestNext.html")), c.tested) << c.cls;
+        EXPECT_EQ(trace.Lines().size(), c.tested ? 3u : 0u) << c.cls;
+    }
+}
+
 TEST(HelperProcess, TestModeWithAnEmptyCopyOrWithoutEngine) {
     struct Case {
         const char* what;
