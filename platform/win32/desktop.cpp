@@ -316,6 +316,23 @@ void Move(const std::string& oldFolder, const std::string& newFolder,
     for (const Record& r : records) WriteRecord(newFolder, r);
 }
 
+// A process that ends with windows still open takes their records with it
+// (a process that is killed leaves them to be cleaned as stale).
+void LeaveAtExit() {
+    State& s = St();
+    std::unique_lock<std::mutex> lock(s.mu, std::try_to_lock);
+    if (!lock.owns_lock() || s.folder.empty()) return;
+    std::string fg;
+    HWND front = nullptr;
+    if (ReadWholeFile(s.folder + "/foreground", &fg)) {
+        while (!fg.empty() && fg.back() == '\n') fg.pop_back();
+        front = HandleFromText(fg);
+    }
+    for (auto& [h, r] : s.published) unlink(RecordPath(s.folder, h).c_str());
+    if (front && ProcessOfHandle(front) == static_cast<DWORD>(getpid()))
+        unlink((s.folder + "/foreground").c_str());
+}
+
 void EnsureResolved() {
     std::string oldFolder, newFolder;
     std::vector<Record> records;
@@ -407,6 +424,8 @@ void Publish(HWND hwnd, const Record& snapshot, bool raise) {
     Record r;
     {
         std::lock_guard<std::mutex> lock(St().mu);
+        static const bool exitHook = [] { return std::atexit(LeaveAtExit) == 0; }();
+        (void)exitHook;
         auto& slot = St().published[hwnd];
         ULONGLONG raised = slot.raised;
         slot = snapshot;

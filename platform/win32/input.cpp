@@ -124,4 +124,163 @@ UINT SendInput(UINT count, LPINPUT inputs, int size) {
     return done;
 }
 
-UINT MapVirtualKeyA(UINT code, UINT) { return code; }
+namespace {
+
+// Scan codes of a US keyboard (set 1) by virtual key; where two keys share
+// a scan code, the first one listed is what the scan code maps back to.
+struct KeyScan {
+    UINT vk;
+    UINT scan;
+};
+constexpr KeyScan kScans[] = {
+    {VK_ESCAPE, 0x01},
+    {'1', 0x02},
+    {'2', 0x03},
+    {'3', 0x04},
+    {'4', 0x05},
+    {'5', 0x06},
+    {'6', 0x07},
+    {'7', 0x08},
+    {'8', 0x09},
+    {'9', 0x0A},
+    {'0', 0x0B},
+    {0xBD, 0x0C},
+    {0xBB, 0x0D},
+    {VK_BACK, 0x0E},
+    {VK_TAB, 0x0F},
+    {'Q', 0x10},
+    {'W', 0x11},
+    {'E', 0x12},
+    {'R', 0x13},
+    {'T', 0x14},
+    {'Y', 0x15},
+    {'U', 0x16},
+    {'I', 0x17},
+    {'O', 0x18},
+    {'P', 0x19},
+    {0xDB, 0x1A},
+    {0xDD, 0x1B},
+    {VK_RETURN, 0x1C},
+    {VK_CONTROL, 0x1D},
+    {VK_LCONTROL, 0x1D},
+    {VK_RCONTROL, 0x1D},
+    {'A', 0x1E},
+    {'S', 0x1F},
+    {'D', 0x20},
+    {'F', 0x21},
+    {'G', 0x22},
+    {'H', 0x23},
+    {'J', 0x24},
+    {'K', 0x25},
+    {'L', 0x26},
+    {0xBA, 0x27},
+    {0xDE, 0x28},
+    {0xC0, 0x29},
+    {VK_SHIFT, 0x2A},
+    {VK_LSHIFT, 0x2A},
+    {0xDC, 0x2B},
+    {'Z', 0x2C},
+    {'X', 0x2D},
+    {'C', 0x2E},
+    {'V', 0x2F},
+    {'B', 0x30},
+    {'N', 0x31},
+    {'M', 0x32},
+    {0xBC, 0x33},
+    {0xBE, 0x34},
+    {0xBF, 0x35},
+    {VK_DIVIDE, 0x35},
+    {VK_RSHIFT, 0x36},
+    {VK_MULTIPLY, 0x37},
+    {VK_MENU, 0x38},
+    {VK_LMENU, 0x38},
+    {VK_RMENU, 0x38},
+    {VK_SPACE, 0x39},
+    {VK_CAPITAL, 0x3A},
+    {VK_F1, 0x3B},
+    {VK_F1 + 1, 0x3C},
+    {VK_F1 + 2, 0x3D},
+    {VK_F1 + 3, 0x3E},
+    {VK_F1 + 4, 0x3F},
+    {VK_F1 + 5, 0x40},
+    {VK_F1 + 6, 0x41},
+    {VK_F1 + 7, 0x42},
+    {VK_F1 + 8, 0x43},
+    {VK_F1 + 9, 0x44},
+    {VK_NUMLOCK, 0x45},
+    {VK_SCROLL, 0x46},
+    {VK_HOME, 0x47},
+    {VK_UP, 0x48},
+    {VK_PRIOR, 0x49},
+    {VK_SUBTRACT, 0x4A},
+    {VK_LEFT, 0x4B},
+    {VK_CLEAR, 0x4C},
+    {VK_RIGHT, 0x4D},
+    {VK_ADD, 0x4E},
+    {VK_END, 0x4F},
+    {VK_DOWN, 0x50},
+    {VK_NEXT, 0x51},
+    {VK_INSERT, 0x52},
+    {VK_DELETE, 0x53},
+    {VK_NUMPAD0 + 7, 0x47},
+    {VK_NUMPAD0 + 8, 0x48},
+    {VK_NUMPAD0 + 9, 0x49},
+    {VK_NUMPAD0 + 4, 0x4B},
+    {VK_NUMPAD0 + 5, 0x4C},
+    {VK_NUMPAD0 + 6, 0x4D},
+    {VK_NUMPAD0 + 1, 0x4F},
+    {VK_NUMPAD0 + 2, 0x50},
+    {VK_NUMPAD0 + 3, 0x51},
+    {VK_NUMPAD0, 0x52},
+    {VK_DECIMAL, 0x53},
+    {VK_F1 + 10, 0x57},
+    {VK_F12, 0x58},
+    {VK_LWIN, 0x5B},
+    {VK_RWIN, 0x5C},
+    {VK_APPS, 0x5D},
+};
+
+// The side-specific keys read as their generic key, except for MAPVK_VSC_TO_VK_EX.
+UINT Generic(UINT vk) {
+    if (vk == VK_LSHIFT || vk == VK_RSHIFT) return VK_SHIFT;
+    if (vk == VK_LCONTROL || vk == VK_RCONTROL) return VK_CONTROL;
+    if (vk == VK_LMENU || vk == VK_RMENU) return VK_MENU;
+    return vk;
+}
+
+}  // namespace
+
+// Like MapVirtualKey on a US keyboard: virtual key to scan code (0), scan
+// code to virtual key (1, and 3 with left and right told apart), virtual key
+// to its unshifted character (2); 0 when there is no mapping.
+UINT MapVirtualKeyA(UINT code, UINT mapType) {
+    switch (mapType) {
+        case MAPVK_VK_TO_VSC:
+            for (const KeyScan& k : kScans)
+                if (k.vk == code) return k.scan;
+            return 0;
+        case MAPVK_VSC_TO_VK:
+        case MAPVK_VSC_TO_VK_EX:
+            for (const KeyScan& k : kScans) {
+                if (k.scan != (code & 0xFF)) continue;
+                if (mapType == MAPVK_VSC_TO_VK) return Generic(k.vk);
+                if (k.vk == VK_SHIFT) return VK_LSHIFT;
+                if (k.vk == VK_CONTROL) return VK_LCONTROL;
+                if (k.vk == VK_MENU) return VK_LMENU;
+                return k.vk;
+            }
+            return 0;
+        case MAPVK_VK_TO_CHAR: {
+            char c = pagelark::input::CharOfKey(static_cast<int>(code), false);
+            if (code >= 'A' && code <= 'Z') return code;  // letters map to their capital
+            if (code == 0xC0) return '`';
+            if (code == 0xDB) return '[';
+            if (code == 0xDC) return '\\';
+            if (code == 0xDD) return ']';
+            if (code == 0xDE) return '\'';
+            return static_cast<unsigned char>(c);
+        }
+        default:
+            return 0;
+    }
+}

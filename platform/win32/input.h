@@ -1,7 +1,9 @@
 // Keyboard input: virtual-key codes with their Windows values, the key
 // state that GetKeyState reports (per thread, as of the last key message
 // that thread took from its queue), and simulated key strokes, which go
-// to the focus window of the foreground window's thread like typed keys.
+// to the focus window of the foreground window's thread like typed keys
+// (the desktop's foreground window may be another process's: they go
+// there, in order).
 #pragma once
 
 #include "win32/types.h"
@@ -99,6 +101,10 @@ SHORT GetKeyState(int virtualKey);
 SHORT GetAsyncKeyState(int virtualKey);
 void keybd_event(BYTE virtualKey, BYTE scan, DWORD flags, ULONG_PTR extraInfo);
 UINT SendInput(UINT count, LPINPUT inputs, int size);
+#define MAPVK_VK_TO_VSC 0
+#define MAPVK_VSC_TO_VK 1
+#define MAPVK_VK_TO_CHAR 2
+#define MAPVK_VSC_TO_VK_EX 3
 UINT MapVirtualKeyA(UINT code, UINT mapType);
 #define MapVirtualKey MapVirtualKeyA
 
