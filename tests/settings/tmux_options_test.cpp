@@ -211,6 +211,17 @@ TEST(OptionsInTerminal, APersonSetsThePageLimitAndAddsARule) {
         << screen();
     ASSERT_NE(pane.Lines()[LineOf(pane, "example.org")].find("|next"), std::string::npos);
 
+    // F6 from the rule list goes to the General page and F6 again back,
+    // each a single switch; Tab then finds the list again.
+    pane.Key("F6");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(pane, "[General Settings]"); })) << screen();
+    ASSERT_TRUE(WaitUntil([&] { return Shows(pane, " 25 "); }))
+        << "the page limit typed" << screen();
+    pane.Key("F6");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(pane, "[Customize Option]"); })) << screen();
+    pane.Key("Tab");
+    ASSERT_TRUE(WaitUntil([&] { return Shows(pane, kListHint); })) << screen();
+
     // Tab on through the toolbar and the tab control to OK, and press it.
     pane.Key("Tab");
     ASSERT_TRUE(WaitUntil([&] { return Shows(pane, kToolbarHint); })) << screen();
