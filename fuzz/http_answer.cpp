@@ -15,17 +15,13 @@
 
 namespace {
 
-// The server keeps a thread per connection until it is destroyed, so a long
-// run starts a fresh one now and then.
+// One server for the whole run: it joins its connection threads as they
+// end, and each input clears its request log.
 std::unique_ptr<pagelark::testkit::HttpServer> g_server;
-int g_uses = 0;
 
 pagelark::testkit::HttpServer& Server() {
-    if (!g_server || ++g_uses > 200) {
-        g_server.reset();
-        g_server = std::make_unique<pagelark::testkit::HttpServer>();
-        g_uses = 0;
-    }
+    if (!g_server) g_server = std::make_unique<pagelark::testkit::HttpServer>();
+    g_server->ClearRequests();
     return *g_server;
 }
 

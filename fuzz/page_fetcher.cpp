@@ -19,18 +19,14 @@
 
 namespace {
 
+// One server for the whole run: it joins its connection threads as they
+// end, and each input clears its request log.
 std::unique_ptr<pagelark::testkit::HttpServer> g_server;
-int g_uses = 0;
 std::string g_registry;
 
-// The server keeps a thread per connection until it is destroyed, so a long
-// run starts a fresh one now and then.
 pagelark::testkit::HttpServer& Server() {
-    if (!g_server || ++g_uses > 100) {
-        g_server.reset();
-        g_server = std::make_unique<pagelark::testkit::HttpServer>();
-        g_uses = 0;
-    }
+    if (!g_server) g_server = std::make_unique<pagelark::testkit::HttpServer>();
+    g_server->ClearRequests();
     return *g_server;
 }
 

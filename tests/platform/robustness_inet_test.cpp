@@ -1,15 +1,18 @@
 // The Internet classes against a server that trickles one byte a second:
 // a receive time-out shorter than the gap ends the request with the
 // time-out error (12002) wherever the gap falls, head or body; one longer
-// than the gap lets the slow answer arrive whole.
+// than the gap lets the slow answer arrive whole. And the loopback server of
+// the tests and fuzz targets over many requests.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "inet/inet.h"
 #include "platform/robustness_trickle_server.h"
+#include "testkit/http_server.h"
 
 namespace {
 
@@ -76,3 +79,47 @@ TEST(RobustnessInet, TrickledBodyArrivesWithALongerTimeOut) {
 }
 
 }  // namespace
+
+namespace {
+
+int ThreadCount() {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+std::string Fetch(const pagelark::testkit::HttpServer& server, const char* path) {
+    CInternetSession session("robustness");
+    std::unique_ptr<CHttpConnection> connection(
+        session.GetHttpConnection("127.0.0.1", server.Port()));
+    std::unique_ptr<CHttpFile> file(connection->OpenRequest("GET", path));
+    file->SendRequest();
+    std::string body;
+    char buffer[64];
+    UINT n = 0;
+    while ((n = file->Read(buffer, sizeof buffer)) > 0) body.append(buffer, n);
+    file->Close();
+    connection->Close();
+    session.Close();
+    return body;
+}
+
+}  // namespace
+
+// A long-lived loopback server (a fuzz run sends it a hundred thousand
+// requests) joins its connection threads as they end: after many requests
+// it holds about as many threads as connections are still open.
+TEST(RobustnessInet, LoopbackServerKeepsNoThreadPerFinishedConnection) {
+    pagelark::testkit::HttpServer server;
+    server.Route("/n", pagelark::testkit::HttpResponse::Ok("n"));
+    ASSERT_EQ(Fetch(server, "/n"), "n");
+    const int before = ThreadCount();
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(Fetch(server, "/n"), "n") << i;
+    EXPECT_LE(ThreadCount(), before + 4);
+    EXPECT_EQ(server.CountRequests("/n"), 301);
+    server.ClearRequests();
+    EXPECT_TRUE(server.Requests().empty());
+}
