@@ -3,10 +3,38 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
 #include <string>
+#include <vector>
+
+#include "win32/module.h"
 
 namespace {
-CWinApp* gApp = nullptr;
+
+// Every live application object with the module that holds it. Like MFC's
+// module states: code in a library that has its own application object
+// sees that object; the program and the layer see the program's (an object
+// on the stack or the heap counts as the program's).
+// (The module of an object is looked up when asked: while a library's
+// constructors run, the loader may not answer for it yet.)
+std::mutex gAppsMutex;
+std::vector<CWinApp*> gApps;
+
+HMODULE ProgramModule() { return GetModuleHandleA(nullptr); }
+
+// The application object seen by code of that module.
+CWinApp* AppFor(HMODULE module) {
+    const HMODULE program = ProgramModule();
+    std::lock_guard<std::mutex> lock(gAppsMutex);
+    CWinApp* programApp = nullptr;
+    for (auto it = gApps.rbegin(); it != gApps.rend(); ++it) {
+        HMODULE own = pagelark::module::ModuleFromAddress(*it);
+        if (module && module != program && own == module) return *it;
+        if (!programApp && (!own || own == program)) programApp = *it;
+    }
+    if (programApp) return programApp;
+    return gApps.empty() ? nullptr : gApps.back();
+}
 
 CString BaseNameWithoutExtension(const std::string& path) {
     std::string name = path.substr(path.find_last_of('/') + 1);
@@ -22,11 +50,20 @@ CWinApp::CWinApp(LPCTSTR appName) {
         ownName_ = true;
         m_pszAppName = appName_;
     }
-    gApp = this;
+    std::lock_guard<std::mutex> lock(gAppsMutex);
+    gApps.push_back(this);
 }
 
 CWinApp::~CWinApp() {
-    if (gApp == this) gApp = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gAppsMutex);
+        for (auto it = gApps.begin(); it != gApps.end(); ++it) {
+            if (*it == this) {
+                gApps.erase(it);
+                break;
+            }
+        }
+    }
     m_pMainWnd = nullptr;
 }
 
@@ -55,22 +92,34 @@ int CWinApp::ExitInstance() { return static_cast<int>(m_msgCur.wParam); }
 int CWinApp::Run() { return CWinThread::Run(); }
 void CWinApp::OnHelp() {}
 
-CWinApp* AfxGetApp() { return gApp; }
+namespace pagelark::afx {
+CWinApp* AppOfModule(HMODULE module) { return AppFor(module); }
+}  // namespace pagelark::afx
 
 CWnd* AfxGetMainWnd() {
     CWinThread* t = AfxGetThread();
     return t ? t->m_pMainWnd : nullptr;
 }
 
-HINSTANCE AfxGetInstanceHandle() { return gApp ? gApp->m_hInstance : nullptr; }
-HINSTANCE AfxGetResourceHandle() { return AfxGetInstanceHandle(); }
-LPCTSTR AfxGetAppName() { return gApp && gApp->m_pszAppName ? gApp->m_pszAppName : ""; }
+namespace pagelark::afx {
+HINSTANCE InstanceOfModule(HMODULE module) {
+    CWinApp* app = AppFor(module);
+    return app ? app->m_hInstance : nullptr;
+}
+LPCTSTR AppNameOfModule(HMODULE module) {
+    CWinApp* app = AppFor(module);
+    return app && app->m_pszAppName ? app->m_pszAppName : "";
+}
+}  // namespace pagelark::afx
 
-int AfxMessageBox(LPCTSTR text, UINT type, UINT) {
+namespace pagelark::afx {
+int MessageBoxOfModule(HMODULE module, LPCTSTR text, UINT type) {
+    LPCTSTR caption = AppNameOfModule(module);
     CWnd* main = AfxGetMainWnd();
     HWND owner = main && ::IsWindow(main->m_hWnd) ? main->m_hWnd : nullptr;
-    return ::MessageBoxA(owner, text, AfxGetAppName(), type);
+    return ::MessageBoxA(owner, text, caption, type);
 }
+}  // namespace pagelark::afx
 
 int CWnd::MessageBox(LPCTSTR text, LPCTSTR caption, UINT type) {
     return ::MessageBoxA(m_hWnd, text, caption ? caption : AfxGetAppName(), type);
@@ -79,14 +128,15 @@ int CWnd::MessageBox(LPCTSTR text, LPCTSTR caption, UINT type) {
 void AfxEnableControlContainer() {}
 
 BOOL AfxWinInit(HINSTANCE, int argc, char** argv) {
-    if (!gApp) return FALSE;
-    gApp->InitModule(nullptr, argc, argv);
-    gApp->m_nThreadID = ::GetCurrentThreadId();
+    CWinApp* app = AppFor(ProgramModule());
+    if (!app) return FALSE;
+    app->InitModule(nullptr, argc, argv);
+    app->m_nThreadID = ::GetCurrentThreadId();
     return TRUE;
 }
 
 int AfxWinMain(int argc, char** argv) {
-    CWinApp* app = gApp;
+    CWinApp* app = AppFor(ProgramModule());
     if (!app || !AfxWinInit(nullptr, argc, argv)) return -1;
     if (!app->InitInstance()) {
         if (app->m_pMainWnd && ::IsWindow(app->m_pMainWnd->m_hWnd))

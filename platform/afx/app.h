@@ -6,11 +6,16 @@
 // application object: InitInstance then runs when the library is loaded
 // and ExitInstance when it is unloaded. m_pszAppName is the program's or
 // library's file name without folder and extension unless the
-// constructor was given one.
+// constructor was given one. As with MFC's module states, AfxGetApp and
+// the calls that take the application's name or instance answer with the
+// application object of the module the caller's code is in, when that
+// module has one, else with the program's: a program and a library it loads
+// keep each their own.
 #pragma once
 
 #include "afx/thread.h"
 #include "afx/wnd.h"
+#include "win32/module.h"
 
 #define ID_HELP 0xE146
 
@@ -40,13 +45,32 @@ class CWinApp : public CWinThread {
     bool ownName_ = false;
 };
 
-CWinApp* AfxGetApp();
-CWnd* AfxGetMainWnd();
-HINSTANCE AfxGetInstanceHandle();
-HINSTANCE AfxGetResourceHandle();
-LPCTSTR AfxGetAppName();
+namespace pagelark::afx {
+// The application object that code of the module sees (see above).
+CWinApp* AppOfModule(HMODULE module);
+HINSTANCE InstanceOfModule(HMODULE module);
+LPCTSTR AppNameOfModule(HMODULE module);
+int MessageBoxOfModule(HMODULE module, LPCTSTR text, UINT type);
+}  // namespace pagelark::afx
+
+// Each module compiles its own copy of these, so they answer for the module
+// they are called from.
+[[maybe_unused]] static CWinApp* AfxGetApp() {
+    return pagelark::afx::AppOfModule(pagelark::module::CurrentModule());
+}
+[[maybe_unused]] static HINSTANCE AfxGetInstanceHandle() {
+    return pagelark::afx::InstanceOfModule(pagelark::module::CurrentModule());
+}
+[[maybe_unused]] static HINSTANCE AfxGetResourceHandle() { return AfxGetInstanceHandle(); }
+[[maybe_unused]] static LPCTSTR AfxGetAppName() {
+    return pagelark::afx::AppNameOfModule(pagelark::module::CurrentModule());
+}
 // A message box owned by the main window with the application's name as caption.
-int AfxMessageBox(LPCTSTR text, UINT type = MB_OK, UINT helpId = 0);
+[[maybe_unused]] static int AfxMessageBox(LPCTSTR text, UINT type = MB_OK, UINT helpId = 0) {
+    (void)helpId;
+    return pagelark::afx::MessageBoxOfModule(pagelark::module::CurrentModule(), text, type);
+}
+CWnd* AfxGetMainWnd();
 void AfxEnableControlContainer();
 BOOL AfxWinInit(HINSTANCE instance, int argc, char** argv);
 // The body of a program's main: InitInstance, Run, ExitInstance.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "afx/afx.h"
+#include "win32/module.h"
 
 namespace {
 
@@ -176,6 +177,25 @@ TEST(Controls, LibraryApplicationObject) {
     EXPECT_EQ(AfxGetApp(), &gTestApp);
     EXPECT_STREQ(AfxGetAppName(), "tests_platform") << "the module's name without extension";
     EXPECT_NE(AfxGetInstanceHandle(), nullptr);
+}
+
+// A library loaded by a program that has an application object keeps its own:
+// its code sees its object and name, the program's code still sees the
+// program's, before, during and after the library's life.
+TEST(Controls, ProgramAndLibraryKeepTheirOwnApplicationObjects) {
+    HMODULE module = LoadLibraryA((std::string(PAGELARK_BIN) + "/AppModule.dll").c_str());
+    ASSERT_NE(module, nullptr) << pagelark::module::LastLoadError();
+    auto name = reinterpret_cast<const char* (*)()>(GetProcAddress(module, "AppModuleAppName"));
+    auto app = reinterpret_cast<void* (*)()>(GetProcAddress(module, "AppModuleApp"));
+    auto own = reinterpret_cast<void* (*)()>(GetProcAddress(module, "AppModuleOwnObject"));
+    ASSERT_TRUE(name && app && own);
+    EXPECT_STREQ(name(), "ModuleApp");
+    EXPECT_EQ(app(), own());
+    EXPECT_EQ(AfxGetApp(), &gTestApp);
+    EXPECT_STREQ(AfxGetAppName(), "tests_platform");
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_EQ(AfxGetApp(), &gTestApp);
+    EXPECT_STREQ(AfxGetAppName(), "tests_platform");
 }
 
 }  // namespace
