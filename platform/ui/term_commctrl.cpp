@@ -10,12 +10,13 @@
 
 #include "com/codepage.h"
 #include "win32/commctrl.h"
+#include "win32/files.h"
 
 namespace pagelark::ui {
 namespace {
 
 constexpr int kCellX = 8;
-constexpr UINT kSendTimeoutMs = 50;
+constexpr UINT kSendTimeoutMs = 100;
 
 // What a question to a control may write into. It lives on the heap: when
 // the control has taken a question but not answered it in time, it may
@@ -31,11 +32,24 @@ struct Scratch {
     NMTTDISPINFOW tip;
 };
 
+// The buffers of questions that got no answer in time, kept for the
+// control that may still write into them (a few, each a few hundred bytes).
+void KeepForTheControl(Scratch* s) {
+    static std::mutex mu;
+    static auto* kept = new std::vector<std::unique_ptr<Scratch>>;
+    std::lock_guard<std::mutex> lock(mu);
+    kept->emplace_back(s);
+}
+
 class Question {
   public:
     Question() : s_(new Scratch{}) {}
     ~Question() {
-        if (answered_) delete s_;  // else the control may still write: left to it
+        if (answered_) {
+            delete s_;
+        } else {
+            KeepForTheControl(s_);
+        }
     }
     Question(const Question&) = delete;
     Question& operator=(const Question&) = delete;
@@ -44,10 +58,16 @@ class Question {
     // Sends the message; 0 when it got no answer in time.
     LRESULT Ask(HWND hwnd, UINT message, WPARAM wParam, const void* field) {
         DWORD_PTR result = 0;
-        answered_ = SendMessageTimeoutA(hwnd, message, wParam, reinterpret_cast<LPARAM>(field), 0,
-                                        kSendTimeoutMs, &result) != 0;
-        return answered_ ? static_cast<LRESULT>(result) : 0;
+        SetLastError(0);
+        const bool ok = SendMessageTimeoutA(hwnd, message, wParam, reinterpret_cast<LPARAM>(field),
+                                            0, kSendTimeoutMs, &result) != 0;
+        // Only a question that timed out may still be in the control's hands
+        // (one to a window that is gone was never asked).
+        answered_ = ok || GetLastError() != ERROR_TIMEOUT;
+        return ok ? static_cast<LRESULT>(result) : 0;
     }
+
+    bool Answered() const { return answered_; }
 
   private:
     Scratch* s_;
@@ -136,17 +156,22 @@ std::string ToolTip(HWND toolbar, int command) {
         if (it != known.end()) return it->second;
     }
     std::string tip;
+    bool answered = true;
     if (HWND parent = GetParent(toolbar)) {
         Question q;
         q->tip.hdr.hwndFrom = reinterpret_cast<HWND>(Ask(toolbar, TB_GETTOOLTIPS, 0, 0));
         q->tip.hdr.idFrom = static_cast<UINT_PTR>(command);
         q->tip.hdr.code = TTN_NEEDTEXTW;
         q.Ask(parent, WM_NOTIFY, static_cast<WPARAM>(command), &q->tip);
+        answered = q.Answered();
         std::u16string wide;
-        for (const WCHAR* p = q->tip.szText; *p && wide.size() < 80; ++p) wide.push_back(*p);
+        for (const WCHAR* p = q->tip.szText; answered && *p && wide.size() < 80; ++p)
+            wide.push_back(*p);
         tip = pagelark::com::AnsiFromUtf16(wide);
     }
     if (tip.empty()) tip = std::to_string(command);
+    // A tip the parent had no time to give is asked again at the next drawing.
+    if (!answered) return tip;
     std::lock_guard<std::mutex> lock(mu);
     known[{toolbar, command}] = tip;
     return tip;

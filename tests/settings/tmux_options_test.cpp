@@ -169,7 +169,8 @@ TEST(OptionsInTerminal, APersonSetsThePageLimitAndAddsARule) {
     // list; the next Tab reaches the toolbar.
     pane.Key("F6");
     ASSERT_TRUE(WaitUntil([&] { return Shows(pane, "[Customize Option]"); })) << screen();
-    ASSERT_TRUE(Shows(pane, "Add Delete Down Up")) << "the toolbar named by its tool tips";
+    ASSERT_TRUE(WaitUntil([&] { return Shows(pane, "Add Delete Down Up"); }))
+        << "the toolbar named by its tool tips" << screen();
     pane.Key("Tab");
     ASSERT_TRUE(WaitUntil([&] { return Shows(pane, kListHint); })) << screen();
     pane.Key("Tab");
