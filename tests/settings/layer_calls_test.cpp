@@ -76,6 +76,37 @@ TEST(LayerCalls, TabWalksIntoAVisiblePageInsideTheDialog) {
     DestroyWindow(dlg);
 }
 
+TEST(LayerCalls, TabInAPageMovesOnInTheWholeDialog) {
+    pagelark::testkit::VirtualClock clock;
+    const DWORD stop = WS_VISIBLE | WS_TABSTOP;
+    HWND dlg = MakeWindow(nullptr, "#32770", 0, WS_VISIBLE);
+    HWND page = MakeWindow(dlg, "#32770", 0, WS_VISIBLE | DS_CONTROL, WS_EX_CONTROLPARENT);
+    HWND ok = MakeWindow(dlg, "Button", IDOK, stop);
+    HWND first = MakeWindow(page, "Edit", 20, stop | WS_BORDER);
+    HWND last = MakeWindow(page, "Edit", 21, stop | WS_BORDER);
+    struct Case {
+        const char* name;
+        HWND from;
+        bool shift;
+        HWND expected;
+    } cases[] = {
+        {"from the page's last control to the dialog's button", last, false, ok},
+        {"from the button back into the page", ok, true, last},
+        {"within the page", first, false, last},
+    };
+    for (const Case& c : cases) {
+        SetFocus(c.from);
+        if (c.shift) pagelark::input::NoteKey(VK_SHIFT, true);
+        MSG m{c.from, WM_KEYDOWN, VK_TAB, 1, 0, {0, 0}};
+        // The key goes to the dialog that holds the control, as the page's
+        // own PreTranslateMessage hands it on.
+        EXPECT_TRUE(IsDialogMessageA(GetParent(c.from), &m)) << c.name;
+        pagelark::input::NoteKey(VK_SHIFT, false);
+        EXPECT_EQ(GetFocus(), c.expected) << c.name;
+    }
+    DestroyWindow(dlg);
+}
+
 // An opener script that writes each argument it gets on a line of `out`.
 std::string MakeOpener(const pagelark::testkit::TempDir& dir, const std::string& out) {
     const std::string script = dir.Join("opener.sh");
