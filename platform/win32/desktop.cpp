@@ -141,7 +141,9 @@ std::string HandleText(HWND hwnd) {
     return buf;
 }
 
-HWND HandleFromText(const std::string& s) {
+HWND HandleFromText(const std::string& text) {
+    std::string s = text;
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
     char* end = nullptr;
     unsigned long long v = std::strtoull(s.c_str(), &end, 16);
     if (s.empty() || (end && *end)) return nullptr;

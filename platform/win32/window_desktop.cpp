@@ -17,6 +17,8 @@ namespace {
 
 thread_local HWND tlsAliasHandle = nullptr;
 
+constexpr UINT kLastKeyMessage = 0x0109;  // WM_SYSDEADCHAR
+
 // Messages below WM_USER whose parameters are plain values, so that they
 // can be posted or sent to another process as they are.
 bool PlainSystemMessage(UINT m, LPARAM lParam) {
@@ -47,8 +49,7 @@ bool PlainSystemMessage(UINT m, LPARAM lParam) {
         case WM_TIMER:
             return lParam == 0;  // a timer procedure is an address in the sender
         default:
-            return (m >= WM_KEYDOWN && m <= 0x0109 /* WM_SYSDEADCHAR */) ||
-                   (m >= 0x0200 && m <= 0x020E);
+            return (m >= WM_KEYDOWN && m <= kLastKeyMessage) || (m >= 0x0200 && m <= 0x020E);
     }
 }
 
@@ -303,7 +304,7 @@ Reply HandleRequest(const Request& r) {
                     (q->focus == root || IsDescendantLocked(root, q->focus)))
                     target = q->focus;
             }
-            if (r.message < WM_KEYDOWN || r.message > 0x0109 /* WM_SYSDEADCHAR */) {
+            if (r.message < WM_KEYDOWN || r.message > kLastKeyMessage) {
                 reply.error = ERROR_INVALID_PARAMETER;
                 return reply;
             }

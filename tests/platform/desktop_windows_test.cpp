@@ -204,7 +204,9 @@ TEST_F(DesktopWindows, TheForegroundWindowAndTypedKeysCrossProcesses) {
 
     PostMessageA(remote, WM_CLOSE, 0, 0);
     EXPECT_EQ(peer.Wait(), 0);
-    // With the window gone, the foreground falls back to this process's own.
+    // With the window gone, the desktop has no foreground window and this
+    // process's own is in front again.
+    EXPECT_EQ(pagelark::desktop::Foreground(), nullptr);
     EXPECT_EQ(GetForegroundWindow(), mine);
     keybd_event('B', 0, 0, 0);
     MSG msg;
