@@ -9,7 +9,8 @@
 // The window's procedure prints one line per message of interest; sent
 // WM_USER+1 answers wParam * 1000 + lParam; sent WM_USER+3 sends WM_USER+4
 // back to the window wParam names and answers that answer + 1; posted
-// WM_USER+5 brings the window to the front.
+// WM_USER+5 brings the window to the front; posted WM_USER+6 keeps the
+// window's thread busy for wParam ms.
 #include <unistd.h>
 
 #include <cstdio>
@@ -62,6 +63,11 @@ LRESULT PeerProc(HWND hwnd, UINT m, WPARAM w, LPARAM l) {
             LRESULT r = SendMessageA(reinterpret_cast<HWND>(w), WM_USER + 4, 7, 0);
             return r + 1;
         }
+        case WM_USER + 6:
+            Say("busy");
+            Sleep(static_cast<DWORD>(w));  // the window's thread answers nothing meanwhile
+            Say("free");
+            return 0;
         case WM_USER + 5:
             SetForegroundWindow(hwnd);
             SetFocus(hwnd);

@@ -164,6 +164,30 @@ TEST_F(DesktopWindows, PostedAndSentMessagesCrossWithTheirData) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 }
 
+TEST_F(DesktopWindows, ASendToABusyProcessEndsAtItsTimeOut) {
+    Peer peer(Peer::Self({"window", "PeerBusy", "Busy"}));
+    HWND remote = HandleFrom(peer.Expect("hwnd "));
+    ASSERT_NE(remote, nullptr);
+    ASSERT_TRUE(PostMessageA(remote, WM_USER + 6, 600, 0));
+    ASSERT_EQ(peer.Expect("busy"), "busy");
+    DWORD_PTR result = 99;
+    EXPECT_EQ(SendMessageTimeoutA(remote, WM_USER + 1, 1, 1, SMTO_NORMAL, 200, &result), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(peer.Expect("free"), "free");
+
+    // A process on the virtual clock waits for the other one for real: its
+    // time does not jump while the answer is on its way.
+    {
+        pagelark::testkit::VirtualClock clock;
+        const DWORD before = GetTickCount();
+        EXPECT_EQ(SendMessageA(remote, WM_USER + 1, 2, 5), 2005);
+        EXPECT_EQ(GetTickCount(), before);
+    }
+    PostMessageA(remote, WM_CLOSE, 0, 0);
+    EXPECT_EQ(peer.Wait(), 0);
+}
+
 TEST_F(DesktopWindows, TheForegroundWindowAndTypedKeysCrossProcesses) {
     HWND mine = MakeWindow("TestFront", "Front");
     SetForegroundWindow(mine);
