@@ -93,9 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ascii) FUZZ_REQUIRE(markup.str() == text);
     }
 
-    // The page step makes it the current source URL, then extracts the items.
+    // A page that is not empty becomes the current source URL (an empty one
+    // ends the step before), then the items are extracted from it.
+    ResetSourceUrl();
     SetSourceUrl(markup);
-    FUZZ_REQUIRE(GetSourceUrl() == GetSourceUrlFromClip(markup));
+    FUZZ_REQUIRE(GetSourceUrl() == (markup.IsEmpty() ? CString() : GetSourceUrlFromClip(markup)));
     CPageItemArray links;
     CPageItemArray buttons;
     CNavItemExtractor extractor;
