@@ -1,4 +1,4 @@
-// Shared pieces of the desktop tests: a desktop folder of the test's own,
+// Helpers of the desktop tests: a desktop folder of the test's own,
 // and a peer process (this test binary started again in a peer mode, see
 // desktop_test_peer.cpp, or another program) with pipes to its standard
 // input and output. Every wait on a peer is bounded in real time.
