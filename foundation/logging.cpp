@@ -23,6 +23,7 @@ constexpr time_t kIdleSeconds = 3600;
 struct LogState {
     std::optional<std::string> path;  // present while the log is open
     FILE* stream = nullptr;
+    bool appending = false;  // the stream was opened for appending
     std::optional<std::string> maker;
     std::optional<std::string> product;
     int debugFlags = 0;
@@ -37,11 +38,16 @@ LogState& State() {
     return state;
 }
 
-// Writes text as a text-mode stream does: every LF becomes CR LF.
+// Writes text as a text-mode stream does: every LF becomes CR LF. The runs
+// between line ends go to the stream whole.
 bool WriteText(FILE* stream, const char* text) {
-    for (const char* p = text; *p; ++p) {
-        if (*p == '\n' && std::fputc('\r', stream) == EOF) return false;
-        if (std::fputc(*p, stream) == EOF) return false;
+    for (const char* p = text; *p;) {
+        const char* lf = std::strchr(p, '\n');
+        size_t run = lf ? static_cast<size_t>(lf - p) : std::strlen(p);
+        if (run > 0 && std::fwrite(p, 1, run, stream) != run) return false;
+        if (!lf) break;
+        if (std::fwrite("\r\n", 1, 2, stream) != 2) return false;
+        p = lf + 1;
     }
     return true;
 }
@@ -84,7 +90,21 @@ bool StreamOpen(const std::string& path, const char* mode) {
     // The stream is binary underneath; WriteText does the text-mode line ends.
     const char* raw = std::strcmp(mode, "w") == 0 ? "wb" : "ab";
     s.stream = std::fopen(path.c_str(), raw);
+    s.appending = s.stream && raw[0] == 'a';
     return s.stream != nullptr;
+}
+
+// True when the open stream appends to the very file at the path and has
+// nothing unwritten, so that closing and reopening it for appending would
+// give the same stream back; size is then the file's size.
+bool StreamStillOnPath(const std::string& path, long long& size) {
+    LogState& s = State();
+    if (!s.stream || !s.appending || std::fflush(s.stream) != 0) return false;
+    struct stat onPath, open;
+    if (::stat(path.c_str(), &onPath) != 0 || ::fstat(fileno(s.stream), &open) != 0) return false;
+    if (onPath.st_dev != open.st_dev || onPath.st_ino != open.st_ino) return false;
+    size = static_cast<long long>(onPath.st_size);
+    return true;
 }
 
 // Idle close of the numbered levels when they write nothing.
@@ -149,6 +169,7 @@ int LogCloseFile() {
     if (!s.stream) return 0;
     std::fclose(s.stream);
     s.stream = nullptr;
+    s.appending = false;
     return 1;
 }
 
@@ -225,11 +246,18 @@ int LogRollOver() {
     if (!s.path) return 1;
     // 1. The roll-over name must fit its 260-byte buffer.
     std::string rollName = *s.path + ".1";
+    const bool canRoll = rollName.size() < static_cast<size_t>(kPathCapacity);
+    // Below the limit an appending stream on the same file carries on as it
+    // is: the close and reopen of steps 2 and 4 would change nothing.
+    long long openSize = -1;
+    if (StreamStillOnPath(*s.path, openSize) &&
+        !(canRoll && static_cast<unsigned long long>(openSize) > static_cast<unsigned>(s.maxSize)))
+        return 1;
     // 2. Close the stream.
     LogCloseFile();
     // 3. Roll over when the real file has passed the limit.
     long long size = FileSize(s.path->c_str());
-    if (rollName.size() < static_cast<size_t>(kPathCapacity) && size >= 0 &&
+    if (canRoll && size >= 0 &&
         static_cast<unsigned long long>(size) > static_cast<unsigned>(s.maxSize)) {
         std::rename(s.path->c_str(), rollName.c_str());
         StreamOpen(*s.path, "w");

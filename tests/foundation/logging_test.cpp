@@ -332,4 +332,30 @@ TEST_F(Logging, RollOverOnTheEstimateAndTheRealSize) {
     LogClose();
 }
 
+TEST_F(Logging, EntriesPastTheEstimateFollowTheFileAtThePath) {
+    std::string path = dir_.Join("Larkcore.log");
+    // 5000 estimated entries already; past 6250 every entry checks the real
+    // size, which stays below the limit here.
+    dir_.Write("Larkcore.log", std::string(80 * 5000, '.'));
+    ASSERT_EQ(LogOpen(path.c_str(), "Kestrava", "VT-App", "a"), 1);
+    for (int i = 0; i < 1300; ++i) ASSERT_EQ(LogMode0("%s", "entry"), 1);
+    const size_t full = dir_.Read("Larkcore.log").size();
+    // Moved away: the next entry starts a new file at the path.
+    std::string moved = dir_.Join("moved.log");
+    ASSERT_EQ(std::rename(path.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(LogMode0("%s", "after the move"), 1);
+    EXPECT_EQ(dir_.Read("moved.log").size(), full);
+    std::string fresh = dir_.Read("Larkcore.log");
+    EXPECT_EQ(fresh.find("MODE0"), 0u) << fresh.substr(0, 80);
+    EXPECT_NE(fresh.find("# after the move\r\n\r\n"), std::string::npos);
+    // Cut short in place: entries are appended at the new end, not at the
+    // old offset.
+    ASSERT_EQ(LogMode0("%s", "second"), 1);
+    dir_.Write("Larkcore.log", "x");
+    ASSERT_EQ(LogMode0("%s", "third"), 1);
+    fresh = dir_.Read("Larkcore.log");
+    EXPECT_EQ(fresh.substr(0, 2), "xM") << fresh.substr(0, 80);
+    LogClose();
+}
+
 }  // namespace
