@@ -24,6 +24,8 @@ struct LogState {
     std::optional<std::string> path;  // present while the log is open
     FILE* stream = nullptr;
     bool appending = false;  // the stream was opened for appending
+    dev_t device = 0;        // the file the stream is on
+    ino_t inode = 0;
     std::optional<std::string> maker;
     std::optional<std::string> product;
     int debugFlags = 0;
@@ -90,7 +92,15 @@ bool StreamOpen(const std::string& path, const char* mode) {
     // The stream is binary underneath; WriteText does the text-mode line ends.
     const char* raw = std::strcmp(mode, "w") == 0 ? "wb" : "ab";
     s.stream = std::fopen(path.c_str(), raw);
-    s.appending = s.stream && raw[0] == 'a';
+    s.appending = false;
+    if (s.stream) {
+        struct stat open;
+        if (::fstat(fileno(s.stream), &open) == 0) {
+            s.device = open.st_dev;
+            s.inode = open.st_ino;
+            s.appending = raw[0] == 'a';
+        }
+    }
     return s.stream != nullptr;
 }
 
@@ -100,9 +110,9 @@ bool StreamOpen(const std::string& path, const char* mode) {
 bool StreamStillOnPath(const std::string& path, long long& size) {
     LogState& s = State();
     if (!s.stream || !s.appending || std::fflush(s.stream) != 0) return false;
-    struct stat onPath, open;
-    if (::stat(path.c_str(), &onPath) != 0 || ::fstat(fileno(s.stream), &open) != 0) return false;
-    if (onPath.st_dev != open.st_dev || onPath.st_ino != open.st_ino) return false;
+    struct stat onPath;
+    if (::stat(path.c_str(), &onPath) != 0) return false;
+    if (onPath.st_dev != s.device || onPath.st_ino != s.inode) return false;
     size = static_cast<long long>(onPath.st_size);
     return true;
 }
