@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -355,6 +356,26 @@ TEST(DesktopFolder, AFolderOpenToOthersOrOfAnotherUserIsRefused) {
             EXPECT_EQ(st.st_mode & 0777, 0700u);
         }
     }
+}
+
+TEST(DesktopFolder, WithoutTheVariableItLivesInTheRuntimeFolder) {
+    pagelark::testkit::TempDir runtime;
+    const char* oldXdg = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedXdg = oldXdg ? oldXdg : "";
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    unsetenv("PAGELARK_DESKTOP");
+    pagelark::desktop::Reopen();
+    EXPECT_EQ(pagelark::desktop::Folder(), runtime.Join("pagelark-desktop"));
+    struct stat st {};
+    ASSERT_EQ(stat(runtime.Join("pagelark-desktop").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    if (oldXdg) {
+        setenv("XDG_RUNTIME_DIR", savedXdg.c_str(), 1);
+    } else {
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+    setenv("PAGELARK_DESKTOP", "off", 1);
+    pagelark::desktop::Reopen();
 }
 
 TEST(DesktopFolder, OffKeepsWindowsInTheProcess) {
