@@ -81,16 +81,6 @@ char32_t NextUtf16(std::u16string_view s, size_t& i) {
     return c;
 }
 
-void AppendUtf16(std::u16string& out, char32_t cp) {
-    if (cp < 0x10000) {
-        out += static_cast<char16_t>(cp);
-    } else {
-        cp -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (cp >> 10));
-        out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    }
-}
-
 }  // namespace
 
 char32_t CodePointFromAnsi(unsigned char b) {
@@ -106,58 +96,104 @@ char AnsiFromCodePoint(char32_t cp) {
     return '?';
 }
 
+// The converters below size their result for the longest outcome, write
+// through a pointer and cut the rest off: a page of a megabyte is converted
+// without a check for room per character.
+
 std::u16string Utf16FromAnsi(std::string_view ansi) {
-    std::u16string out;
-    out.reserve(ansi.size());
+    std::u16string out(ansi.size(), u'\0');
+    char16_t* o = out.data();
     for (char c : ansi)
-        out += static_cast<char16_t>(CodePointFromAnsi(static_cast<unsigned char>(c)));
+        *o++ = static_cast<char16_t>(CodePointFromAnsi(static_cast<unsigned char>(c)));
     return out;
 }
 
 std::string AnsiFromUtf16(std::u16string_view wide) {
-    std::string out;
-    out.reserve(wide.size());
-    for (size_t i = 0; i < wide.size();) out += AnsiFromCodePoint(NextUtf16(wide, i));
+    // One byte per unit at most: a surrogate pair gives one byte.
+    std::string out(wide.size(), '\0');
+    char* o = out.data();
+    for (size_t i = 0; i < wide.size();) {
+        if (wide[i] < 0x80) {
+            *o++ = static_cast<char>(wide[i++]);
+            continue;
+        }
+        *o++ = AnsiFromCodePoint(NextUtf16(wide, i));
+    }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 
 std::u16string Utf16FromUtf8(std::string_view utf8) {
-    std::u16string out;
-    out.reserve(utf8.size());
+    // One unit per byte at most: only a four-byte sequence gives two units.
+    std::u16string out(utf8.size(), u'\0');
+    char16_t* o = out.data();
     for (size_t i = 0; i < utf8.size();) {
         if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-            out += static_cast<char16_t>(utf8[i++]);
+            *o++ = static_cast<char16_t>(utf8[i++]);
             continue;
         }
-        AppendUtf16(out, NextUtf8(utf8, i));
+        char32_t cp = NextUtf8(utf8, i);
+        if (cp < 0x10000) {
+            *o++ = static_cast<char16_t>(cp);
+        } else {
+            cp -= 0x10000;
+            *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+            *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        }
     }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 
 std::string Utf8FromUtf16(std::u16string_view wide) {
     std::string out;
     out.reserve(wide.size());
-    for (size_t i = 0; i < wide.size();) AppendUtf8(out, NextUtf16(wide, i));
-    return out;
-}
-
-std::string AnsiFromUtf8(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-            out += utf8[i++];
+    for (size_t i = 0; i < wide.size();) {
+        if (wide[i] < 0x80) {
+            out += static_cast<char>(wide[i++]);
             continue;
         }
-        out += AnsiFromCodePoint(NextUtf8(utf8, i));
+        AppendUtf8(out, NextUtf16(wide, i));
     }
     return out;
 }
 
+std::string AnsiFromUtf8(std::string_view utf8) {
+    // One byte per byte at most.
+    std::string out(utf8.size(), '\0');
+    char* o = out.data();
+    for (size_t i = 0; i < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            *o++ = utf8[i++];
+            continue;
+        }
+        *o++ = AnsiFromCodePoint(NextUtf8(utf8, i));
+    }
+    out.resize(static_cast<size_t>(o - out.data()));
+    return out;
+}
+
 std::string Utf8FromAnsi(std::string_view ansi) {
-    std::string out;
-    out.reserve(ansi.size());
-    for (char c : ansi) AppendUtf8(out, CodePointFromAnsi(static_cast<unsigned char>(c)));
+    // Three bytes per byte at most (the high Windows-1252 letters).
+    std::string out(ansi.size() * 3, '\0');
+    char* o = out.data();
+    for (char c : ansi) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            *o++ = c;
+            continue;
+        }
+        const char32_t cp = CodePointFromAnsi(b);
+        if (cp < 0x800) {
+            *o++ = static_cast<char>(0xC0 | (cp >> 6));
+            *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            *o++ = static_cast<char>(0xE0 | (cp >> 12));
+            *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 

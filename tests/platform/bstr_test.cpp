@@ -57,6 +57,49 @@ TEST(Bstr, UnmappableBecomesQuestionMark) {
     EXPECT_EQ(pagelark::com::Utf8FromAnsi("\xe9"), "\xc3\xa9");
 }
 
+TEST(Bstr, Utf8ConversionsOfEveryKindOfSequence) {
+    using pagelark::com::AnsiFromUtf8;
+    using pagelark::com::Utf16FromUtf8;
+    using pagelark::com::Utf8FromAnsi;
+    using pagelark::com::Utf8FromUtf16;
+    struct Case {
+        const char* utf8;
+        std::u16string wide;
+    };
+    const Case cases[] = {
+        {"", u""},
+        {"plain", u"plain"},
+        {"caf\xc3\xa9", u"caf\u00e9"},
+        {"\xe2\x82\xac"
+         "1",
+         u"\u20ac1"},
+        {"a\xf0\x9f\x98\x80"
+         "b",
+         u"a\U0001F600b"},                        // four bytes, two units
+        {"\xff\xfe", u"\ufffd\ufffd"},            // no lead byte
+        {"\xc3", u"\ufffd"},                      // cut short at the end
+        {"\xe2\x82x", u"\ufffd\ufffdx"},          // cut short inside
+        {"\xc0\xaf", u"\ufffd"},                  // overlong
+        {"\xed\xa0\x80", u"\ufffd"},              // a surrogate
+        {"\xf4\x90\x80\x80", u"\ufffd"},          // past U+10FFFF
+        {"\xf0\x9f\x98", u"\ufffd\ufffd\ufffd"},  // four bytes cut short
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(Utf16FromUtf8(c.utf8), c.wide);
+    }
+    EXPECT_EQ(Utf8FromUtf16(u"a\u00e9\u20ac\U0001F600"), "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80");
+    EXPECT_EQ(Utf8FromUtf16(std::u16string(1, char16_t(0xDC00))), "\xef\xbf\xbd");
+    // Every byte survives Windows-1252 to UTF-8 and back, and through UTF-16.
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    const std::string utf8 = Utf8FromAnsi(all);
+    EXPECT_EQ(AnsiFromUtf8(utf8), all);
+    EXPECT_EQ(AnsiFromUtf16(Utf16FromUtf8(utf8)), all);
+    EXPECT_EQ(Utf8FromUtf16(Utf16FromAnsi(all)), utf8);
+    EXPECT_EQ(Utf8FromAnsi("\x80\x9f"), "\xe2\x82\xac\xc5\xb8");
+}
+
 TEST(Bstr, Win32Converters) {
     WCHAR wide[16];
     EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "h\xe9", -1, nullptr, 0), 3);
