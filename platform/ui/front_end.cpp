@@ -3,10 +3,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "win32/message_box.h"
 
@@ -74,6 +78,51 @@ int SafeAnswer(UINT type) {
         default:
             return IDCANCEL;  // OK/Cancel, Yes/No/Cancel, Retry/Cancel
     }
+}
+
+namespace {
+std::atomic<PresentedTextWriter> g_presentedWriter{nullptr};
+
+void WriteToStandardError(const std::string& output) {
+    std::fwrite(output.data(), 1, output.size(), stderr);
+    std::fflush(stderr);
+}
+
+// Control bytes of a window's text are not sent to the terminal.
+std::string Printable(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) out += (c < 0x20 || c == 0x7f) ? ' ' : static_cast<char>(c);
+    return out;
+}
+}  // namespace
+
+void SetPresentedTextWriter(PresentedTextWriter writer) { g_presentedWriter = writer; }
+
+void PresentWindowText(const std::string& title, const std::vector<std::string>& texts) {
+    const Answerer answerer = CurrentAnswerer();
+    if (answerer == Answerer::Script || texts.empty()) return;
+    const std::string caption = Printable(title);
+    std::vector<std::string> lines;
+    for (const std::string& t : texts) lines.push_back(Printable(t));
+    std::string output;
+    if (answerer == Answerer::Terminal) {
+        size_t width = caption.size();
+        for (const std::string& l : lines) width = std::max(width, l.size());
+        const std::string rule = "+" + std::string(width + 2, '-') + "+\n";
+        auto row = [&](const std::string& l) {
+            return "| " + l + std::string(width - l.size(), ' ') + " |\n";
+        };
+        output = rule + row(caption) + rule;
+        for (const std::string& l : lines) output += row(l);
+        output += rule;
+    } else {
+        std::string joined;
+        for (const std::string& l : lines) joined += (joined.empty() ? "" : " ") + l;
+        output = caption + ": " + joined + "\n";
+    }
+    PresentedTextWriter writer = g_presentedWriter.load();
+    (writer ? writer : WriteToStandardError)(output);
 }
 
 }  // namespace pagelark::ui

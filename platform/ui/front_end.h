@@ -32,6 +32,15 @@ void RecordMessageBox(const MessageBoxRecord& record);
 std::vector<MessageBoxRecord> RecordedMessageBoxes();
 void ClearRecordedMessageBoxes();
 
+// What a plain top-level window painted (its title and the texts it drew):
+// a person at the terminal sees it in a frame, otherwise it is printed as
+// one line "title: text" on standard error. With a scripted user it is left
+// to the paint record. The writer can be replaced for tests (null: back to
+// standard error).
+void PresentWindowText(const std::string& title, const std::vector<std::string>& texts);
+using PresentedTextWriter = void (*)(const std::string& output);
+void SetPresentedTextWriter(PresentedTextWriter writer);
+
 // The answer of a box that nobody answers: Cancel where the box has it,
 // No for Yes/No, Abort for Abort/Retry/Ignore, OK for OK alone.
 int SafeAnswer(UINT type);

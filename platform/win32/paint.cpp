@@ -4,8 +4,13 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "ui/front_end.h"
 #include "win32/window.h"
+#include "win32/window_update.h"
 
 namespace {
 
@@ -13,6 +18,7 @@ struct DcState {
     HWND hwnd = nullptr;
     int backgroundMode = OPAQUE;
     COLORREF color = 0;
+    std::vector<std::string> texts;  // drawn during this paint
 };
 
 struct PaintState {
@@ -39,15 +45,31 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     GetClientRect(hwnd, &paint->rcPaint);
     paint->hdc = dc;
     paint->fErase = TRUE;
+    pagelark::window::MarkPainted(hwnd);
     std::lock_guard<std::mutex> lock(P().mu);
-    P().dcs[dc] = DcState{hwnd, OPAQUE, 0};
+    P().dcs[dc] = DcState{hwnd, OPAQUE, 0, {}};
     return dc;
 }
 
-BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
     if (paint == nullptr) return FALSE;
-    std::lock_guard<std::mutex> lock(P().mu);
-    P().dcs.erase(paint->hdc);
+    std::vector<std::string> texts;
+    {
+        std::lock_guard<std::mutex> lock(P().mu);
+        auto it = P().dcs.find(paint->hdc);
+        if (it != P().dcs.end()) {
+            if (!hwnd) hwnd = it->second.hwnd;
+            texts = std::move(it->second.texts);
+        }
+        P().dcs.erase(paint->hdc);
+    }
+    // There is no screen: what a plain top-level window painted is shown
+    // the way this process can show it (a terminal, or a printed line).
+    if (!texts.empty() && IsWindow(hwnd) && !GetParent(hwnd) && !GetWindow(hwnd, GW_OWNER)) {
+        char title[256] = "";
+        GetWindowTextA(hwnd, title, sizeof title);
+        pagelark::ui::PresentWindowText(title, texts);
+    }
     return TRUE;
 }
 
@@ -81,6 +103,7 @@ int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format) {
     drawn.backgroundMode = it->second.backgroundMode;
     drawn.format = format;
     drawn.rect = *rect;
+    it->second.texts.push_back(drawn.text);
     P().drawn.push_back(drawn);
     return kLineHeight;
 }

@@ -1,11 +1,14 @@
 // Window state: visibility, enabling, focus, activation, foreground,
 // z-order, position and size.
 #include <algorithm>
+#include <mutex>
+#include <set>
 
 #include "win32/clock.h"
 #include "win32/sync.h"
 #include "win32/window_desktop.h"
 #include "win32/window_state.h"
+#include "win32/window_update.h"
 
 using namespace pagelark::win::detail;
 
@@ -138,7 +141,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
     if (!local) {
         LRESULT r = 0;
         if (!ForeignWindow(hwnd)) return FALSE;
-        return CallAcross(pagelark::desktop::Call::Show, hwnd, static_cast<WPARAM>(command), &r) && r
+        return CallAcross(pagelark::desktop::Call::Show, hwnd, static_cast<WPARAM>(command), &r) &&
+                       r
                    ? TRUE
                    : FALSE;
     }
@@ -440,13 +444,44 @@ BOOL ScreenToClient(HWND hwnd, LPPOINT point) {
     return TRUE;
 }
 
+namespace {
+// Windows that painted and were not invalidated since (a handle is never
+// reused, so a destroyed window's entry does no harm).
+std::mutex g_paintedMutex;
+std::set<HWND> g_painted;
+}  // namespace
+
+namespace pagelark::window {
+void MarkPainted(HWND hwnd) {
+    std::lock_guard<std::mutex> lock(g_paintedMutex);
+    g_painted.insert(hwnd);
+}
+void MarkNeedsPaint(HWND hwnd) {
+    std::lock_guard<std::mutex> lock(g_paintedMutex);
+    if (hwnd)
+        g_painted.erase(hwnd);
+    else
+        g_painted.clear();
+}
+bool NeedsPaint(HWND hwnd) {
+    std::lock_guard<std::mutex> lock(g_paintedMutex);
+    return g_painted.count(hwnd) == 0;
+}
+}  // namespace pagelark::window
+
 BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
     if (hwnd && !IsWindow(hwnd)) return FALSE;
+    pagelark::window::MarkNeedsPaint(hwnd);
     Changed();
     return TRUE;
 }
 
-BOOL UpdateWindow(HWND hwnd) { return IsWindow(hwnd); }
+BOOL UpdateWindow(HWND hwnd) {
+    if (!IsWindow(hwnd)) return FALSE;
+    if (IsWindowVisible(hwnd) && pagelark::window::NeedsPaint(hwnd))
+        SendMessageA(hwnd, WM_PAINT, 0, 0);
+    return TRUE;
+}
 
 HWND SetCapture(HWND hwnd) {
     std::lock_guard<std::mutex> lock(S().mu);
