@@ -5,6 +5,7 @@
 // pagelark-host as a process and in the test's process through the ordinals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "com/com.h"
@@ -12,6 +13,7 @@
 #include "host/host_page.h"
 #include "host/host_test_support.h"
 #include "testkit/registry_scope.h"
+#include "win32/clock.h"
 
 namespace {
 
@@ -112,7 +114,13 @@ struct Capture {
     std::vector<std::string> markupPaths;
     std::string outputFolder;
     std::string log;
+    ULONGLONG longestStepMs = 0;  // virtual time of the longest engine step (in process)
 };
+
+// Nobody answers the item-pick dialog in a capture: it counts down from
+// 601 ticks of 100 ms and confirms its choice by itself at 90 ticks, so a
+// step that asks takes at least this long.
+constexpr ULONGLONG kItemPickWaitMs = (601 - 90) * 100;
 
 // The address part a page must show in that mode.
 std::string AddressPart(const std::string& parts, bool visible) {
@@ -220,7 +228,11 @@ class SampleCapture : public ::testing::TestWithParam<std::tuple<size_t, Mode>> 
                 std::string stepInput = input;
                 for (int step = 0; step < 20; ++step) {
                     char result[pagelark::host::kResultBufferSize] = {};
-                    if (engine.nextPage(stepInput.c_str(), browser.Window(), result) != 1) break;
+                    const ULONGLONG started = GetTickCount64();
+                    const int stepped =
+                        engine.nextPage(stepInput.c_str(), browser.Window(), result);
+                    c.longestStepMs = std::max(c.longestStepMs, GetTickCount64() - started);
+                    if (stepped != 1) break;
                     c.markupPaths.push_back(result);
                     stepInput = result;
                 }
@@ -247,6 +259,11 @@ TEST_P(SampleCapture, ReachesTheLastPage) {
     const std::string url = FirstUrl(s, m);
     Capture c = RunsInProcess(m) ? InProcess(s, m, url) : AsProcess(s, m, url);
     EXPECT_EQ(c.exitCode, 0) << c.log;
+    // Every sample tells the engine its next page: nobody is asked to pick
+    // one, so no step waits out the item-pick dialog's countdown.
+    if (RunsInProcess(m)) {
+        EXPECT_LT(c.longestStepMs, kItemPickWaitMs) << c.log;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
