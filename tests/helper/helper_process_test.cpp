@@ -278,12 +278,13 @@ TEST(HelperProcess, TestModeWithAnEmptyCopyOrWithoutEngine) {
 // A sample listing in a pagelark-browser window in front; the helper in a
 // program folder with the given engine. The browser's handle in *handle.
 struct BrowserScene {
-    explicit BrowserScene(const std::string& engineFolder) : folder(engineFolder) {
+    explicit BrowserScene(const std::string& engineFolder, const std::string& page = SamplePage())
+        : folder(engineFolder) {
         trace = std::make_unique<EngineTrace>();
         env.vars()["PAGELARK_FAKE_ENGINE_TRACE"] = trace->path();
         env.vars()["PAGELARK_BROWSER_TRACE"] = env.Join("browser.trace");
         browser = std::make_unique<ChildProcess>(
-            std::vector<std::string>{BinFolder() + "/pagelark-browser", "open", SamplePage()}, env);
+            std::vector<std::string>{BinFolder() + "/pagelark-browser", "open", page}, env);
     }
     static std::string SamplePage() {
         return std::string(PAGELARK_SAMPLES) + "/numbered/page1.html";
@@ -321,18 +322,20 @@ TEST(HelperProcess, TestModeRunsTheEnginesTestNavigation) {
     if (!fs::exists(BinFolder() + "/pagelark-browser"))
         GTEST_SKIP() << "pagelark-browser is not built";
     if (!fs::exists(BinFolder() + "/Larkcore.dll")) GTEST_SKIP() << "Larkcore.dll is not built";
-    BrowserScene scene(BinFolder());
+    // A member list of seven pages: the test navigation needs five steps in a row.
+    BrowserScene scene(BinFolder(), std::string(PAGELARK_FIXTURES) + "/engine-mgr/list1.html");
     ASSERT_TRUE(scene.browser->WaitForOutput("\n", kQuickMs)) << scene.browser->Errors();
     std::vector<std::string> argv{scene.folder.Path("PagelarkHelper")};
     ChildProcess helper(argv, scene.env);
     EXPECT_EQ(helper.Wait(240000), 0) << helper.Errors();
     // The engine walked the listing from the copied page on in the browser.
     const std::string loads = ReadFileBytes(scene.env.Join("browser.trace"));
-    for (const char* next : {"page2.html", "page3.html", "page4.html"})
+    for (const char* next : {"list2.html", "list3.html", "list4.html", "list5.html", "list6.html"})
         EXPECT_NE(loads.find(next), std::string::npos) << next << " not loaded:\n" << loads;
-    // The engine's log in the work folder tells its start and end.
+    // The engine's log in the work folder tells its start and the five steps' success.
     const std::string log = ReadFileBytes(scene.env.Join("work") + "/Larkcore.log");
     EXPECT_NE(log.find("--- Init Instance ---"), std::string::npos) << log;
+    EXPECT_NE(log.find("Nav test suc"), std::string::npos) << log;
 }
 
 }  // namespace
