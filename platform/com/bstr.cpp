@@ -1,5 +1,6 @@
 #include "com/bstr.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -70,7 +71,21 @@ BSTR AllocBstr(std::u16string_view wide) {
     return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
 }
 BSTR AllocBstrFromAnsi(std::string_view ansi) { return AllocBstr(Utf16FromAnsi(ansi)); }
-BSTR AllocBstrFromUtf8(std::string_view utf8) { return AllocBstr(Utf16FromUtf8(utf8)); }
+BSTR AllocBstrFromUtf8(std::string_view utf8) {
+    // Converted in place into a block with room for the longest outcome,
+    // then cut to the units written: a page is not copied a second time.
+    if (utf8.size() > (UINT_MAX - sizeof(UINT) - 3) / sizeof(OLECHAR)) return nullptr;
+    const size_t room = utf8.size() * sizeof(OLECHAR);
+    void* block = std::malloc(sizeof(UINT) + room + sizeof(OLECHAR) + 1);
+    if (!block) return nullptr;
+    char16_t* chars = reinterpret_cast<char16_t*>(static_cast<char*>(block) + sizeof(UINT));
+    const size_t units = Utf16FromUtf8(utf8, chars);
+    const UINT bytes = static_cast<UINT>(units * sizeof(OLECHAR));
+    *static_cast<UINT*>(block) = bytes;
+    char* tail = reinterpret_cast<char*>(chars) + bytes;
+    tail[0] = tail[1] = tail[2] = 0;
+    return reinterpret_cast<BSTR>(chars);
+}
 std::u16string_view BstrView(BSTR text) {
     return text ? std::u16string_view(text, SysStringLen(text)) : std::u16string_view();
 }

@@ -123,10 +123,9 @@ std::string AnsiFromUtf16(std::u16string_view wide) {
     return out;
 }
 
-std::u16string Utf16FromUtf8(std::string_view utf8) {
+size_t Utf16FromUtf8(std::string_view utf8, char16_t* out) {
     // One unit per byte at most: only a four-byte sequence gives two units.
-    std::u16string out(utf8.size(), u'\0');
-    char16_t* o = out.data();
+    char16_t* o = out;
     for (size_t i = 0; i < utf8.size();) {
         if (static_cast<unsigned char>(utf8[i]) < 0x80) {
             *o++ = static_cast<char16_t>(utf8[i++]);
@@ -141,7 +140,12 @@ std::u16string Utf16FromUtf8(std::string_view utf8) {
             *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
         }
     }
-    out.resize(static_cast<size_t>(o - out.data()));
+    return static_cast<size_t>(o - out);
+}
+
+std::u16string Utf16FromUtf8(std::string_view utf8) {
+    std::u16string out(utf8.size(), u'\0');
+    out.resize(Utf16FromUtf8(utf8, out.data()));
     return out;
 }
 

@@ -16,6 +16,8 @@ namespace pagelark::com {
 std::u16string Utf16FromAnsi(std::string_view ansi);
 std::string AnsiFromUtf16(std::u16string_view wide);
 std::u16string Utf16FromUtf8(std::string_view utf8);
+// Into out, which has room for utf8.size() units; gives the units written.
+size_t Utf16FromUtf8(std::string_view utf8, char16_t* out);
 std::string Utf8FromUtf16(std::u16string_view wide);
 std::string AnsiFromUtf8(std::string_view utf8);
 std::string Utf8FromAnsi(std::string_view ansi);

@@ -100,6 +100,28 @@ TEST(Bstr, Utf8ConversionsOfEveryKindOfSequence) {
     EXPECT_EQ(Utf8FromAnsi("\x80\x9f"), "\xe2\x82\xac\xc5\xb8");
 }
 
+TEST(Bstr, FromUtf8HasTheLengthOfTheUnitsWritten) {
+    const struct {
+        std::string utf8;
+        std::u16string wide;
+    } cases[] = {
+        {"", u""},
+        {"abc", u"abc"},
+        {"caf\xc3\xa9 \xe2\x82\xac", u"caf\u00e9 \u20ac"},
+        {"\xf0\x9f\x98\x80\xff", u"\U0001F600\ufffd"},
+        {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        BSTR s = pagelark::com::AllocBstrFromUtf8(c.utf8);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(SysStringLen(s), c.wide.size());
+        EXPECT_EQ(std::u16string(s, SysStringLen(s)), c.wide);
+        EXPECT_EQ(s[SysStringLen(s)], u'\0');
+        SysFreeString(s);
+    }
+}
+
 TEST(Bstr, Win32Converters) {
     WCHAR wide[16];
     EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "h\xe9", -1, nullptr, 0), 3);
