@@ -178,8 +178,14 @@ std::string AnsiFromUtf8(std::string_view utf8) {
 }
 
 std::string Utf8FromAnsi(std::string_view ansi) {
-    // Three bytes per byte at most (the high Windows-1252 letters).
-    std::string out(ansi.size() * 3, '\0');
+    // Sized exactly first: two bytes for a high byte, three for the letters
+    // Windows-1252 keeps at 0x80..0x9F.
+    size_t size = ansi.size();
+    for (char c : ansi) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b >= 0x80) size += CodePointFromAnsi(b) < 0x800 ? 1 : 2;
+    }
+    std::string out(size, '\0');
     char* o = out.data();
     for (char c : ansi) {
         const unsigned char b = static_cast<unsigned char>(c);
