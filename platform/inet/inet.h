@@ -2,7 +2,9 @@
 // library's Internet classes over WinInet, here over libcurl).
 #pragma once
 
+#include "inet/crack_url.h"
 #include "inet/error_dlg.h"
+#include "inet/flat_calls.h"
 #include "inet/http_file.h"
 #include "inet/internet_exception.h"
 #include "inet/internet_session.h"

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "inet/crack_url.h"
+
 namespace {
 
 struct Scheme {
@@ -30,13 +32,6 @@ constexpr Scheme kSchemes[] = {
     {"afs", AFX_INET_SERVICE_AFS, INTERNET_INVALID_PORT_NUMBER, false},
 };
 
-bool IsSchemeChar(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '-' || c == '.';
-}
-
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
 bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 struct Parts {
@@ -45,82 +40,45 @@ struct Parts {
     INTERNET_PORT port = INTERNET_INVALID_PORT_NUMBER;
 };
 
-// Splits the authority "user:password@host:port"; false when it is malformed.
-bool SplitAuthority(std::string_view authority, Parts& out) {
-    auto at = authority.rfind('@');
-    if (at != std::string_view::npos) {
-        std::string_view login = authority.substr(0, at);
-        authority.remove_prefix(at + 1);
-        auto colon = login.find(':');
-        out.user = std::string(login.substr(0, colon));
-        if (colon != std::string_view::npos) out.password = std::string(login.substr(colon + 1));
-    }
-    std::string_view host = authority;
-    std::string_view port;
-    if (!host.empty() && host[0] == '[') {
-        auto close = host.find(']');
-        if (close == std::string_view::npos) return false;
-        std::string_view after = host.substr(close + 1);
-        host = host.substr(0, close + 1);
-        if (!after.empty()) {
-            if (after[0] != ':') return false;
-            port = after.substr(1);
-        }
-    } else {
-        auto colon = host.find(':');
-        if (colon != std::string_view::npos) {
-            port = host.substr(colon + 1);
-            host = host.substr(0, colon);
-        }
-    }
-    for (unsigned char c : host)
-        if (IsSpace(c)) return false;
-    out.server = std::string(host);
-    if (!port.empty()) {
-        unsigned long value = 0;
-        for (unsigned char c : port) {
-            if (c < '0' || c > '9') return false;
-            value = value * 10 + (c - '0');
-            if (value > 65535) return false;
-        }
-        if (value == 0) return false;
-        out.port = static_cast<INTERNET_PORT>(value);
-    }
-    return true;
-}
-
 bool Crack(std::string_view url, Parts& out) {
     // Blanks and line ends around the address are not part of it.
     while (!url.empty() && IsSpace(static_cast<unsigned char>(url.front()))) url.remove_prefix(1);
     while (!url.empty() && IsSpace(static_cast<unsigned char>(url.back()))) url.remove_suffix(1);
-    for (unsigned char c : url)
-        if (IsControl(c)) return false;
-
-    auto colon = url.find(':');
-    if (colon == std::string_view::npos || colon == 0) return false;
-    std::string scheme(url.substr(0, colon));
-    for (char& c : scheme) {
-        if (!IsSchemeChar(static_cast<unsigned char>(c))) return false;
+    if (url.empty()) return false;
+    std::string text(url);
+    std::string scheme(text.size() + 1, '\0'), host(scheme), user(scheme), password(scheme),
+        object(scheme);
+    URL_COMPONENTSA uc{};
+    uc.dwStructSize = sizeof uc;
+    uc.lpszScheme = scheme.data();
+    uc.dwSchemeLength = static_cast<DWORD>(scheme.size());
+    uc.lpszHostName = host.data();
+    uc.dwHostNameLength = static_cast<DWORD>(host.size());
+    uc.lpszUserName = user.data();
+    uc.dwUserNameLength = static_cast<DWORD>(user.size());
+    uc.lpszPassword = password.data();
+    uc.dwPasswordLength = static_cast<DWORD>(password.size());
+    // No extra-information buffer: query and fragment stay in the object.
+    uc.lpszUrlPath = object.data();
+    uc.dwUrlPathLength = static_cast<DWORD>(object.size());
+    if (!InternetCrackUrlA(text.c_str(), static_cast<DWORD>(text.size()), 0, &uc)) return false;
+    scheme.resize(uc.dwSchemeLength);
+    for (char& c : scheme)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    }
     const Scheme* known = nullptr;
     for (const auto& s : kSchemes)
         if (scheme == s.name) known = &s;
     if (!known) return false;
-
-    std::string_view rest = url.substr(colon + 1);
-    bool slashes = rest.substr(0, 2) == "//";
-    if (known->hierarchical && !slashes) return false;
-    out.port = known->port;
-    if (slashes) {
-        rest.remove_prefix(2);
-        auto end = rest.find_first_of("/?#");
-        std::string_view authority = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
-        if (!SplitAuthority(authority, out)) return false;
-        if (known->hierarchical && out.server.empty()) return false;
-    }
-    out.object = std::string(rest);
+    host.resize(uc.dwHostNameLength);
+    // Schemes the cracker does not know still need "//" and a server here.
+    bool slashes = text.compare(scheme.size() + 1, 2, "//") == 0;
+    if (known->hierarchical && (!slashes || host.empty())) return false;
+    out.server = host;
+    out.user.assign(user.c_str(), uc.dwUserNameLength);
+    out.password.assign(password.c_str(), uc.dwPasswordLength);
+    out.object.assign(object.c_str(), uc.dwUrlPathLength);
+    // An address that names no port (the cracker gives 0) has the scheme's.
+    out.port = uc.nPort != INTERNET_INVALID_PORT_NUMBER ? uc.nPort : known->port;
     if (out.object.empty() || out.object[0] != '/') {
         if (known->hierarchical) out.object = "/" + out.object;
     }
