@@ -351,4 +351,162 @@ TEST(InetFlatTest, BadHandlesAndBadArgumentsFailWithTheirCodes) {
     EXPECT_TRUE(InternetCloseHandle(refused));
 }
 
+// What one component came out as: "-" when absent (NULL), else its text.
+std::string Component(LPSTR pointer, DWORD length) {
+    return pointer ? std::string(pointer, length) : "-";
+}
+
+TEST(InetFlatTest, CrackUrlSplitsAddressesIntoPointersAndLengths) {
+    struct Case {
+        const char* url;
+        INTERNET_SCHEME scheme;
+        const char* schemeText;
+        const char* host;
+        INTERNET_PORT port;
+        const char* user;
+        const char* password;
+        const char* path;
+        const char* extra;
+    };
+    const Case cases[] = {
+        {"http://ann:pw@Host.Example:8080/dir/page.html?q=1#top", INTERNET_SCHEME_HTTP, "http",
+         "Host.Example", 8080, "ann", "pw", "/dir/page.html", "?q=1#top"},
+        {"HTTPS://secure.example/login", INTERNET_SCHEME_HTTPS, "HTTPS", "secure.example", 443, "-",
+         "-", "/login", "-"},
+        {"http://host", INTERNET_SCHEME_HTTP, "http", "host", 80, "-", "-", "", "-"},
+        {"http://host?page=2", INTERNET_SCHEME_HTTP, "http", "host", 80, "-", "-", "", "?page=2"},
+        {"http://host:/x", INTERNET_SCHEME_HTTP, "http", "host", 80, "-", "-", "/x", "-"},
+        {"http://[::1]:8000/v6", INTERNET_SCHEME_HTTP, "http", "[::1]", 8000, "-", "-", "/v6", "-"},
+        {"http://ann@host/", INTERNET_SCHEME_HTTP, "http", "host", 80, "ann", "-", "/", "-"},
+        {"ftp://files.example/pub/", INTERNET_SCHEME_FTP, "ftp", "files.example", 21, "-", "-",
+         "/pub/", "-"},
+        {"gopher://g.example/1", INTERNET_SCHEME_GOPHER, "gopher", "g.example", 70, "-", "-", "/1",
+         "-"},
+        {"file:///tmp/page.html", INTERNET_SCHEME_FILE, "file", "", 0, "-", "-", "/tmp/page.html",
+         "-"},
+        {"mailto:ann@example.com", INTERNET_SCHEME_MAILTO, "mailto", "-", 0, "-", "-",
+         "ann@example.com", "-"},
+        {"about:blank", INTERNET_SCHEME_UNKNOWN, "about", "-", 0, "-", "-", "blank", "-"},
+        {"telnet://host:2323", INTERNET_SCHEME_UNKNOWN, "telnet", "host", 2323, "-", "-", "", "-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        URL_COMPONENTSA uc{};
+        uc.dwStructSize = sizeof uc;
+        uc.dwSchemeLength = uc.dwHostNameLength = uc.dwUserNameLength = uc.dwPasswordLength =
+            uc.dwUrlPathLength = uc.dwExtraInfoLength = 1;
+        ASSERT_TRUE(InternetCrackUrlA(c.url, 0, 0, &uc)) << GetLastError();
+        EXPECT_EQ(uc.nScheme, c.scheme);
+        EXPECT_EQ(Component(uc.lpszScheme, uc.dwSchemeLength), c.schemeText);
+        EXPECT_EQ(Component(uc.lpszHostName, uc.dwHostNameLength), c.host);
+        EXPECT_EQ(uc.nPort, c.port);
+        EXPECT_EQ(Component(uc.lpszUserName, uc.dwUserNameLength), c.user);
+        EXPECT_EQ(Component(uc.lpszPassword, uc.dwPasswordLength), c.password);
+        EXPECT_EQ(Component(uc.lpszUrlPath, uc.dwUrlPathLength), c.path);
+        EXPECT_EQ(Component(uc.lpszExtraInfo, uc.dwExtraInfoLength), c.extra);
+        // The pointers point into the address itself.
+        if (uc.lpszHostName) {
+            EXPECT_GE(uc.lpszHostName, c.url);
+            EXPECT_LE(uc.lpszHostName + uc.dwHostNameLength, c.url + std::strlen(c.url));
+        }
+    }
+}
+
+TEST(InetFlatTest, CrackUrlRefusesWhatIsNoAddress) {
+    struct Case {
+        const char* url;
+        DWORD code;
+    } cases[] = {
+        {"www.example.com/a", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
+        {"", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
+        {":nothing", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
+        {"ht tp://host/", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
+        {"/relative/link.html", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
+        {"http:/host/x", ERROR_INTERNET_INVALID_URL},
+        {"http:host", ERROR_INTERNET_INVALID_URL},
+        {"http:///path", ERROR_INTERNET_INVALID_URL},
+        {"https://:443/", ERROR_INTERNET_INVALID_URL},
+        {"http://host:99999/", ERROR_INTERNET_INVALID_URL},
+        {"http://host:8a/", ERROR_INTERNET_INVALID_URL},
+        {"http://host:0/", ERROR_INTERNET_INVALID_URL},
+        {"http://ho st/", ERROR_INTERNET_INVALID_URL},
+        {"http://[::1/", ERROR_INTERNET_INVALID_URL},
+        {"http://[::1]x/", ERROR_INTERNET_INVALID_URL},
+        {"http://host/a\r\nX-Evil: 1", ERROR_INTERNET_INVALID_URL},
+        {"http://host/a\tb", ERROR_INTERNET_INVALID_URL},
+        {"http://host/\x7f", ERROR_INTERNET_INVALID_URL},
+    };
+    for (const Case& c : cases) {
+        URL_COMPONENTSA uc{};
+        uc.dwStructSize = sizeof uc;
+        uc.dwHostNameLength = uc.dwUrlPathLength = 1;
+        SetLastError(0);
+        EXPECT_FALSE(InternetCrackUrlA(c.url, 0, 0, &uc)) << c.url;
+        EXPECT_EQ(GetLastError(), c.code) << c.url;
+    }
+}
+
+TEST(InetFlatTest, CrackUrlCopiesIntoBuffersAndSaysWhatSizeIsNeeded) {
+    const char* url = "http://user:p%40ss@example.com/a%20b/c.html?x=%41#f";
+    char scheme[8], host[64], user[16], password[16], path[64];
+    URL_COMPONENTSA uc{};
+    uc.dwStructSize = sizeof uc;
+    uc.lpszScheme = scheme;
+    uc.dwSchemeLength = sizeof scheme;
+    uc.lpszHostName = host;
+    uc.dwHostNameLength = sizeof host;
+    uc.lpszUserName = user;
+    uc.dwUserNameLength = sizeof user;
+    uc.lpszPassword = password;
+    uc.dwPasswordLength = sizeof password;
+    uc.lpszUrlPath = path;
+    uc.dwUrlPathLength = sizeof path;
+    // No extra-information buffer: query and fragment stay in the path.
+    ASSERT_TRUE(InternetCrackUrlA(url, 0, 0, &uc)) << GetLastError();
+    EXPECT_STREQ(scheme, "http");
+    EXPECT_EQ(uc.dwSchemeLength, 4u);
+    EXPECT_STREQ(host, "example.com");
+    EXPECT_EQ(uc.dwHostNameLength, 11u);
+    EXPECT_STREQ(user, "user");
+    EXPECT_STREQ(password, "p%40ss");
+    EXPECT_STREQ(path, "/a%20b/c.html?x=%41#f");
+    EXPECT_EQ(uc.dwUrlPathLength, std::strlen(path));
+
+    // Decoded on request.
+    uc.dwPasswordLength = sizeof password;
+    uc.dwUrlPathLength = sizeof path;
+    uc.dwSchemeLength = sizeof scheme;
+    uc.dwHostNameLength = sizeof host;
+    uc.dwUserNameLength = sizeof user;
+    ASSERT_TRUE(InternetCrackUrlA(url, 0, ICU_DECODE, &uc)) << GetLastError();
+    EXPECT_STREQ(password, "p@ss");
+    EXPECT_STREQ(path, "/a b/c.html?x=A#f");
+
+    // A host buffer too small: ERROR_INSUFFICIENT_BUFFER, the size with the NUL.
+    char small[5];
+    URL_COMPONENTSA tight{};
+    tight.dwStructSize = sizeof tight;
+    tight.lpszHostName = small;
+    tight.dwHostNameLength = sizeof small;
+    EXPECT_FALSE(InternetCrackUrlA(url, 0, 0, &tight));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(tight.dwHostNameLength, 12u);
+
+    // The length bounds the address; NUL-ended when 0.
+    URL_COMPONENTSA cut{};
+    cut.dwStructSize = sizeof cut;
+    cut.dwHostNameLength = cut.dwUrlPathLength = 1;
+    const char* two = "http://one.example/path http://other";
+    ASSERT_TRUE(InternetCrackUrlA(two, 23, 0, &cut));
+    EXPECT_EQ(Component(cut.lpszUrlPath, cut.dwUrlPathLength), "/path");
+
+    // A bad call.
+    URL_COMPONENTSA wrong{};
+    wrong.dwStructSize = sizeof wrong - 1;
+    EXPECT_FALSE(InternetCrackUrlA(url, 0, 0, &wrong));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(InternetCrackUrlA(nullptr, 0, 0, &uc));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
 }  // namespace
