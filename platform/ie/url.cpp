@@ -64,34 +64,29 @@ Parts Split(std::string_view u) {
     return p;
 }
 
-std::string RemoveDotSegments(const std::string& path) {
-    std::vector<std::string> out;
-    size_t i;
+// The segments are views of the path: no string per segment or character.
+std::string RemoveDotSegments(std::string_view path) {
     const bool absolute = !path.empty() && path[0] == '/';
-    std::string seg;
-    std::vector<std::string> segs;
-    size_t start = absolute ? 1 : 0;
-    for (i = start; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') {
-            segs.push_back(seg);
-            seg.clear();
-        } else {
-            seg += path[i];
-        }
-    }
-    for (size_t k = 0; k < segs.size(); ++k) {
-        const std::string& sgm = segs[k];
-        const bool last = k + 1 == segs.size();
+    std::vector<std::string_view> out;
+    for (size_t start = absolute ? 1 : 0;;) {
+        const size_t slash = path.find('/', start);
+        const bool last = slash == std::string_view::npos;
+        const std::string_view sgm =
+            path.substr(start, last ? std::string_view::npos : slash - start);
         if (sgm == ".") {
-            if (last) out.push_back("");
+            if (last) out.emplace_back();
         } else if (sgm == "..") {
             if (!out.empty()) out.pop_back();
-            if (last) out.push_back("");
+            if (last) out.emplace_back();
         } else {
             out.push_back(sgm);
         }
+        if (last) break;
+        start = slash + 1;
     }
-    std::string r = absolute ? "/" : "";
+    std::string r;
+    r.reserve(path.size() + 1);
+    if (absolute) r += '/';
     for (size_t k = 0; k < out.size(); ++k) {
         if (k) r += '/';
         r += out[k];

@@ -73,6 +73,14 @@ TEST(IePage, AbsoluteAddresses) {
         {"file:///tmp/a/b.html", "c.html", "file:///tmp/a/c.html"},
         {"http://h/d/", "./a/./b/../c", "http://h/d/a/c"},
         {"http://h/d/p.html", "  spaced.html ", "http://h/d/spaced.html"},
+        {"http://h/d/p.html", "a/.", "http://h/d/a/"},
+        {"http://h/d/p.html", "a/..", "http://h/d/"},
+        {"http://h/d/p.html", "../../../x", "http://h/x"},
+        {"http://h/d/p.html", "a//b/", "http://h/d/a//b/"},
+        {"http://h/d/p.html", "/.", "http://h/"},
+        {"http://h/d/p.html", "/", "http://h/"},
+        {"http://h/d/p.html", "http://o/a/../b/./c", "http://o/b/c"},
+        {"http://h/d/p.html", "..x/.y/z..", "http://h/d/..x/.y/z.."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.base) + " + " + c.ref);
