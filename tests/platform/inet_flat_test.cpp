@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "inet/inet.h"
@@ -190,6 +191,22 @@ TEST(InetFlatTest, TimeOutsAreSetPerHandleAndCopiedByChildren) {
     EXPECT_FALSE(HttpSendRequestA(request, nullptr, 0, nullptr, 0));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_TIMEOUT));
     EXPECT_EQ(NumberStatus(request), 0u);
+
+    // A body that stops halfway: the read that waits for the rest times out;
+    // a short body never passes for a whole one.
+    HttpResponse half;
+    half.raw = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc";
+    half.stallAfterSending = true;
+    server.Route("/half", half);
+    HINTERNET cut =
+        HttpOpenRequestA(connection, "GET", "/half", nullptr, nullptr, nullptr, kFetchFlags, 1);
+    ASSERT_TRUE(HttpSendRequestA(cut, nullptr, 0, nullptr, 0)) << GetLastError();
+    char buf[100];
+    DWORD read = 0;
+    EXPECT_FALSE(InternetReadFile(cut, buf, sizeof buf, &read));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_TIMEOUT));
+    EXPECT_EQ(read, 0u);
+    EXPECT_TRUE(InternetCloseHandle(cut));
     EXPECT_TRUE(InternetCloseHandle(request));
     EXPECT_TRUE(InternetCloseHandle(connection));
     EXPECT_TRUE(InternetCloseHandle(session));
@@ -349,6 +366,29 @@ TEST(InetFlatTest, BadHandlesAndBadArgumentsFailWithTheirCodes) {
     EXPECT_EQ(server.Requests().size(), 0u);
     EXPECT_TRUE(InternetCloseHandle(refusedRequest));
     EXPECT_TRUE(InternetCloseHandle(refused));
+}
+
+TEST(InetFlatTest, CredentialsDialogTakesARequestHandleAndTheResendCarriesThem) {
+    HttpServer server;
+    server.RouteBasicAuth("/private", "ann", "pw", "Members Area", HttpResponse::Ok("inside"));
+    pagelark::inet::SetCredentialsPrompt([](const pagelark::inet::CredentialsQuestion&) {
+        return std::optional<pagelark::inet::Credentials>({"ann", "pw"});
+    });
+    FlatExchange x(server, "/private");
+    ASSERT_TRUE(x.Send());
+    EXPECT_EQ(NumberStatus(x.request), 401u);
+    DWORD answer = InternetErrorDlg(
+        nullptr, x.request, ERROR_INTERNET_INCORRECT_PASSWORD,
+        FLAGS_ERROR_UI_FLAGS_GENERATE_DATA | FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS, nullptr);
+    pagelark::inet::SetCredentialsPrompt(nullptr);
+    EXPECT_EQ(answer, static_cast<DWORD>(ERROR_INTERNET_FORCE_RETRY));
+    ASSERT_TRUE(x.Send());
+    EXPECT_EQ(NumberStatus(x.request), 200u);
+    char buf[64];
+    DWORD read = 0;
+    ASSERT_TRUE(InternetReadFile(x.request, buf, sizeof buf, &read));
+    EXPECT_EQ(std::string(buf, read), "inside");
+    EXPECT_EQ(server.CountRequests("/private"), 2);
 }
 
 // What one component came out as: "-" when absent (NULL), else its text.
