@@ -1,6 +1,6 @@
 // AfxParseURL: cracks an absolute Internet address into service type,
 // server, object (path, query and fragment) and port, the way the class
-// library's parser over InternetCrackUrl does. An address without a scheme
+// library's parser does, over InternetCrackUrlA. An address without a scheme
 // and "//" (a relative link, "www.x.com/a") does not parse: the result is
 // FALSE and the service type AFX_INET_SERVICE_UNK. Pure text work; any thread.
 #pragma once
