@@ -190,7 +190,9 @@ int CNavManager::StepFromPageMarkup(char* pszResult) {
     return 1;
 }
 
-int CNavManager::TestNavigation(const char* pszInputPath, HWND hBrowserWnd, char* /*pszUnused*/) {
+// The start of both test entries: a test run reads the page afresh, without
+// re-attaching, always in the browser.
+void CNavManager::BeginTestRun() {
     // 1-2.
     LogMode0("TESTING\n*********");
     m_pNavContext->SetReattach(0);
@@ -198,6 +200,10 @@ int CNavManager::TestNavigation(const char* pszInputPath, HWND hBrowserWnd, char
     m_csPageMarkup.Empty();
     m_csPageUrl.Empty();
     m_csInputPath.Empty();
+}
+
+int CNavManager::TestNavigation(const char* pszInputPath, HWND hBrowserWnd, char* /*pszUnused*/) {
+    BeginTestRun();
     m_hBrowserWnd = hBrowserWnd;
     CBrowserNavigator::SetVisibleMode(1);
     // 3-4.
@@ -213,12 +219,7 @@ int CNavManager::TestNavigation(const char* pszInputPath, HWND hBrowserWnd, char
 
 int CNavManager::TestNavigationByCookie(const char* pszInputPath, DWORD dwCookie,
                                         char* /*pszUnused*/) {
-    LogMode0("TESTING\n*********");
-    m_pNavContext->SetReattach(0);
-    m_nPageCount = 0;
-    m_csPageMarkup.Empty();
-    m_csPageUrl.Empty();
-    m_csInputPath.Empty();
+    BeginTestRun();
     m_dwBrowserCookie = dwCookie;
     CBrowserNavigator::SetVisibleMode(1);
     LogMode0("nav t n pg begin");

@@ -56,7 +56,8 @@ class CNavManager {
     int StepFromPageMarkup(char* pszResult);
     // Tells the watchdog the process of the step's browser window.
     static void WatchBrowserProcess(HWND hBrowserWnd);
-    // The loop of the test entries.
+    // The start and the loop of the test entries.
+    void BeginTestRun();
     int RunTestLoop();
 
     // Fields, in this order.
