@@ -3,6 +3,7 @@
 // and the new page is read. When the new page shows no text through the
 // browser, the clicked address is fetched over HTTP instead.
 #include "click_site_rules.h"
+#include "frame_walk.h"
 #include "http_connector_ie_open.h"
 #include "http_page_fetcher.h"
 #include "logging.h"
@@ -81,56 +82,31 @@ int CHttpConnector_IeOpen::EnumerateFramesIdentifyAndClickAnchor(
         LogMode0("EnumerateFramesIdentifyAndClickAnchor - Entered");
         if (!spDisp) return 0;
 
-        // 2. The frames are the document's embedded objects.
-        IOleContainerPtr spContainer(spDisp);
-        IEnumUnknown* pEnumRaw = nullptr;
-        m_hrLastStatus =
-            spContainer ? spContainer->EnumObjects(OLECONTF_EMBEDDINGS, &pEnumRaw) : E_NOINTERFACE;
-        IEnumUnknownPtr spEnum(pEnumRaw, false);
-        if (FAILED(m_hrLastStatus) || !spEnum) {
-            if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_FAIL;
-            LogMode0("Enumobjects failed");
-            LogSystemError(m_hrLastStatus);
-            return 0;
-        }
+        // 2. - 3. The frames are the document's embedded objects, one at a time.
+        const int walked =
+            frame_walk::WalkEmbeddedObjects(spDisp, m_hrLastStatus, [&](IUnknownPtr& spObject) {
+                // 3.1 Only frames' browsers.
+                IWebBrowser2Ptr spFrame(spObject.GetInterfacePtr());
+                if (!spFrame) return frame_walk::kNextObject;
 
-        // 3. One object at a time.
-        for (;;) {
-            IUnknown* pObject = nullptr;
-            ULONG fetched = 0;
-            if (spEnum->Next(1, &pObject, &fetched) != S_OK) {
-                if (pObject != nullptr) pObject->Release();
-                break;
-            }
-            IUnknownPtr spObject(pObject, false);
+                // 3.2 Quiet, and its document.
+                spFrame->put_Silent(1);
+                IHTMLDocument2Ptr spFrameDoc = frame_walk::FrameDocument(spFrame, m_hrLastStatus);
+                if (!spFrameDoc) return frame_walk::kNextObject;
 
-            // 3.1 Only frames' browsers.
-            IWebBrowser2Ptr spFrame(spObject.GetInterfacePtr());
-            if (!spFrame) continue;
+                // 3.3 The frame of the listing page.
+                if (IdentifyFrameFromURL(spFrameDoc, pszPageUrl) == 1 &&
+                    FindAnchorCollnAndClick(spFrameDoc, pszText, pszUrl, csMarkup, csText) == 1)
+                    return 1;
 
-            // 3.2 Quiet, and its document.
-            spFrame->put_Silent(1);
-            IDispatchPtr spFrameDisp;
-            m_hrLastStatus = spFrame->get_Document(&spFrameDisp);
-            IHTMLDocument2Ptr spFrameDoc(spFrameDisp);
-            if (!spFrameDoc) {
-                if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_NOINTERFACE;
-                LogMode0("FrameWnd - GetDocument failed");
-                LogSystemError(m_hrLastStatus);
-                continue;
-            }
-
-            // 3.3 The frame of the listing page.
-            if (IdentifyFrameFromURL(spFrameDoc, pszPageUrl) == 1 &&
-                FindAnchorCollnAndClick(spFrameDoc, pszText, pszUrl, csMarkup, csText) == 1)
-                return 1;
-
-            // 3.4 Frames within the frame.
-            if (IsFramesFound(spFrameDoc) != 0 &&
-                EnumerateFramesIdentifyAndClickAnchor(spFrameDoc, pszPageUrl, pszText, pszUrl,
-                                                      csMarkup, csText) == 1)
-                return 1;
-        }
+                // 3.4 Frames within the frame.
+                if (IsFramesFound(spFrameDoc) != 0 &&
+                    EnumerateFramesIdentifyAndClickAnchor(spFrameDoc, pszPageUrl, pszText, pszUrl,
+                                                          csMarkup, csText) == 1)
+                    return 1;
+                return frame_walk::kNextObject;
+            });
+        if (walked != frame_walk::kNextObject) return walked;
 
         // 4. Not clicked here.
         LogMode0("EnumerateFramesIdentifyAndClickAnchor - End");
@@ -147,50 +123,22 @@ int CHttpConnector_IeOpen::EnumerateFramesNCheckForLink(IDispatchPtr spDisp, con
     if (!spDisp) return 0;
     try {
         LogMode0("EnumerateFramesNCheckForLink - Entered");
-        IOleContainerPtr spContainer(spDisp);
-        IEnumUnknown* pEnumRaw = nullptr;
-        m_hrLastStatus =
-            spContainer ? spContainer->EnumObjects(OLECONTF_EMBEDDINGS, &pEnumRaw) : E_NOINTERFACE;
-        IEnumUnknownPtr spEnum(pEnumRaw, false);
-        if (FAILED(m_hrLastStatus) || !spEnum) {
-            if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_FAIL;
-            LogMode0("Enumobjects failed");
-            LogSystemError(m_hrLastStatus);
-            return 0;
-        }
-
-        for (;;) {
-            IUnknown* pObject = nullptr;
-            ULONG fetched = 0;
-            if (spEnum->Next(1, &pObject, &fetched) != S_OK) {
-                if (pObject != nullptr) pObject->Release();
-                break;
-            }
-            IUnknownPtr spObject(pObject, false);
-
-            // Every frame, whatever its address.
-            IWebBrowser2Ptr spFrame(spObject.GetInterfacePtr());
-            IHTMLDocument2Ptr spFrameDoc;
-            if (spFrame) {
-                IDispatchPtr spFrameDisp;
-                m_hrLastStatus = spFrame->get_Document(&spFrameDisp);
-                spFrameDoc = spFrameDisp;
-            } else {
-                m_hrLastStatus = E_NOINTERFACE;
-            }
-            if (!spFrameDoc) {
-                if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_NOINTERFACE;
-                LogMode0("FrameWnd - GetDocument failed");
-                LogSystemError(m_hrLastStatus);
-                continue;
-            }
-            spFrame->put_Silent(1);
-            if (FindAnchorCollnAndClick(spFrameDoc, pszText, pszUrl, csMarkup, csText) == 1)
-                return 1;
-            if (IsFramesFound(spFrameDoc) != 0 &&
-                EnumerateFramesNCheckForLink(spFrameDoc, pszText, pszUrl, csMarkup, csText) == 1)
-                return 1;
-        }
+        const int walked =
+            frame_walk::WalkEmbeddedObjects(spDisp, m_hrLastStatus, [&](IUnknownPtr& spObject) {
+                // Every frame, whatever its address.
+                IWebBrowser2Ptr spFrame(spObject.GetInterfacePtr());
+                IHTMLDocument2Ptr spFrameDoc = frame_walk::FrameDocument(spFrame, m_hrLastStatus);
+                if (!spFrameDoc) return frame_walk::kNextObject;
+                spFrame->put_Silent(1);
+                if (FindAnchorCollnAndClick(spFrameDoc, pszText, pszUrl, csMarkup, csText) == 1)
+                    return 1;
+                if (IsFramesFound(spFrameDoc) != 0 &&
+                    EnumerateFramesNCheckForLink(spFrameDoc, pszText, pszUrl, csMarkup, csText) ==
+                        1)
+                    return 1;
+                return frame_walk::kNextObject;
+            });
+        if (walked != frame_walk::kNextObject) return walked;
 
         LogMode0("EnumerateFramesNCheckForLink - End");
         return 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "click_site_rules.h"
+#include "frame_walk.h"
 #include "http_connector_ie_open.h"
 #include "logging.h"
 #include "url_functions.h"
@@ -93,52 +94,28 @@ int CHttpConnector_IeOpen::EnumerateFramesNCheckForElement(IDispatchPtr spDisp, 
                                                            CString& csText) {
     if (!spDisp) return 0;
     try {
-        // 1. - 2. The frames are the document's embedded objects.
+        // 1. - 4. The frames are the document's embedded objects, one at a
+        //    time, depth first.
         LogMode0("EnumerateFramesNCheckForLink - Entered");
-        IOleContainerPtr spContainer(spDisp);
-        IEnumUnknown* pEnumRaw = nullptr;
-        m_hrLastStatus =
-            spContainer ? spContainer->EnumObjects(OLECONTF_EMBEDDINGS, &pEnumRaw) : E_NOINTERFACE;
-        IEnumUnknownPtr spEnum(pEnumRaw, false);
-        if (FAILED(m_hrLastStatus) || !spEnum) {
-            if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_FAIL;
-            LogMode0("Enumobjects failed");
-            LogSystemError(m_hrLastStatus);
-            return 0;
-        }
-
-        // 3. - 4. One object at a time, depth first.
-        for (;;) {
-            IUnknown* pObject = nullptr;
-            ULONG fetched = 0;
-            if (spEnum->Next(1, &pObject, &fetched) != S_OK) {
-                if (pObject != nullptr) pObject->Release();
-                break;
-            }
-            IUnknownPtr spObject(pObject, false);
-
-            IWebBrowser2Ptr spFrame(spObject.GetInterfacePtr());
-            if (!spFrame) {
-                LogMode0("FrameWnd - GetDocument failed");
-                continue;
-            }
-            spFrame->put_Silent(1);
-            IDispatchPtr spFrameDisp;
-            m_hrLastStatus = spFrame->get_Document(&spFrameDisp);
-            IHTMLDocument2Ptr spFrameDoc(spFrameDisp);
-            if (!spFrameDoc) {
-                if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_NOINTERFACE;
-                LogMode0("FrameWnd - GetDocument failed");
-                LogSystemError(m_hrLastStatus);
-                continue;
-            }
-            if (FindElementCollnAndClick(spFrameDoc, pszText, pszMarkup, csMarkup, csText) == 1)
-                return 1;
-            if (IsFramesFound(spFrameDoc) != 0 &&
-                EnumerateFramesNCheckForElement(spFrameDoc, pszText, pszMarkup, csMarkup, csText) ==
-                    1)
-                return 1;
-        }
+        const int walked =
+            frame_walk::WalkEmbeddedObjects(spDisp, m_hrLastStatus, [&](IUnknownPtr& spObject) {
+                IWebBrowser2Ptr spFrame(spObject.GetInterfacePtr());
+                if (!spFrame) {
+                    LogMode0("FrameWnd - GetDocument failed");
+                    return frame_walk::kNextObject;
+                }
+                spFrame->put_Silent(1);
+                IHTMLDocument2Ptr spFrameDoc = frame_walk::FrameDocument(spFrame, m_hrLastStatus);
+                if (!spFrameDoc) return frame_walk::kNextObject;
+                if (FindElementCollnAndClick(spFrameDoc, pszText, pszMarkup, csMarkup, csText) == 1)
+                    return 1;
+                if (IsFramesFound(spFrameDoc) != 0 &&
+                    EnumerateFramesNCheckForElement(spFrameDoc, pszText, pszMarkup, csMarkup,
+                                                    csText) == 1)
+                    return 1;
+                return frame_walk::kNextObject;
+            });
+        if (walked != frame_walk::kNextObject) return walked;
 
         // 5. Not clicked here.
         LogMode0("EnumerateFramesNCheckForLink - End");

@@ -2,6 +2,7 @@
 // (its address contains the address that was followed), and the walk that
 // reads either that frame or every frame, depth first, into one page.
 #include "connector_site_rules.h"
+#include "frame_walk.h"
 #include "http_connector_ie_open.h"
 #include "logging.h"
 
@@ -104,86 +105,63 @@ int CHttpConnector_IeOpen::EnumerateFramesIdentifyAndDownload(IDispatchPtr spDis
         const bool rule05 =
             pszUrl != nullptr && CString(pszUrl).Find(connector_rules::SiteRule05) >= 0;
 
-        // 2. The frames are the document's embedded objects.
-        IOleContainerPtr spContainer(spDisp);
-        IEnumUnknown* pEnumRaw = nullptr;
-        m_hrLastStatus =
-            spContainer ? spContainer->EnumObjects(OLECONTF_EMBEDDINGS, &pEnumRaw) : E_NOINTERFACE;
-        IEnumUnknownPtr spEnum(pEnumRaw, false);
-        if (FAILED(m_hrLastStatus) || !spEnum) {
-            if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_FAIL;
-            LogMode0("Enumobjects failed");
-            LogSystemError(m_hrLastStatus);
-            return 0;
-        }
+        // 2. - 3. The frames are the document's embedded objects, one at a time.
+        const int walked =
+            frame_walk::WalkEmbeddedObjects(spDisp, m_hrLastStatus, [&](IUnknownPtr& spObject) {
+                // 3.1 Only frames' browsers.
+                IWebBrowser2Ptr spFrame(spObject.GetInterfacePtr());
+                if (!spFrame) return frame_walk::kNextObject;
 
-        // 3. One object at a time.
-        for (;;) {
-            IUnknown* pObject = nullptr;
-            ULONG fetched = 0;
-            if (spEnum->Next(1, &pObject, &fetched) != S_OK) {
-                if (pObject != nullptr) pObject->Release();
-                break;
-            }
-            IUnknownPtr spObject(pObject, false);
+                // 3.2 - 3.3 Quiet, then settled.
+                spFrame->put_Silent(1);
+                if (WaitBusyAndReadyStates(spFrame) == 0 && !rule05)
+                    LogMode0("Could not Download Page Contents Successfully");
 
-            // 3.1 Only frames' browsers.
-            IWebBrowser2Ptr spFrame(spObject.GetInterfacePtr());
-            if (!spFrame) continue;
+                // 3.4 The frame's document, complete.
+                IHTMLDocument2Ptr spFrameDoc = frame_walk::FrameDocument(spFrame, m_hrLastStatus);
+                if (!spFrameDoc) return frame_walk::kNextObject;
+                WaitForFrameDownload(spFrameDoc);
 
-            // 3.2 - 3.3 Quiet, then settled.
-            spFrame->put_Silent(1);
-            if (WaitBusyAndReadyStates(spFrame) == 0 && !rule05)
-                LogMode0("Could not Download Page Contents Successfully");
-
-            // 3.4 The frame's document, complete.
-            IDispatchPtr spFrameDisp;
-            m_hrLastStatus = spFrame->get_Document(&spFrameDisp);
-            IHTMLDocument2Ptr spFrameDoc(spFrameDisp);
-            if (!spFrameDoc) {
-                if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_NOINTERFACE;
-                LogMode0("FrameWnd - GetDocument failed");
-                LogSystemError(m_hrLastStatus);
-                continue;
-            }
-            WaitForFrameDownload(spFrameDoc);
-
-            // 3.5 Sites whose top document is the page.
-            if (SiteRuleApplies(connector_rules::SiteRule42) ||
-                SiteRuleApplies(connector_rules::SiteRule43) ||
-                SiteRuleApplies(connector_rules::SiteRule20) ||
-                SiteRuleApplies(connector_rules::SiteRule44))
-                return 1;
-
-            // 3.6 The frame of the followed address.
-            if (IdentifyFrameFromURL(spFrameDoc, pszUrl) == 1) {
-                if (!rule05) {
-                    csMarkup.Empty();
-                    csText.Empty();
-                }
-                LogMode0("Getting a Frame - 1");
-                if (AppendBody(spFrameDoc, csMarkup, csText) == 0) return 0;
-                csText.Trim();
-                if (!csText.IsEmpty() && SiteRuleApplies(connector_rules::SiteRule45)) return 1;
-                if (!rule05) {
-                    if (IsFramesFound(spFrameDoc))
-                        EnumerateFramesIdentifyAndDownload(spFrameDoc, pszUrl, csMarkup, csText);
+                // 3.5 Sites whose top document is the page.
+                if (SiteRuleApplies(connector_rules::SiteRule42) ||
+                    SiteRuleApplies(connector_rules::SiteRule43) ||
+                    SiteRuleApplies(connector_rules::SiteRule20) ||
+                    SiteRuleApplies(connector_rules::SiteRule44))
                     return 1;
-                }
-                // SiteRule05: the identified frame is taken once more as an
-                // ordinary frame.
-            }
 
-            // 3.7 An ordinary frame: its body, then its own frames.
-            if (IsFramesFound(spFrameDoc)) {
-                if (AppendBody(spFrameDoc, csMarkup, csText) == 0) return 0;
-                if (EnumerateFramesIdentifyAndDownload(spFrameDoc, pszUrl, csMarkup, csText) == 1)
-                    return 1;
-            } else {
-                LogMode0("Getting a Frame 2");
-                if (AppendBody(spFrameDoc, csMarkup, csText) == 0) return 0;
-            }
-        }
+                // 3.6 The frame of the followed address.
+                if (IdentifyFrameFromURL(spFrameDoc, pszUrl) == 1) {
+                    if (!rule05) {
+                        csMarkup.Empty();
+                        csText.Empty();
+                    }
+                    LogMode0("Getting a Frame - 1");
+                    if (AppendBody(spFrameDoc, csMarkup, csText) == 0) return 0;
+                    csText.Trim();
+                    if (!csText.IsEmpty() && SiteRuleApplies(connector_rules::SiteRule45)) return 1;
+                    if (!rule05) {
+                        if (IsFramesFound(spFrameDoc))
+                            EnumerateFramesIdentifyAndDownload(spFrameDoc, pszUrl, csMarkup,
+                                                               csText);
+                        return 1;
+                    }
+                    // SiteRule05: the identified frame is taken once more as an
+                    // ordinary frame.
+                }
+
+                // 3.7 An ordinary frame: its body, then its own frames.
+                if (IsFramesFound(spFrameDoc)) {
+                    if (AppendBody(spFrameDoc, csMarkup, csText) == 0) return 0;
+                    if (EnumerateFramesIdentifyAndDownload(spFrameDoc, pszUrl, csMarkup, csText) ==
+                        1)
+                        return 1;
+                } else {
+                    LogMode0("Getting a Frame 2");
+                    if (AppendBody(spFrameDoc, csMarkup, csText) == 0) return 0;
+                }
+                return frame_walk::kNextObject;
+            });
+        if (walked != frame_walk::kNextObject) return walked;
 
         // 4. No frame identified: everything gathered is the page.
         LogMode0("EnumerateFramesIdentifyAndDownload - End");
