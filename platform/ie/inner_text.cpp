@@ -86,8 +86,15 @@ bool IsBlock(GumboTag t) {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
+bool IsNoBreakSpace(const char* s, size_t n, size_t i) {
+    return s[i] == '\xC2' && i + 1 < n && s[i + 1] == '\xA0';
+}
+
 class TextBuilder {
   public:
+    explicit TextBuilder(NoBreakSpace noBreakSpace)
+        : nbspAsBlank_(noBreakSpace == NoBreakSpace::kBlank) {}
+
     void Text(const char* s, size_t n, bool preformatted) {
         for (size_t i = 0; i < n; ++i) {
             const char c = s[i];
@@ -97,6 +104,11 @@ class TextBuilder {
                     Flush();
                     out_ += "\r\n";
                     started_ = true;
+                    continue;
+                }
+                if (nbspAsBlank_ && IsNoBreakSpace(s, n, i)) {
+                    Emit(' ');
+                    ++i;
                     continue;
                 }
                 Emit(c);
@@ -110,7 +122,7 @@ class TextBuilder {
             size_t end = i + 1;
             while (end < n && !IsSpace(s[end])) ++end;
             Flush();
-            out_.append(s + i, end - i);
+            AppendVisible(s + i, end - i);
             started_ = true;
             i = end - 1;
         }
@@ -145,12 +157,26 @@ class TextBuilder {
         }
         break_ = space_ = tab_ = false;
     }
+    // A run of visible characters, its no-break spaces as blanks.
+    void AppendVisible(const char* s, size_t n) {
+        size_t from = 0;
+        if (nbspAsBlank_) {
+            for (size_t i = 0; i + 1 < n; ++i) {
+                if (!IsNoBreakSpace(s, n, i)) continue;
+                out_.append(s + from, i - from);
+                out_ += ' ';
+                from = ++i + 1;
+            }
+        }
+        out_.append(s + from, n - from);
+    }
     void Emit(char c) {
         Flush();
         out_ += c;
         started_ = true;
     }
 
+    const bool nbspAsBlank_;
     std::string out_;
     bool started_ = false;  // something was written (no break before the first text)
     bool break_ = false;
@@ -204,8 +230,8 @@ void Collect(const GumboNode* node, std::string& out, int depth) {
 
 }  // namespace
 
-std::string InnerTextOf(const Page& page, int element) {
-    TextBuilder b;
+std::string InnerTextOf(const Page& page, int element, NoBreakSpace noBreakSpace) {
+    TextBuilder b(noBreakSpace);
     Walk(page.Node(element), b, false, true, 0);
     return b.Take();
 }

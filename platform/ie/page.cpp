@@ -202,6 +202,8 @@ std::string Page::InnerHtml(int e) const {
 
 std::string Page::InnerText(int e) const { return InnerTextOf(*this, e); }
 
+std::string Page::FormText(int e) const { return InnerTextOf(*this, e, NoBreakSpace::kKept); }
+
 std::vector<int> Page::ElementsByTag(std::string_view tag) const {
     std::vector<int> r;
     for (int i = 0; i < ElementCount(); ++i) {

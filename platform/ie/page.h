@@ -55,8 +55,12 @@ class Page {
     std::string OuterHtml(int e) const;
     std::string InnerHtml(int e) const;
     // The rendered text: script and style left out, blanks collapsed, CR LF
-    // between blocks and at <br>, a tab between table cells.
+    // between blocks and at <br>, a tab between table cells, a no-break
+    // space as a blank.
     std::string InnerText(int e) const;
+    // The same text as a form sends it (an option's or a textarea's): its
+    // no-break spaces kept, as the control's value holds them.
+    std::string FormText(int e) const;
     // Elements whose tag is one of the given (lower-case) names, in order.
     std::vector<int> ElementsByTag(std::string_view tag) const;
     // The <form> an input belongs to (its form attribute or its ancestor); -1 when none.

@@ -161,7 +161,7 @@ TEST_F(IeBrowser, DocumentOfAFilePage) {
     const std::string text = BodyText(doc);
     EXPECT_EQ(text.find("hidden"), std::string::npos);
     EXPECT_EQ(text.find("color"), std::string::npos);
-    EXPECT_NE(text.find("Search results\r\nFirst\xa0line & more\r\nsecond line\r\nBlock bold end"),
+    EXPECT_NE(text.find("Search results\r\nFirst line & more\r\nsecond line\r\nBlock bold end"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("a\tb\r\nc\td"), std::string::npos);
