@@ -104,18 +104,6 @@ std::string Join(const Parts& p) {
     return r;
 }
 
-std::string Trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    std::string r;
-    // Browsers drop tabs and line breaks inside an address.
-    for (size_t i = b; i < e; ++i) {
-        if (s[i] != '\t' && s[i] != '\r' && s[i] != '\n') r += s[i];
-    }
-    return r;
-}
-
 }  // namespace
 
 std::string UrlScheme(std::string_view url) {
@@ -127,8 +115,20 @@ std::string UrlScheme(std::string_view url) {
     return s;
 }
 
+std::string TrimAddress(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    std::string r;
+    r.reserve(e - b);
+    for (size_t i = b; i < e; ++i) {
+        if (s[i] != '\t' && s[i] != '\r' && s[i] != '\n') r += s[i];
+    }
+    return r;
+}
+
 std::string ResolveUrl(std::string_view baseIn, std::string_view refIn) {
-    std::string ref = Trim(refIn);
+    std::string ref = TrimAddress(refIn);
     std::string base(baseIn);
     for (char& c : ref) {
         if (c == '\\') c = '/';
@@ -186,7 +186,7 @@ std::string ResolveUrl(std::string_view baseIn, std::string_view refIn) {
 }
 
 std::string NormalizeTypedUrl(std::string_view typed) {
-    std::string t = Trim(typed);
+    std::string t = TrimAddress(typed);
     if (t.empty()) return "about:blank";
     if (t[0] == '/') return Cat("file://", t);
     std::string scheme = UrlScheme(t);

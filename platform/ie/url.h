@@ -11,7 +11,11 @@ namespace pagelark::ie {
 
 // The scheme in lower case ("http", "file", "javascript"); empty when none.
 std::string UrlScheme(std::string_view url);
+// The reference is taken as a URL parser takes it (see TrimAddress).
 std::string ResolveUrl(std::string_view base, std::string_view reference);
+// An address as written in markup, as a URL parser reads it: C0 controls
+// and blanks around it stripped, every tab, LF and CR inside dropped.
+std::string TrimAddress(std::string_view address);
 // What the address bar makes of a typed address: "/tmp/a.html" becomes
 // "file:///tmp/a.html", "www.x.com/a" becomes "http://www.x.com/a".
 std::string NormalizeTypedUrl(std::string_view typed);

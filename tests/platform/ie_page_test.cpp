@@ -81,6 +81,14 @@ TEST(IePage, AbsoluteAddresses) {
         {"http://h/d/p.html", "/", "http://h/"},
         {"http://h/d/p.html", "http://o/a/../b/./c", "http://o/b/c"},
         {"http://h/d/p.html", "..x/.y/z..", "http://h/d/..x/.y/z.."},
+        // Tabs and line breaks anywhere are dropped; C0 controls and blanks
+        // around the address are stripped, those inside kept.
+        {"http://h/d/p.html", "pa\tge\n2.ht\r\nml", "http://h/d/page2.html"},
+        {"http://h/d/p.html", "\x01\x1f \x0bq.html\x7f", "http://h/d/q.html\x7f"},
+        {"http://h/d/p.html", " \n\t/r.html?a=1\t&b=2 \x1f", "http://h/r.html?a=1&b=2"},
+        {"http://h/d/p.html", "a b\x01.html", "http://h/d/a b\x01.html"},
+        {"http://h/d/p.html", "ht\ttp://o/\nx", "http://o/x"},
+        {"http://h/d/p.html", "\t\r\n", "http://h/d/p.html"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.base) + " + " + c.ref);
@@ -104,9 +112,13 @@ TEST(IePage, InnerTextRules) {
         {"<script>var a=1;</script>shown<style>p{}</style>", "shown"},
         {"<div> lead <b>bold</b> trail </div>", "lead bold trail"},
         {"a &amp; b &lt;c&gt; &#65;", "a & b <c> A"},
-        {"n&nbsp;b",
-         "n\xc2\xa0"
-         "b"},
+        // A no-break space is a blank of the text, never collapsed or trimmed.
+        {"n&nbsp;b", "n b"},
+        {"Next&nbsp;&gt;", "Next >"},
+        {"a&nbsp;&nbsp; &nbsp;b", "a    b"},
+        {"<p>&nbsp;lead</p>", " lead"},
+        {"<pre>x&nbsp;\xc2\xa0y</pre>", "x  y"},
+        {"caf\xc3\xa9\xc2\xa0\xc2\xa9", "caf\xc3\xa9 \xc2\xa9"},
         {"<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>", "a\tb\r\nc"},
         {"<pre>x\n  y</pre>", "x\r\n  y"},
         {"<div><div>deep</div></div><span>in</span>line", "deep\r\ninline"},
