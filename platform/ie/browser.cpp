@@ -2,6 +2,7 @@
 
 #include "afx/cstring.h"
 #include "ie/charset.h"
+#include "ie/local_files.h"
 #include "ie/objects.h"
 #include "ie/script_forms.h"
 #include "ie/trace.h"
@@ -13,7 +14,11 @@ namespace {
 
 constexpr IID kBrowserImplId = pagelark::com::MakeId(6, 1);
 constexpr int kMaxFrameDepth = 6;
+// Frame objects one document makes; frames past it are left out.
 constexpr int kMaxFramesPerPage = 64;
+// Frame loads below one load of a page, at every depth together: frames
+// that hold frames again cannot multiply past it.
+constexpr int kMaxFrameLoads = 64;
 constexpr int kMaxMetaRefresh = 5;
 
 std::string VariantText(const VARIANT* v) {
@@ -71,11 +76,21 @@ std::string EscapeText(const std::string& s) {
     return r;
 }
 
+// With scripting on, as the browser runs, the content of <noscript> is
+// text, not markup: nothing in it takes effect.
+bool InsideNoscript(const Page& page, int e) {
+    for (int p = page.Parent(e); p >= 0; p = page.Parent(p)) {
+        if (page.Tag(p) == "noscript") return true;
+    }
+    return false;
+}
+
 // The address of a <meta http-equiv="refresh" content="0; url=..."> with no delay.
 std::string ZeroDelayRefresh(const Page& page) {
     for (int e : page.ElementsByTag("meta")) {
         if (pagelark::text::CompareNoCase(page.Attribute(e, "http-equiv"), "refresh") != 0)
             continue;
+        if (InsideNoscript(page, e)) continue;
         std::string content = page.Attribute(e, "content");
         size_t i = 0;
         while (i < content.size() && content[i] == ' ') ++i;
@@ -99,7 +114,19 @@ std::string ZeroDelayRefresh(const Page& page) {
     return "";
 }
 
+// The address a frame element names; empty when it names none (no src, or
+// an empty one), so the frame stays on about:blank.
+std::string FrameAddress(const Page& page, int e) {
+    if (TrimAddress(page.Attribute(e, "src")).empty()) return "";
+    return page.AbsoluteAttribute(e, "src");
+}
+
 }  // namespace
+
+struct FrameBudget {
+    int left = kMaxFrameLoads;
+    int cut = 0;  // frames left on about:blank because none was left
+};
 
 // Timeline
 
@@ -203,6 +230,14 @@ Browser* Browser::FindFrame(const std::string& name) {
 
 HRESULT Browser::Go(const NavRequest& request) {
     if (quit_) return RPC_E_DISCONNECTED;
+    if (!request.initiator.empty()) {
+        // Refused as the browser refuses it: the page stays, nothing happens.
+        const std::string target = ResolveUrl(request.initiator, request.url);
+        if (RefusedAsLocal(request.initiator, target)) {
+            TraceLocalRefusal(request.initiator, target);
+            return S_OK;
+        }
+    }
     std::string target = request.target;
     for (char& c : target) c = pagelark::text::AsciiLower(c);
     Browser* dest = this;
@@ -228,6 +263,10 @@ HRESULT Browser::Go(const NavRequest& request) {
 
 HRESULT Browser::Load(const NavRequest& requestIn) {
     if (quit_) return RPC_E_DISCONNECTED;
+    // A load of its own (not one of its parent's frame loop) starts a bound.
+    std::shared_ptr<FrameBudget> budget = std::move(frameBudget_);
+    const bool ownBudget = !budget;
+    if (ownBudget) budget = std::make_shared<FrameBudget>();
     NavRequest request = requestIn;
     request.url = request.typed ? NormalizeTypedUrl(request.url) : ResolveUrl(Url(), request.url);
     if (UrlScheme(request.url) == "javascript") {
@@ -276,6 +315,10 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
         TraceLoad(method, lr.url, outcome);
         std::string refresh = hop < kMaxMetaRefresh ? ZeroDelayRefresh(*page) : "";
         if (refresh.empty() || refresh == lr.url) break;
+        if (RefusedAsLocal(page->Url(), refresh)) {
+            TraceLocalRefusal(page->Url(), refresh);
+            break;
+        }
         lr.url = refresh;
         lr.post = false;
         lr.body.clear();
@@ -289,7 +332,12 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
     Document* doc = new Document(page, timeline_, self_);
     if (doc_) doc_->Release();
     doc_ = doc;
-    LoadFrames(doc_, depth_);
+    LoadFrames(doc_, depth_, budget);
+    if (ownBudget && budget->cut > 0) {
+        TraceLoad("FRAMES", page->Url(),
+                  "frame loads bounded at " + std::to_string(kMaxFrameLoads) + ": " +
+                      std::to_string(budget->cut) + " frames left blank");
+    }
 
     // 4. History, and the window's title and address bar.
     if (request.history && !(request.flags & navNoHistory)) {
@@ -305,7 +353,7 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
     return S_OK;
 }
 
-void Browser::LoadFrames(Document* doc, int depth) {
+void Browser::LoadFrames(Document* doc, int depth, const std::shared_ptr<FrameBudget>& budget) {
     if (depth >= kMaxFrameDepth) return;
     const Page& page = doc->GetPage();
     int made = 0;
@@ -316,15 +364,40 @@ void Browser::LoadFrames(Document* doc, int depth) {
         frame->frameName_ = page.Attribute(e, "name");
         if (hasKnobs_) frame->SetKnobs(knobs_);
         frame->silent_ = silent_;
-        NavRequest r;
-        r.url = page.HasAttribute(e, "src") ? page.AbsoluteAttribute(e, "src") : "about:blank";
-        if (r.url.empty()) r.url = "about:blank";
-        r.referrer = page.Url();
-        frame->Load(r);
+        // A frame that names nothing, a page it is part of, or a local file
+        // of a network page, or one past the bound, loads nothing: it shows
+        // the about:blank it was made with.
+        std::string url = FrameAddress(page, e);
+        if (!url.empty() && IsOwnOrAncestorAddress(url)) url.clear();
+        if (!url.empty() && RefusedAsLocal(page.Url(), url)) {
+            TraceLocalRefusal(page.Url(), url);
+            url.clear();
+        }
+        if (!url.empty() && budget->left <= 0) {
+            ++budget->cut;
+            url.clear();
+        }
+        if (!url.empty()) {
+            --budget->left;
+            NavRequest r;
+            r.url = url;
+            r.referrer = page.Url();
+            r.initiator = page.Url();
+            frame->frameBudget_ = budget;
+            frame->Load(r);
+        }
         doc->AddFrame(frame);
         frame->Release();
         ++made;
     }
+}
+
+bool Browser::IsOwnOrAncestorAddress(const std::string& url) const {
+    const std::string wanted = StripFragment(url);
+    for (const Browser* b = this; b; b = b->Parent()) {
+        if (StripFragment(b->Url()) == wanted) return true;
+    }
+    return false;
 }
 
 HRESULT Browser::RunScript(Document* doc, int element, const std::string& script, bool* acted) {
@@ -337,6 +410,7 @@ HRESULT Browser::RunScript(Document* doc, int element, const std::string& script
         NavRequest r;
         r.url = ResolveUrl(page.BaseUrl(), pagelark::com::Utf8FromAnsi(a.url));
         r.referrer = page.Url();
+        r.initiator = page.Url();
         r.target = a.top ? "_top" : "";
         return Go(r);
     }

@@ -1,3 +1,4 @@
+#include "ie/local_files.h"
 #include "ie/objects.h"
 #include "ie/url.h"
 
@@ -144,7 +145,9 @@ HRESULT Document::put_URL(BSTR value) {
     Browser* b = GetBrowser();
     if (!b) return E_FAIL;
     NavRequest r;
-    r.url = pagelark::com::Utf8FromUtf16(pagelark::com::BstrView(value));
+    r.url =
+        ResolveUrl(page_->BaseUrl(), pagelark::com::Utf8FromUtf16(pagelark::com::BstrView(value)));
+    r.initiator = page_->Url();
     return b->Go(r);
 }
 
@@ -219,6 +222,12 @@ HRESULT Document::open(BSTR url, VARIANT name, VARIANT features, VARIANT, IDispa
     NavRequest r;
     r.url =
         ResolveUrl(page_->BaseUrl(), pagelark::com::Utf8FromUtf16(pagelark::com::BstrView(url)));
+    r.initiator = page_->Url();
+    if (RefusedAsLocal(r.initiator, r.url)) {
+        // No window opens, as for a blocked pop-up.
+        TraceLocalRefusal(r.initiator, r.url);
+        return S_OK;
+    }
     Browser* popup = obs->OpenWindow(r);
     if (!popup || !popup->CurrentDocument()) return S_OK;
     if (window) *window = popup->CurrentDocument()->NewWindow();

@@ -290,7 +290,9 @@ HRESULT Element::click() {
             if (acted) return hr;
         }
         if ((tag == "a" || tag == "area") && p.HasAttribute(e, "href")) {
-            std::string href = p.Attribute(e, "href");
+            // Read as the address parser reads it: "java&#9;script:" or a
+            // line break before "javascript:" is still a script.
+            std::string href = TrimAddress(p.Attribute(e, "href"));
             if (UrlScheme(href) == "javascript") {
                 bool acted = false;
                 return b->RunScript(
@@ -305,6 +307,7 @@ HRESULT Element::click() {
             r.url = abs;
             r.target = p.Attribute(e, "target");
             r.referrer = p.Url();
+            r.initiator = p.Url();
             return b->Go(r);
         }
         if (tag == "input" || tag == "button") {
@@ -369,7 +372,7 @@ HRESULT Browser::SubmitForm(Document* doc, int form, int submitter) {
             for (int o = b; o < e; ++o) {
                 if (p.Tag(o) != "option") continue;
                 std::string v =
-                    p.HasAttribute(o, "value") ? p.Attribute(o, "value") : p.InnerText(o);
+                    p.HasAttribute(o, "value") ? p.Attribute(o, "value") : p.FormText(o);
                 if (!found || p.HasAttribute(o, "selected")) {
                     chosen = v;
                     if (p.HasAttribute(o, "selected")) {
@@ -383,7 +386,7 @@ HRESULT Browser::SubmitForm(Document* doc, int form, int submitter) {
             continue;
         }
         if (tag == "textarea") {
-            add(name, p.InnerText(c));
+            add(name, p.FormText(c));
             continue;
         }
         add(name, p.Attribute(c, "value"));
@@ -393,6 +396,7 @@ HRESULT Browser::SubmitForm(Document* doc, int form, int submitter) {
                              : p.Url();
     NavRequest r;
     r.referrer = p.Url();
+    r.initiator = p.Url();
     r.target = p.Attribute(form, "target");
     if (Lower(p.Attribute(form, "method")) == "post") {
         r.url = action;

@@ -22,6 +22,7 @@ namespace pagelark::ie {
 
 class Browser;
 class Document;
+struct FrameBudget;
 using BrowserHandle = std::shared_ptr<Browser*>;  // *handle is null once the browser is gone
 
 // When the load began and what its knobs say; shared by browser and document.
@@ -45,6 +46,10 @@ struct NavRequest {
     std::string referrer;
     bool typed = false;   // an address as typed (a path becomes file://)
     bool history = true;  // recorded for GoBack
+    // The page whose content asked for this load (a link, form, script or
+    // DOM call); empty when the automating program did. Local files are
+    // refused to network pages by it.
+    std::string initiator;
 };
 
 // What a tab tells its frame window; implemented by the window side.
@@ -203,13 +208,17 @@ class Browser final : public pagelark::com::DispatchObject<IWebBrowser2, IServic
     bool QueryExtra(REFIID riid, void** out) override;
     Browser* FindFrame(const std::string& name);
     HRESULT Load(const NavRequest& request);
-    void LoadFrames(Document* doc, int depth);
+    void LoadFrames(Document* doc, int depth, const std::shared_ptr<FrameBudget>& budget);
+    bool IsOwnOrAncestorAddress(const std::string& url) const;
     bool Fails(unsigned read) const { return timeline_->knobs.failingReads & read; }
 
     BrowserHandle self_;
     BrowserHandle parent_;
     int depth_ = 0;
     std::string frameName_;
+    // Handed to a frame by its parent's frame loop for the frame's next
+    // load: all frames below one top-level load share one bound.
+    std::shared_ptr<FrameBudget> frameBudget_;
     std::shared_ptr<Session> session_;
     Document* doc_ = nullptr;  // owned reference
     std::shared_ptr<Timeline> timeline_;

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "com/com.h"
 #include "ie/ie.h"
@@ -59,6 +61,43 @@ inline CComPtr<IHTMLElement> ById(IHTMLDocument2* doc, const char* id) {
     }
     return e;
 }
+
+// The browsers of a document's frames, in order.
+inline std::vector<CComPtr<IWebBrowser2>> FramesOf(IHTMLDocument2* doc) {
+    std::vector<CComPtr<IWebBrowser2>> frames;
+    CComQIPtr<IOleContainer> container(doc);
+    CComPtr<IEnumUnknown> items;
+    if (!container || FAILED(container->EnumObjects(OLECONTF_EMBEDDINGS, &items))) return frames;
+    for (;;) {
+        CComPtr<IUnknown> u;
+        if (items->Next(1, &u, nullptr) != S_OK) break;
+        CComQIPtr<IWebBrowser2> frame(u);
+        frames.push_back(CComPtr<IWebBrowser2>(frame));
+    }
+    return frames;
+}
+
+// The load trace of the browser, to a file of the scope's own.
+class TraceScope {
+  public:
+    TraceScope() { setenv("PAGELARK_BROWSER_TRACE", dir_.Join("trace.txt").c_str(), 1); }
+    ~TraceScope() { unsetenv("PAGELARK_BROWSER_TRACE"); }
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(pagelark::testkit::ReadFileBytes(dir_.Join("trace.txt")));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    // Lines that begin with the text.
+    int Count(const std::string& start) const {
+        int n = 0;
+        for (const std::string& line : Lines()) n += line.rfind(start, 0) == 0 ? 1 : 0;
+        return n;
+    }
+
+  private:
+    pagelark::testkit::TempDir dir_;
+};
 
 // Points the registry at an empty store of the test's own.
 class IsolatedRegistry {

@@ -1,0 +1,130 @@
+// Frames of the browser stand-in as a browser loads them: a frame that names
+// nothing or a page it is part of shows about:blank and loads nothing, and
+// the frame loads below one load of a page are bounded in all, with a trace
+// line when the bound cut some.
+#include <gtest/gtest.h>
+
+#include "ie_test_util.h"
+
+namespace {
+
+using namespace ie_test;
+
+class IeFrames : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        pagelark::ie::ResetKnobs();
+        OleInitialize(nullptr);
+    }
+    void TearDown() override { OleUninitialize(); }
+    std::string Url(const std::string& name) const { return "file://" + pages_.Join(name); }
+
+    IsolatedRegistry registry_;
+    TraceScope trace_;
+    pagelark::testkit::TempDir pages_;
+};
+
+TEST_F(IeFrames, AFrameThatNamesNothingOrItsOwnPageStaysBlank) {
+    struct Case {
+        const char* name;
+        std::string body;
+        int frames;
+    };
+    std::string sixEmpty;
+    for (int i = 0; i < 6; ++i) sixEmpty += "<iframe src=\"\" width=300></iframe>";
+    const Case cases[] = {
+        {"six-empty.html", sixEmpty, 6},
+        {"no-src.html", "<iframe></iframe><iframe name=x></iframe>", 2},
+        {"blank-src.html", "<iframe src='  '></iframe><iframe src='&#9;'></iframe>", 2},
+        {"own.html", "<iframe src='own.html'></iframe>", 1},
+        {"own-fragment.html", "<iframe src='own-fragment.html#part'></iframe><iframe src='#x'>", 2},
+        {"own-frameset.html",
+         "<frameset cols='50%,50%'><frame src='own-frameset.html'><frame src=''></frameset>", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool frameset = c.body.rfind("<frameset", 0) == 0;
+        pages_.Write(c.name, "<html><head><title>T</title></head>" +
+                                 (frameset ? c.body : "<body>" + c.body + "</body>") + "</html>");
+        const int before = trace_.Count("GET ");
+        Window w(Url(c.name));
+        const auto frames = FramesOf(DocumentOf(w.tab()));
+        ASSERT_EQ(static_cast<int>(frames.size()), c.frames);
+        for (const auto& f : frames) {
+            EXPECT_EQ(LocationUrl(f), "about:blank");
+            EXPECT_EQ(BodyText(DocumentOf(f)), "");
+            VARIANT_BOOL busy = VARIANT_TRUE;
+            EXPECT_EQ(f->get_Busy(&busy), S_OK);
+            EXPECT_EQ(busy, VARIANT_FALSE);
+        }
+        // The page itself is the only load.
+        EXPECT_EQ(trace_.Count("GET ") - before, 1);
+    }
+}
+
+TEST_F(IeFrames, AFrameNamingAnAncestorStaysBlank) {
+    // a frames b, b frames a again and c: a is loaded once, c below b.
+    pages_.Write("a.html", "<body>A<iframe src='b.html'></iframe></body>");
+    pages_.Write("b.html", "<body>B<iframe src='a.html#top'></iframe><iframe src='c.html'></body>");
+    pages_.Write("c.html", "<body>C<iframe src='b.html'></iframe></body>");
+    Window w(Url("a.html"));
+    auto top = FramesOf(DocumentOf(w.tab()));
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(LocationUrl(top[0]), Url("b.html"));
+    auto inB = FramesOf(DocumentOf(top[0]));
+    ASSERT_EQ(inB.size(), 2u);
+    EXPECT_EQ(LocationUrl(inB[0]), "about:blank");
+    EXPECT_EQ(LocationUrl(inB[1]), Url("c.html"));
+    auto inC = FramesOf(DocumentOf(inB[1]));
+    ASSERT_EQ(inC.size(), 1u);
+    EXPECT_EQ(LocationUrl(inC[0]), "about:blank");
+    EXPECT_EQ(trace_.Count("GET "), 3);
+    // A frame of another page of the same folder still loads.
+    pages_.Write("other.html", "<body><iframe src='c.html'></iframe></body>");
+    Window o(Url("other.html"));
+    auto frames = FramesOf(DocumentOf(o.tab()));
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(LocationUrl(frames[0]), Url("c.html"));
+}
+
+TEST_F(IeFrames, FrameLoadsOfOnePageAreBoundedInAll) {
+    // Ten frames of ten frames each: 110 loads unbounded, across two levels
+    // that each stay below the count of frames one document may make.
+    std::string outer, inner;
+    for (int i = 0; i < 10; ++i) {
+        outer += "<iframe src='mid.html?" + std::to_string(i) + "'></iframe>";
+        inner += "<iframe src='leaf.html?" + std::to_string(i) + "'></iframe>";
+    }
+    pages_.Write("top.html", "<body>top" + outer + "</body>");
+    pages_.Write("mid.html", "<body>mid" + inner + "</body>");
+    pages_.Write("leaf.html", "<body>leaf</body>");
+    Window w(Url("top.html"));
+    EXPECT_EQ(trace_.Count("GET "), 1 + 64);
+    const std::vector<std::string> bounded = {"FRAMES " + Url("top.html") +
+                                              " frame loads bounded at 64: 6 frames left blank"};
+    std::vector<std::string> frameLines;
+    for (const std::string& line : trace_.Lines()) {
+        if (line.rfind("FRAMES ", 0) == 0) frameLines.push_back(line);
+    }
+    EXPECT_EQ(frameLines, bounded);
+    // Frames past the bound are there, blank.
+    auto mids = FramesOf(DocumentOf(w.tab()));
+    ASSERT_EQ(mids.size(), 10u);
+    EXPECT_EQ(LocationUrl(mids[5]), Url("mid.html?5"));
+    EXPECT_EQ(LocationUrl(mids[6]), "about:blank");
+    EXPECT_EQ(FramesOf(DocumentOf(mids[6])).size(), 0u);
+
+    // The next load of a page has a bound of its own.
+    CComBSTR again(Url("top.html").c_str());
+    ASSERT_EQ(w.tab()->Navigate(again, nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(trace_.Count("GET "), 2 * (1 + 64));
+    EXPECT_EQ(trace_.Count("FRAMES "), 2);
+
+    // A page below the bound writes no such line.
+    pages_.Write("small.html", "<body><iframe src='mid.html'></iframe></body>");
+    CComBSTR small(Url("small.html").c_str());
+    ASSERT_EQ(w.tab()->Navigate(small, nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(trace_.Count("FRAMES "), 2);
+}
+
+}  // namespace
