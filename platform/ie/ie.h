@@ -11,7 +11,8 @@
 // Windows and browsers belong to the thread that opened them.
 //
 // Pages come from file:// and http(s):// addresses and are parsed by a real
-// HTML parser; there is no script engine: see ie/script_forms.h for the few
+// HTML parser; a page from the network never reaches a file:// address
+// (ie/local_files.h). There is no script engine: see ie/script_forms.h for the few
 // navigation-only forms that are carried out. Load timing and failures are
 // set with the knobs of ie/knobs.h; loads are traced to the file named by
 // PAGELARK_BROWSER_TRACE (ie/trace.h).

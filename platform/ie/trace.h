@@ -2,7 +2,11 @@
 // of the browser stand-in appends one line to it: method, address, result
 // ("GET http://host/a.html 200", "GET file:///x.html failed: file not
 // found"). A page whose nesting had to be cut before parsing adds a line
-// "PARSE <address> nesting cut ...". The file is opened, appended and closed
+// "PARSE <address> nesting cut ...", a load whose frames met the bound of
+// frame loads "FRAMES <address> frame loads bounded at N: M frames left
+// blank", and a local file a network page asked for "GET <file address>
+// refused: a local file named by the network page <address>" (nothing is
+// loaded for it). The file is opened, appended and closed
 // per line, so several processes may share it. Any thread.
 #pragma once
 
