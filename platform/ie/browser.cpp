@@ -484,7 +484,10 @@ HRESULT Browser::Navigate2(VARIANT* url, VARIANT* flags, VARIANT* targetFrameNam
     if (u->vt == (VT_BYREF | VT_VARIANT) && u->pvarVal) u = u->pvarVal;
     if (u->vt != VT_BSTR && u->vt != (VT_BYREF | VT_BSTR)) return E_INVALIDARG;
     BSTR text = u->vt == VT_BSTR ? u->bstrVal : *u->pbstrVal;
-    return Navigate(text ? text : const_cast<BSTR>(u""), flags, targetFrameName, postData, headers);
+    // A null BSTR is the empty address; a literal is no BSTR (no length prefix).
+    CComBSTR empty(u"");
+    return Navigate(text ? text : static_cast<BSTR>(empty), flags, targetFrameName, postData,
+                    headers);
 }
 
 HRESULT Browser::Refresh() {

@@ -179,7 +179,11 @@ class HtmlWindow final : public pagelark::com::DispatchObject<IHTMLWindow2, ISer
         VARIANT n;
         VariantInit(&n);
         n.vt = VT_BSTR;
-        n.bstrVal = name && SysStringLen(name) ? name : const_cast<BSTR>(u"_blank");
+        // Without a name it opens a new window: "_blank" as a real BSTR (a
+        // literal has no length prefix, and with none read as 0 this would
+        // clear the document as document.open does).
+        CComBSTR blank(u"_blank");
+        n.bstrVal = name && SysStringLen(name) ? name : static_cast<BSTR>(blank);
         VARIANT empty;
         VariantInit(&empty);
         CComPtr<IDispatch> w;

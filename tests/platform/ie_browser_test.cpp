@@ -430,6 +430,27 @@ TEST_F(IeBrowser, PopupWindowOpenedFromTheDocument) {
     EXPECT_EQ(pagelark::ie::BrowserWindows().size(), windows);
     VARIANT_BOOL visible;
     EXPECT_EQ(popupBrowser->get_Visible(&visible), RPC_E_DISCONNECTED);
+
+    // window.open without a name opens a window as well; the page stays.
+    CComPtr<IHTMLWindow2> self;
+    ASSERT_EQ(doc->get_parentWindow(&self), S_OK);
+    CComPtr<IHTMLWindow2> unnamed;
+    ASSERT_EQ(self->open(url, nullptr, nullptr, VARIANT_FALSE, &unnamed), S_OK);
+    ASSERT_TRUE(unnamed);
+    EXPECT_EQ(pagelark::ie::BrowserWindows().size(), windows + 1);
+    EXPECT_NE(BodyText(doc).find("Search results"), std::string::npos);
+    EXPECT_EQ(unnamed->close(), S_OK);
+    EXPECT_EQ(pagelark::ie::BrowserWindows().size(), windows);
+}
+
+TEST_F(IeBrowser, Navigate2WithANullAddressShowsABlankPage) {
+    Window w(FixtureUrl("list.html"));
+    VARIANT url;
+    VariantInit(&url);
+    url.vt = VT_BSTR;
+    url.bstrVal = nullptr;
+    ASSERT_EQ(w.tab()->Navigate2(&url, nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(LocationUrl(w.tab()), "about:blank");
 }
 
 TEST_F(IeBrowser, WmCloseEndsTheWindowAndItsTabs) {
