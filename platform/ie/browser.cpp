@@ -421,7 +421,8 @@ HRESULT Browser::RunScript(Document* doc, int element, const std::string& script
             form = page.FormOf(element);
         } else if (a.formIndex >= 0) {
             if (a.formIndex < static_cast<int>(forms.size())) form = forms[a.formIndex];
-        } else {
+        } else if (!a.thisForm) {
+            // By name; "this.form" outside an element names no form.
             for (int f : forms) {
                 if (page.Attribute(f, "name") == a.formName ||
                     page.Attribute(f, "id") == a.formName) {

@@ -127,6 +127,7 @@ TEST_F(IeShapes, TabsAndLineBreaksInsideAnAddressAreDropped) {
     pages_.Write("to.html", "<body>arrived</body>");
     pages_.Write("scripts.html",
                  "<body><a id=a href='&#10; java&#9;script:location=\"to.html\"'>a</a>"
+                 "<form action='other.html'><input name=o value=0></form>"
                  "<form action='to.html'><a id=b href='&#13;javascript:this.form.submit()'>b</a>"
                  "<input name=q value=1></form></body>");
     struct Case {
