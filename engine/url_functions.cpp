@@ -108,7 +108,11 @@ int MakeAbsoluteUrl(CString& link, const char* base) {
 
     // 8: build by the link's first character.
     CString built;
-    if (link.GetLength() > 2 && StartsWith(link, "..")) {
+    if (StartsWith(link, "//")) {
+        // A protocol-relative link names its own host: it takes only the
+        // scheme of the page.
+        built = scheme.Left(scheme.GetLength() - 2) + link;
+    } else if (link.GetLength() > 2 && StartsWith(link, "..")) {
         for (int part = 0; part < 2; ++part) {
             int last = rest.ReverseFind('/');
             if (last < 0) break;

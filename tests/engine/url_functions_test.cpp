@@ -65,6 +65,14 @@ TEST_F(UrlFunctions, MakeAbsoluteUrl) {
         {"", "http://h.com/", 0, ""},
         {"a.html", "http://", -1, "a.html"},
         {"a.html", "h.com/dir/x.html", 23, "http://h.com/dir/a.html"},
+        // A protocol-relative link keeps its own host and takes the scheme
+        // of the base, not its host and path.
+        {"//cdn.h.com/p2.html", "http://h.com/dir/list.html", 24, "http://cdn.h.com/p2.html"},
+        {"//cdn.h.com/p2.html", "https://h.com/dir/list.html", 25, "https://cdn.h.com/p2.html"},
+        {"//h.com:8080/dir/p2.html", "http://h.com:8080/dir/list.html", 29,
+         "http://h.com:8080/dir/p2.html"},
+        {"//cdn.h.com/p2.html", "h.com/dir/list.html", 24, "http://cdn.h.com/p2.html"},
+        {" //cdn.h.com/ ", "http://h.com/", 17, "http://cdn.h.com/"},
     };
     for (const auto& c : cases) {
         CString link(c.link);
