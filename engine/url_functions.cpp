@@ -37,6 +37,14 @@ bool StartsWith(const CString& text, const char* prefix) {
     return text.view().substr(0, std::char_traits<char>::length(prefix)) == prefix;
 }
 
+// Case-blind (ASCII) test of a prefix; stops at the text's end.
+bool StartsWithNoCase(const char* text, const char* prefix) {
+    for (; *prefix; ++text, ++prefix) {
+        if (*text == '\0' || pagelark::text::AsciiLower(*text) != *prefix) return false;
+    }
+    return true;
+}
+
 unsigned char ByteAt(const CString& text, int i) {
     return static_cast<unsigned char>(text.GetAt(i));
 }
@@ -138,6 +146,28 @@ int MakeAbsoluteUrl(CString& link, const char* base) {
     built.Trim();
     if (!built.IsEmpty()) link = built;
     return built.GetLength();
+}
+
+CString GetDeclaredBaseHref(const char* pageText) {
+    if (!pageText) return CString();
+    // A browser takes the first base element that has an href, wherever it
+    // stands; "<basefont" and the like are other elements.
+    for (const char* p = std::strchr(pageText, '<'); p; p = std::strchr(p + 1, '<')) {
+        if (!StartsWithNoCase(p + 1, "base")) continue;
+        const char after = p[5];
+        if (after != ' ' && after != '\t' && after != '\r' && after != '\n' && after != '/' &&
+            after != '>')
+            continue;
+        const char* end = std::strchr(p, '>');
+        const CString tag = end ? CString(p, static_cast<int>(end - p + 1)) : CString(p);
+        CString lower(tag);
+        lower.MakeLower();
+        if (lower.Find("href") < 0) continue;
+        CString href = ExtractHref(tag);
+        href.Trim();
+        return href;
+    }
+    return CString();
 }
 
 CString ExtractHref(CString tag) {

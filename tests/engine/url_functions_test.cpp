@@ -81,6 +81,28 @@ TEST_F(UrlFunctions, MakeAbsoluteUrl) {
     }
 }
 
+TEST_F(UrlFunctions, DeclaredBaseHref) {
+    struct {
+        const char* page;
+        const char* href;
+    } cases[] = {
+        {"<html><head><base href=\"http://h.com/forum/\"></head><body>", "http://h.com/forum/"},
+        {"<HTML><HEAD><BASE HREF='/forum/'></HEAD>", "/forum/"},
+        {"<base href=/f/>", "/f/"},
+        {"<base\r\nhref=\" /spaced/ \"/>", "/spaced/"},
+        // Only a base element with an href counts: the first one.
+        {"<base target=\"_blank\"><base href=\"/second/\"><base href=\"/third/\">", "/second/"},
+        {"<basefont size=3><p>x</p>", ""},
+        {"<base target=_top>", ""},
+        {"<a href=\"p2.html\">2</a>", ""},
+        {"<base href=\"\">", ""},
+        {"", ""},
+        {"text ending in <bas", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GetDeclaredBaseHref(c.page).str(), c.href) << c.page;
+    EXPECT_EQ(GetDeclaredBaseHref(nullptr).str(), "");
+}
+
 TEST_F(UrlFunctions, ExtractHref) {
     struct {
         const char* tag;
