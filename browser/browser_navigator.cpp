@@ -102,6 +102,12 @@ void TakeRowsRange(const CString& csText, CString& csRange) {
     csRange = csRest.Mid(dash + 1);
 }
 
+// The address without its fragment: a jump inside a page loads no new one.
+CString WithoutFragment(const CString& csUrl) {
+    const int hash = csUrl.Find('#');
+    return hash >= 0 ? csUrl.Left(hash) : csUrl;
+}
+
 // The address of the page a posted navigation loaded: the browser's, or
 // the address posted to when the browser tells none.
 CString PostedPageUrl(CHttpConnector_IeOpen& connector, CString csPostedUrl) {
@@ -188,6 +194,8 @@ int CBrowserNavigator::NavigateTo(CString& csText, CString& csUrl, CString csPag
         if (rule.kind == ClickKind::kStripSource) csUrl.Replace("/../source", "");
         const CString csClickText = rule.text != nullptr ? CString(rule.text) : csText;
         const CString csClickAddress = rule.address != nullptr ? CString(rule.address) : csUrl;
+        ShownPage before;
+        if (rule.kind != ClickKind::kPost) before = NoteShownPage();
         bool clicked = false;
         switch (rule.kind) {
             case ClickKind::kElement:
@@ -202,6 +210,11 @@ int CBrowserNavigator::NavigateTo(CString& csText, CString& csUrl, CString csPag
                                                   csMarkupOut, csTextOut) > 0;
                 break;
         }
+        // A click after which the browser shows the same page as before (a
+        // slider arrow, a "#" or script link, a disabled control, a link
+        // that opens another window) reached nothing: it fails as a click
+        // that found nothing does, and the next road is tried.
+        if (clicked && IsPageAsBefore(before, csTextOut)) clicked = false;
         if (!clicked) {
             LogMode0("%s", rule.failure);
             return 0;
@@ -281,9 +294,12 @@ int CBrowserNavigator::ClickButtonAndVerify(CString csText, CString& csMarkup, C
         if (at >= 0) csMarkup = csMarkup.Left(at + static_cast<int>(sizeof(kNextPageName) - 1));
     }
 
-    // 2. The click.
+    // 2. The click; one that leaves the browser on the same page as before
+    // reached nothing, as one that found no element.
+    const ShownPage before = NoteShownPage();
     if (m_Connector.ClickElement(csText, csMarkup, csPageUrl, csMarkupOut, csTextOut) != 1)
         return 0;
+    if (IsPageAsBefore(before, csTextOut)) return 0;
 
     // 3. A page that shows the range held already did not advance.
     const int shown = csTextOut.Find("Currently displaying records");
@@ -318,6 +334,19 @@ int CBrowserNavigator::WrapPage(CString& csMarkup, CString csUrl) {
     // 3. The address line the manager reads back at the next step.
     csMarkup = "SourceURL:" + csUrl + "\r\n" + csMarkup;
     return 1;
+}
+
+CBrowserNavigator::ShownPage CBrowserNavigator::NoteShownPage() {
+    ShownPage page;
+    page.noted = m_Connector.NoteShownPage(page.csUrl, page.csText) > 0;
+    return page;
+}
+
+bool CBrowserNavigator::IsPageAsBefore(const ShownPage& before, const CString& csTextOut) const {
+    // A page that could not be noted is never taken for the same one.
+    if (!before.noted) return false;
+    return WithoutFragment(m_Connector.GetCurrentUrl()) == WithoutFragment(before.csUrl) &&
+           csTextOut == before.csText;
 }
 
 void CBrowserNavigator::ResetRunState() { m_bRangeSeen = 0; }

@@ -31,12 +31,15 @@ class CBrowserNavigator {
 
     // Follows a link (text and address are cleaned and adjusted in place)
     // from the listing page csPageUrl; 1 when a new page was reached and
-    // read into csMarkupOut and csTextOut, 0 otherwise.
+    // read into csMarkupOut and csTextOut, 0 otherwise. A click after which
+    // the browser shows the page it showed before (same address without
+    // fragment, same text) reached no new page.
     int NavigateTo(CString& csText, CString& csUrl, CString csPageUrl, CString& csMarkupOut,
                    CString& csTextOut);
     // Clicks a button given by its text and markup (the markup may be cut
-    // in place); 1 when it was clicked and the new page shows a new record
-    // range or none (the page then in the written form), 0 otherwise.
+    // in place); 1 when it was clicked, the browser left the page it showed
+    // before, and the new page shows a new record range or none (the page
+    // then in the written form), 0 otherwise.
     int ClickButtonAndVerify(CString csText, CString& csMarkup, CString csPageUrl,
                              CString& csMarkupOut, CString& csTextOut);
     // Puts the markup into the written page form. Always 1.
@@ -55,6 +58,18 @@ class CBrowserNavigator {
     static int m_bVisibleMode;
 
   private:
+    // The page the browser showed before a click: its address and text.
+    struct ShownPage {
+        bool noted = false;  // false when the browser had no readable page
+        CString csUrl;
+        CString csText;
+    };
+    ShownPage NoteShownPage();
+    // Whether the page read after a click (the connector's address, the
+    // text out) is the one noted before it: the same address without its
+    // fragment and the same text.
+    bool IsPageAsBefore(const ShownPage& before, const CString& csTextOut) const;
+
     // The record-range rule's click, after the address adjustments.
     int RecordRangeStep(const CString& csText, const CString& csPageUrl, CString& csMarkupOut,
                         CString& csTextOut);

@@ -1,7 +1,8 @@
 // Reading the attached browser's page: the hold time of the settings, the
 // waits, an optional re-attach to the browser's window, the body's markup
-// and text, and the frame walk for pages made of frames. Also going back
-// to the previous page and checking it is the one expected.
+// and text, and the frame walk for pages made of frames; the page shown
+// before a click, as that read gives it. Also going back to the previous
+// page and checking it is the one expected.
 #include "file_class.h"
 #include "hold_time.h"
 #include "http_connector_ie_open.h"
@@ -60,51 +61,92 @@ int CHttpConnector_IeOpen::DownloadPageContents(const char* pszUrl, CString& csM
             return -1;
         }
 
-        // 8. The body.
-        LogMode0("DownloadPageContents - GetBody");
-        IHTMLElementPtr spBody;
-        m_hrLastStatus = spDoc->get_body(&spBody);
-        if (FAILED(m_hrLastStatus) || !spBody) {
-            if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_FAIL;
-            LogMode0("DownloadPageContents get_body failed");
-            LogSystemError(m_hrLastStatus);
-            return 0;
-        }
-
-        // 9. The address of what is read.
-        CComBSTR bstrUrl;
-        if (SUCCEEDED(spDoc->get_URL(&bstrUrl))) m_csDocumentUrl = CString(bstrUrl.ToAnsi());
-
-        // 10. Markup and text of the body.
-        CComBSTR bstrHtml;
-        m_hrLastStatus = spBody->get_outerHTML(&bstrHtml);
-        if (FAILED(m_hrLastStatus)) {
-            LogMode0("DownloadPageContents get_outerHtml failed");
-            LogSystemError(m_hrLastStatus);
-            return 0;
-        }
-        csMarkup = CString(bstrHtml.ToAnsi());
-        CComBSTR bstrText;
-        m_hrLastStatus = spBody->get_outerText(&bstrText);
-        if (FAILED(m_hrLastStatus)) {
-            LogMode0("DownloadPageContents get_outerText failed");
-            LogSystemError(m_hrLastStatus);
-            return 0;
-        }
-        csText = CString(bstrText.ToAnsi());
-
-        // 11. A page of frames: pick out the frame of the address, or gather all.
-        if (IsFramesFound(spDoc) != 0) {
-            LogMode0("DownloadPageContents - Frames Found");
-            return EnumerateFramesIdentifyAndDownload(spDoc, pszUrl, csMarkup, csText);
-        }
-
-        // 12. Done.
-        LogMode0("-- End of DownloadPageContents --");
-        return 1;
+        // 8. - 12. The body, its address and the frames.
+        return ReadDocument(spDoc, pszUrl, csMarkup, csText);
     } catch (...) {
         LogMode0("--Catch Entered in Download Page Contents---");
         return -1;
+    }
+}
+
+int CHttpConnector_IeOpen::ReadDocument(IHTMLDocument2Ptr spDoc, const char* pszUrl,
+                                        CString& csMarkup, CString& csText) {
+    // Until the text is read, no document's text is at hand.
+    m_spDocumentRead = nullptr;
+    m_csDocumentText.Empty();
+
+    // 8. The body.
+    LogMode0("DownloadPageContents - GetBody");
+    IHTMLElementPtr spBody;
+    m_hrLastStatus = spDoc->get_body(&spBody);
+    if (FAILED(m_hrLastStatus) || !spBody) {
+        if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_FAIL;
+        LogMode0("DownloadPageContents get_body failed");
+        LogSystemError(m_hrLastStatus);
+        return 0;
+    }
+
+    // 9. The address of what is read.
+    CComBSTR bstrUrl;
+    if (SUCCEEDED(spDoc->get_URL(&bstrUrl))) m_csDocumentUrl = CString(bstrUrl.ToAnsi());
+
+    // 10. Markup and text of the body.
+    CComBSTR bstrHtml;
+    m_hrLastStatus = spBody->get_outerHTML(&bstrHtml);
+    if (FAILED(m_hrLastStatus)) {
+        LogMode0("DownloadPageContents get_outerHtml failed");
+        LogSystemError(m_hrLastStatus);
+        return 0;
+    }
+    csMarkup = CString(bstrHtml.ToAnsi());
+    CComBSTR bstrText;
+    m_hrLastStatus = spBody->get_outerText(&bstrText);
+    if (FAILED(m_hrLastStatus)) {
+        LogMode0("DownloadPageContents get_outerText failed");
+        LogSystemError(m_hrLastStatus);
+        return 0;
+    }
+    csText = CString(bstrText.ToAnsi());
+
+    // 11. A page of frames: pick out the frame of the address, or gather all.
+    int result = 1;
+    if (IsFramesFound(spDoc) != 0) {
+        LogMode0("DownloadPageContents - Frames Found");
+        result = EnumerateFramesIdentifyAndDownload(spDoc, pszUrl, csMarkup, csText);
+    } else {
+        // 12. Done.
+        LogMode0("-- End of DownloadPageContents --");
+    }
+
+    // What was read stays at hand for the click that starts from this page.
+    m_spDocumentRead = spDoc.GetInterfacePtr();
+    m_csDocumentText = csText;
+    return result;
+}
+
+int CHttpConnector_IeOpen::NoteShownPage(CString& csUrl, CString& csText) {
+    if (!m_spBrowser) return 0;
+    try {
+        IDispatchPtr spDocDisp;
+        m_hrLastStatus = m_spBrowser->get_Document(&spDocDisp);
+        IHTMLDocument2Ptr spDoc(spDocDisp);
+        if (FAILED(m_hrLastStatus) || !spDoc) return 0;
+
+        // The document read last is still shown: its text is at hand.
+        IUnknownPtr spShown(spDoc.GetInterfacePtr());
+        if (!m_spDocumentRead || spShown.GetInterfacePtr() != m_spDocumentRead.GetInterfacePtr()) {
+            // Otherwise it is read as it stands: the browser showed it
+            // settled before the click, so no hold time and no wait.
+            CString csMarkup;
+            CString csReadText;
+            if (ReadDocument(spDoc, nullptr, csMarkup, csReadText) < 0 || !m_spDocumentRead)
+                return 0;
+        }
+        csUrl = m_csDocumentUrl;
+        csText = m_csDocumentText;
+        return 1;
+    } catch (...) {
+        return 0;
     }
 }
 

@@ -36,6 +36,7 @@ CHttpConnector_IeOpen::~CHttpConnector_IeOpen() {
 void CHttpConnector_IeOpen::UnInitialize() {
     LogMode0("- UnInitialize-");
     if (m_spBrowser) m_spBrowser = nullptr;
+    m_spDocumentRead = nullptr;
     if (m_bAttached == 1) {
         m_spShellWindows = nullptr;
         m_bAttached = 0;
@@ -48,6 +49,7 @@ void CHttpConnector_IeOpen::UnInitialize() {
 void CHttpConnector_IeOpen::UnInitialize1() {
     LogMode0("- UnInitialize1-");
     if (m_spBrowser) m_spBrowser = nullptr;
+    m_spDocumentRead = nullptr;
     CoUninitialize();
     // Clears the OLE flag as UnInitialize does; the COM flag is left as it is.
     m_bOleInit = 0;

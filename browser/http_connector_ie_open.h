@@ -12,7 +12,7 @@
 //   http_connector_initialize.cpp  further initialisers and sub-page reads
 //   http_connector_window.cpp    tab titles, address bar, child windows
 //   http_connector_wait.cpp      busy, ready and document waits
-//   http_connector_download.cpp  page read and going back
+//   http_connector_download.cpp  page read, the page shown before a click, going back
 //   http_connector_frames.cpp    frame tests and the frame walk
 //   http_connector_anchor_click.cpp  anchor clicks, in frames too
 //   http_connector_element_click.cpp  element clicks, posted navigation
@@ -76,6 +76,13 @@ class CHttpConnector_IeOpen {
     // A copy of the address of the document read last; empty before any
     // page read (http_connector_current_url.cpp).
     CString GetCurrentUrl() const;
+    // The page the browser shows now, as a click has to change it to reach
+    // a new page: the address and the text (frames included) that the page
+    // read gives. The read last serves while the browser still shows its
+    // document; otherwise the document is read once, as it stands (no hold
+    // time, no wait for the browser). 1 when noted; 0 when there is no
+    // document or its body cannot be read.
+    int NoteShownPage(CString& csUrl, CString& csText);
 
     // Anchor clicks (http_connector_anchor_click.cpp).
     int ClickAnchor(const char* pszText, const char* pszUrl, const char* pszPageUrl,
@@ -129,8 +136,14 @@ class CHttpConnector_IeOpen {
     int m_bOleInit;                     // 1 after OleInitialize by Init or Initialize(int)
     int m_bComInit;                     // 1 after CoInitialize by Initialize1
     CString m_csSiteUrl;                // listing page of the last click
+    IUnknownPtr m_spDocumentRead;       // document of the read last, while its text is kept
+    CString m_csDocumentText;           // text (frames included) of that read
 
     // Helpers shared by the connector's files.
+    // Steps of the page read after the waits: the body's markup and text,
+    // the document's address, the frames; keeps the document and its text.
+    int ReadDocument(IHTMLDocument2Ptr spDoc, const char* pszUrl, CString& csMarkup,
+                     CString& csText);
     // Reads the body of a document and appends its outerHTML and outerText.
     int AppendBody(IHTMLDocument2Ptr spDoc, CString& csMarkup, CString& csText);
     // Whether the connector's site address contains a site rule's text.

@@ -46,6 +46,7 @@ int CNextNavigator::NavigateToNextPage(const char* pszPageText, CString csPageUr
         // 1.
         LogMode0("In LK");
         ResetForPage();
+        NoteDeclaredBase(pszPageText, csPageUrl);
 
         // 2: the page items; a page without any ends the step.
         CNavItemExtractor extractor;
@@ -224,9 +225,10 @@ int CNextNavigator::BuildLinkUrl(CString csPageUrl, CString& csUrl, CString& csT
     csUrl = ExtractHref(csMarkup);
     if (HasNoAlnum(csUrl)) return 0;
 
-    // 5: relative addresses are made absolute against the page.
+    // 5: relative addresses are made absolute against the page, or against
+    // the base address the page declares.
     if (!ContainsJavascript(csUrl) && csUrl.Find("HTTP://") < 0 && csUrl.Find("http://") < 0)
-        MakeAbsoluteUrl(csUrl, csPageUrl);
+        MakeAbsoluteUrl(csUrl, m_csBaseUrl.IsEmpty() ? csPageUrl : m_csBaseUrl);
 
     // 6.
     csUrl = ExtractHref(csUrl);
@@ -391,18 +393,33 @@ int CNextNavigator::IsVisitedUrl(CString csUrl) {
     return 0;
 }
 
+void CNextNavigator::NoteDeclaredBase(const char* pszPageText, const CString& csPageUrl) {
+    CString csBase = GetDeclaredBaseHref(pszPageText);
+    if (csBase.IsEmpty()) return;
+    // The base itself may be relative: it is resolved against the address of
+    // the page that declares it.
+    CString csAddress = GetSourceUrlFromClip(pszPageText);
+    if (csAddress.IsEmpty()) csAddress = csPageUrl;
+    CString csScheme = csBase.Left(4);
+    if (csScheme.CompareNoCase("http") != 0 && MakeAbsoluteUrl(csBase, csAddress) <= 0) return;
+    m_csBaseUrl = csBase;
+}
+
 int CNextNavigator::AttachBrowser(HWND hIeWnd) {
     m_arrVisitedUrls.RemoveAll();
+    m_csBaseUrl.Empty();
     return m_BrowserNavigator.Attach(hIeWnd);
 }
 
 int CNextNavigator::AttachBrowserByCookie(DWORD dwCookie) {
     m_arrVisitedUrls.RemoveAll();
+    m_csBaseUrl.Empty();
     return m_BrowserNavigator.AttachByCookie(dwCookie);
 }
 
 void CNextNavigator::DetachBrowser() {
     m_arrVisitedUrls.RemoveAll();
+    m_csBaseUrl.Empty();
     m_BrowserNavigator.Detach();
 }
 

@@ -45,6 +45,13 @@ class CNextNavigator : public CNextElementFinder {
     void FindLinkByKeywords(CStringArray& arrKeywords);
     // Address (and text) of the chosen link; 1 when an address was built.
     int BuildLinkUrl(CString csPageUrl, CString& csUrl, CString& csText);
+    // Takes the base address that the page text declares (<base href>),
+    // made absolute against the page's own address, as the one the run's
+    // relative links resolve against. The pages the engine reads itself
+    // carry no head, so a base stays until a page declares another or the
+    // browser is attached afresh.
+    void NoteDeclaredBase(const char* pszPageText, const CString& csPageUrl);
+    const CString& GetBaseUrl() const { return m_csBaseUrl; }
 
     // Searches of the button list.
     int FindTemplateButton(CString& csMarkup, CString& csText, CStringArray& arrKeywords);
@@ -54,7 +61,8 @@ class CNextNavigator : public CNextElementFinder {
     int IsVisitedUrl(CString csUrl);
 
     // Attachment of the browser navigator; each first forgets the visited
-    // addresses. A window of 0 only releases the browser.
+    // addresses and the run's base address. A window of 0 only releases the
+    // browser.
     int AttachBrowser(HWND hIeWnd);
     int AttachBrowserByCookie(DWORD dwCookie);
     void DetachBrowser();
@@ -90,4 +98,5 @@ class CNextNavigator : public CNextElementFinder {
     CStringArray m_arrVisitedUrls;  // addresses handed over since the last attach
     int m_bLinkTried;               // the letter pass tried the keyword link
     int m_bButtonTried;             // the letter pass tried the next button
+    CString m_csBaseUrl;            // base address the run's page declared, absolute; or empty
 };

@@ -37,6 +37,14 @@ bool StartsWith(const CString& text, const char* prefix) {
     return text.view().substr(0, std::char_traits<char>::length(prefix)) == prefix;
 }
 
+// Case-blind (ASCII) test of a prefix; stops at the text's end.
+bool StartsWithNoCase(const char* text, const char* prefix) {
+    for (; *prefix; ++text, ++prefix) {
+        if (*text == '\0' || pagelark::text::AsciiLower(*text) != *prefix) return false;
+    }
+    return true;
+}
+
 unsigned char ByteAt(const CString& text, int i) {
     return static_cast<unsigned char>(text.GetAt(i));
 }
@@ -108,7 +116,11 @@ int MakeAbsoluteUrl(CString& link, const char* base) {
 
     // 8: build by the link's first character.
     CString built;
-    if (link.GetLength() > 2 && StartsWith(link, "..")) {
+    if (StartsWith(link, "//")) {
+        // A protocol-relative link names its own host: it takes only the
+        // scheme of the page.
+        built = scheme.Left(scheme.GetLength() - 2) + link;
+    } else if (link.GetLength() > 2 && StartsWith(link, "..")) {
         for (int part = 0; part < 2; ++part) {
             int last = rest.ReverseFind('/');
             if (last < 0) break;
@@ -134,6 +146,28 @@ int MakeAbsoluteUrl(CString& link, const char* base) {
     built.Trim();
     if (!built.IsEmpty()) link = built;
     return built.GetLength();
+}
+
+CString GetDeclaredBaseHref(const char* pageText) {
+    if (!pageText) return CString();
+    // A browser takes the first base element that has an href, wherever it
+    // stands; "<basefont" and the like are other elements.
+    for (const char* p = std::strchr(pageText, '<'); p; p = std::strchr(p + 1, '<')) {
+        if (!StartsWithNoCase(p + 1, "base")) continue;
+        const char after = p[5];
+        if (after != ' ' && after != '\t' && after != '\r' && after != '\n' && after != '/' &&
+            after != '>')
+            continue;
+        const char* end = std::strchr(p, '>');
+        const CString tag = end ? CString(p, static_cast<int>(end - p + 1)) : CString(p);
+        CString lower(tag);
+        lower.MakeLower();
+        if (lower.Find("href") < 0) continue;
+        CString href = ExtractHref(tag);
+        href.Trim();
+        return href;
+    }
+    return CString();
 }
 
 CString ExtractHref(CString tag) {

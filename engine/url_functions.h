@@ -23,6 +23,9 @@ CString GetUrlHost(const char* address);
 int MakeAbsoluteUrl(CString& link, const char* base);
 // The value of the tag's href attribute, or the tag unchanged without one.
 CString ExtractHref(CString tag);
+// The href of the first <base> element of the page text that has one, as
+// written (trimmed); empty when the page declares no base address.
+CString GetDeclaredBaseHref(const char* pageText);
 int ContainsJavascript(CString text);
 int LooksLikeUrl(CString text);
 int IsErrorPageText(const char* pageText);

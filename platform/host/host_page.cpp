@@ -114,7 +114,7 @@ std::string HostBrowser::ClipboardHtml() const {
     if (!doc) return "";
     std::string markup;
     AppendBodies(doc, markup, 0);
-    return pagelark::ie::HtmlFormatText(markup, Address());
+    return pagelark::ie::HtmlFormatText(markup, Address(), pagelark::ie::DeclaredBaseUrl(tab_));
 }
 
 bool WriteFileWhole(const std::string& path, const std::string& bytes) {

@@ -18,8 +18,31 @@ ClipboardWriter& Writer() {
 
 }  // namespace
 
-std::string HtmlFormatText(const std::string& bodyMarkup, const std::string& sourceUrl) {
-    const std::string before = "<html><body>\r\n<!--StartFragment-->";
+namespace {
+
+// An attribute value in double quotes, as a serializer writes it.
+std::string QuotedAttribute(const std::string& value) {
+    std::string out;
+    for (char c : value) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '"')
+            out += "&quot;";
+        else if (c == '\r' || c == '\n')
+            out += ' ';
+        else
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string HtmlFormatText(const std::string& bodyMarkup, const std::string& sourceUrl,
+                           const std::string& baseUrl) {
+    const std::string head =
+        baseUrl.empty() ? "" : "<head><base href=\"" + QuotedAttribute(baseUrl) + "\"></head>";
+    const std::string before = "<html>" + head + "<body>\r\n<!--StartFragment-->";
     const std::string after = "<!--EndFragment-->\r\n</body>\r\n</html>";
     std::string url = sourceUrl;
     for (char& c : url) {
@@ -73,6 +96,16 @@ bool PutCopyOnClipboard(const std::string& htmlFormat, const std::string& text, 
     return ok;
 }
 
+std::string DeclaredBaseUrl(IWebBrowser2* browser) {
+    Browser* b = Browser::From(browser);
+    Document* doc = b ? b->CurrentDocument() : nullptr;
+    if (!doc) return "";
+    const Page& page = doc->GetPage();
+    // The page's own address when it declares no base.
+    if (page.BaseUrl() == page.Url()) return "";
+    return pagelark::com::AnsiFromUtf8(page.BaseUrl());
+}
+
 bool CopyPage(IWebBrowser2* browser, HWND owner) {
     Browser* b = Browser::From(browser);
     Document* doc = b ? b->CurrentDocument() : nullptr;
@@ -86,7 +119,8 @@ bool CopyPage(IWebBrowser2* browser, HWND owner) {
         std::lock_guard<std::mutex> lock(mu);
         w = Writer();
     }
-    std::string htmlFormat = HtmlFormatText(markup, pagelark::com::AnsiFromUtf8(page.Url()));
+    std::string htmlFormat =
+        HtmlFormatText(markup, pagelark::com::AnsiFromUtf8(page.Url()), DeclaredBaseUrl(browser));
     if (!w) return PutCopyOnClipboard(htmlFormat, text, owner);
     w(htmlFormat, text);
     return true;

@@ -1,6 +1,7 @@
 // What a select-all and copy in a browser window puts on the clipboard: the
 // "HTML Format" text (header lines with byte offsets and "SourceURL:", then
-// the page's body markup between fragment markers) and the plain text.
+// the page's body markup between fragment markers, after a context that
+// carries the page's declared base address) and the plain text.
 // Windows-1252. The frame window copies on Ctrl+C after Ctrl+A: to the
 // clipboard ("HTML Format" and CF_TEXT, each with a terminating zero), or
 // to a writer that a test installs in its place.
@@ -15,7 +16,15 @@ struct IWebBrowser2;
 
 namespace pagelark::ie {
 
-std::string HtmlFormatText(const std::string& bodyMarkup, const std::string& sourceUrl);
+// A base address (absolute) goes into the context before the fragment as
+// <base href="...">, as the browser's own copy writes it, so that a reader of
+// the copy resolves the fragment's relative links as the page did; an empty
+// one writes no base element.
+std::string HtmlFormatText(const std::string& bodyMarkup, const std::string& sourceUrl,
+                           const std::string& baseUrl = "");
+// The base address the browser's current page declares with <base href>,
+// made absolute (Windows-1252); empty when the page declares none.
+std::string DeclaredBaseUrl(IWebBrowser2* browser);
 
 using ClipboardWriter = std::function<void(const std::string& htmlFormat, const std::string& text)>;
 void SetClipboardWriter(ClipboardWriter writer);

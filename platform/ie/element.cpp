@@ -279,6 +279,12 @@ HRESULT Element::click() {
     Browser* b = doc_->GetBrowser();
     if (!b || page_ != doc_->PageRef()) return S_OK;  // a stale or in-process document
     const Page& p = P();
+    // A disabled form control takes no click at all: nothing runs, nothing
+    // submits, and the click does not reach its ancestors.
+    const std::string& own = p.Tag(index_);
+    if ((own == "button" || own == "input" || own == "select" || own == "textarea") &&
+        p.HasAttribute(index_, "disabled"))
+        return S_OK;
     // The click reaches the element and then each ancestor, as an event bubbles;
     // the first one that has something to do does it.
     for (int e = index_; e >= 0; e = p.Parent(e)) {

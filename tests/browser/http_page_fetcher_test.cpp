@@ -81,6 +81,7 @@ TEST_F(HttpPageFetcherTest, ResultCodes) {
     s.Route("/relative", HttpResponse::Redirect(302, "ok"));
     s.Route("/rooted", HttpResponse::Redirect(301, "/ok"));
     s.Route("/seeother", HttpResponse::Redirect(303, s.Url("/ok")));
+    s.Route("/protocolrelative", HttpResponse::Redirect(302, "//" + s.HostPort() + "/ok"));
     s.Route("/lower", Raw("HTTP/1.1 302 Found\r\nlocation: /ok\r\nContent-Length: 0\r\n\r\n"));
     s.Route("/loop1", HttpResponse::Redirect(302, "/loop2"));
     s.Route("/loop2", HttpResponse::Redirect(302, "/loop3"));
@@ -129,6 +130,8 @@ TEST_F(HttpPageFetcherTest, ResultCodes) {
         {s.Url("/relative"), 1, kPage, "/ok", "Dl Html successful"},
         {s.Url("/rooted"), 1, kPage, "/ok", success},
         {s.Url("/seeother"), 1, kPage, "/ok", success},
+        // A target without scheme names its host: the scheme of the request.
+        {s.Url("/protocolrelative"), 1, kPage, "/ok", success},
         {s.Url("/lower"), 1, kPage, "/ok", success},
         {s.Url("/loop2"), 1, kPage, "/ok", success},  // two redirects are followed
         {s.Url("/loop1"), -1, "", "", failed},        // the third one ends the exchange

@@ -14,6 +14,7 @@
 #include "browser_navigator.h"
 #include "engine_test_support.h"
 #include "file_class.h"
+#include "ie/copy_format.h"
 #include "logging.h"
 #include "navigation_context.h"
 #include "seq_identifier_factory.h"
@@ -700,6 +701,80 @@ TEST_F(NextNavigatorTest, BuildLinkUrlCases) {
         EXPECT_EQ(Str(url), "http://lark.example/p3.html");
         EXPECT_EQ(Str(text), "kept");
     }
+}
+
+// How a chosen link's address is resolved: against the page address, or
+// against the base address the page text declares (the browser's copy
+// carries it in its context), itself made absolute against the page.
+TEST_F(NextNavigatorTest, LinkResolutionTable) {
+    const std::string page = "http://lark.example/forum/threads/pond-7/page-1.html";
+    struct Case {
+        const char* name;
+        std::string pageText;
+        const char* href;
+        const char* url;
+    };
+    const auto copied = [&](const std::string& base) {
+        return pagelark::ie::HtmlFormatText("<a href=\"x.html\">x</a>", page, base);
+    };
+    const Case cases[] = {
+        {"relative", copied(""), "page-2.html",
+         "http://lark.example/forum/threads/pond-7/page-2.html"},
+        {"base-relative", copied("http://lark.example/forum/"), "threads/pond-7/page-2.html",
+         "http://lark.example/forum/threads/pond-7/page-2.html"},
+        {"root-relative under a base on another host", copied("http://cdn.example/a/"),
+         "/b/page-2.html", "http://cdn.example/b/page-2.html"},
+        {"root-relative base", "SourceURL:" + page + "\r\n<head><base href=\"/forum/\"></head>",
+         "threads/pond-7/page-2.html", "http://lark.example/forum/threads/pond-7/page-2.html"},
+        {"protocol-relative base", "SourceURL:" + page + "\r\n<base href=\"//cdn.example/list/\">",
+         "page-2.html", "http://cdn.example/list/page-2.html"},
+        {"protocol-relative", copied(""), "//cdn.example/threads/page-2.html",
+         "http://cdn.example/threads/page-2.html"},
+        {"protocol-relative under a base", copied("http://lark.example/forum/"),
+         "//cdn.example/page-2.html", "http://cdn.example/page-2.html"},
+        {"absolute", copied("http://lark.example/forum/"), "http://other.example/p2.html",
+         "http://other.example/p2.html"},
+        {"fragment-only", copied("http://lark.example/forum/"), "#page-2", "#page-2"},
+        {"empty base", "SourceURL:" + page + "\r\n<base href=\"\">", "page-2.html",
+         "http://lark.example/forum/threads/pond-7/page-2.html"},
+        {"base without href", "SourceURL:" + page + "\r\n<base target=\"_blank\">", "page-2.html",
+         "http://lark.example/forum/threads/pond-7/page-2.html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lists l;
+        l.nav.NoteDeclaredBase(c.pageText.c_str(), page.c_str());
+        l.Link("2", c.href);
+        l.nav.SetChosenIndex(0);
+        CString url, text;
+        EXPECT_EQ(l.nav.BuildLinkUrl(page.c_str(), url, text), 1);
+        EXPECT_EQ(Str(url), c.url);
+    }
+}
+
+// The pages the engine reads itself carry no head: the base that the run's
+// first page declared serves its later pages, until a page declares another
+// one or the browser is attached afresh for a new run.
+TEST_F(NextNavigatorTest, DeclaredBaseLastsForTheRun) {
+    const std::string page = "http://lark.example/forum/threads/pond-7/page-1.html";
+    CNextNavigator nav;
+    nav.NoteDeclaredBase(
+        pagelark::ie::HtmlFormatText("<p>1</p>", page, "http://lark.example/forum/").c_str(),
+        page.c_str());
+    EXPECT_EQ(Str(nav.GetBaseUrl()), "http://lark.example/forum/");
+    const std::string read =
+        "SourceURL:http://lark.example/forum/threads/pond-7/page-2.html\r\n"
+        "<html><body><p>2</p></body></html>";
+    nav.NoteDeclaredBase(read.c_str(), page.c_str());
+    EXPECT_EQ(Str(nav.GetBaseUrl()), "http://lark.example/forum/");
+    // A relative base resolves against the address of the page that declares it.
+    const std::string other =
+        "SourceURL:http://lark.example/board/list/p3.html\r\n"
+        "<head><base href=\"../\"></head>";
+    nav.NoteDeclaredBase(other.c_str(), page.c_str());
+    EXPECT_EQ(Str(nav.GetBaseUrl()), "http://lark.example/board/");
+    nav.AttachBrowser(nullptr);
+    EXPECT_EQ(Str(nav.GetBaseUrl()), "");
 }
 
 TEST_F(NextNavigatorTest, FindNextLinkAndTheSiteWithoutScriptLinks) {

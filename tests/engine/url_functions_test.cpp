@@ -65,12 +65,42 @@ TEST_F(UrlFunctions, MakeAbsoluteUrl) {
         {"", "http://h.com/", 0, ""},
         {"a.html", "http://", -1, "a.html"},
         {"a.html", "h.com/dir/x.html", 23, "http://h.com/dir/a.html"},
+        // A protocol-relative link keeps its own host and takes the scheme
+        // of the base, not its host and path.
+        {"//cdn.h.com/p2.html", "http://h.com/dir/list.html", 24, "http://cdn.h.com/p2.html"},
+        {"//cdn.h.com/p2.html", "https://h.com/dir/list.html", 25, "https://cdn.h.com/p2.html"},
+        {"//h.com:8080/dir/p2.html", "http://h.com:8080/dir/list.html", 29,
+         "http://h.com:8080/dir/p2.html"},
+        {"//cdn.h.com/p2.html", "h.com/dir/list.html", 24, "http://cdn.h.com/p2.html"},
+        {" //cdn.h.com/ ", "http://h.com/", 17, "http://cdn.h.com/"},
     };
     for (const auto& c : cases) {
         CString link(c.link);
         EXPECT_EQ(MakeAbsoluteUrl(link, c.base), c.result) << c.link << " on " << c.base;
         EXPECT_EQ(link.str(), c.after) << c.link << " on " << c.base;
     }
+}
+
+TEST_F(UrlFunctions, DeclaredBaseHref) {
+    struct {
+        const char* page;
+        const char* href;
+    } cases[] = {
+        {"<html><head><base href=\"http://h.com/forum/\"></head><body>", "http://h.com/forum/"},
+        {"<HTML><HEAD><BASE HREF='/forum/'></HEAD>", "/forum/"},
+        {"<base href=/f/>", "/f/"},
+        {"<base\r\nhref=\" /spaced/ \"/>", "/spaced/"},
+        // Only a base element with an href counts: the first one.
+        {"<base target=\"_blank\"><base href=\"/second/\"><base href=\"/third/\">", "/second/"},
+        {"<basefont size=3><p>x</p>", ""},
+        {"<base target=_top>", ""},
+        {"<a href=\"p2.html\">2</a>", ""},
+        {"<base href=\"\">", ""},
+        {"", ""},
+        {"text ending in <bas", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GetDeclaredBaseHref(c.page).str(), c.href) << c.page;
+    EXPECT_EQ(GetDeclaredBaseHref(nullptr).str(), "");
 }
 
 TEST_F(UrlFunctions, ExtractHref) {
