@@ -142,9 +142,14 @@ void CBrowserNavigator::SetVisibleMode(int nVisible) { m_bVisibleMode = nVisible
 
 int CBrowserNavigator::NavigateTo(CString& csText, CString& csUrl, CString csPageUrl,
                                   CString& csMarkupOut, CString& csTextOut) {
-    // 1. The address as the page wrote it, entities decoded.
+    // 1. The address as the page wrote it, entities decoded. Tabs and line
+    //    breaks inside it ("&#9;", "&#10;") are dropped, as a browser drops
+    //    them when it reads an href as an address.
     LogMode0("about to nav");
     DecodeHtmlEntities(csUrl);
+    csUrl.Remove('\t');
+    csUrl.Remove('\r');
+    csUrl.Remove('\n');
     CString csNewUrl;
 
     if (LooksLikeUrl(csUrl) == 1 && m_bVisibleMode == 0) {

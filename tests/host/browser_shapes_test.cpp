@@ -95,7 +95,7 @@ TEST_F(BrowserShapes, EachShapeReachesItsNextPage) {
 // Waits on the engine: it builds the address from the saved markup, where
 // the reference is still written "href-controls&#9;-2.html&#10;", and finds
 // no link of that address in the live page.
-TEST_F(BrowserShapes, DISABLED_AnHrefWithTabsAndLineBreaksReachesItsNextPage) {
+TEST_F(BrowserShapes, AnHrefWithTabsAndLineBreaksReachesItsNextPage) {
     Capture run = CaptureOf(ShapeUrl("href-controls.html"));
     ASSERT_FALSE(run.child.timedOut);
     EXPECT_EQ(run.child.exitCode, 0) << run.child.err;
@@ -128,7 +128,8 @@ TEST_F(BrowserShapes, ANetworkPageNeverReachesTheLocalFilesItNames) {
     EXPECT_EQ(refused, 2);
     EXPECT_EQ(run.written.find("LOCAL-SECRET-TEXT"), std::string::npos);
     EXPECT_EQ(run.written.find("LOCAL-NEXT-TEXT"), std::string::npos);
-    for (const PageLine& page : run.pages) EXPECT_NE(page.address.rfind("file:", 0), 0u);
+    // The refused click changed nothing, so the listing ends there.
+    EXPECT_TRUE(run.pages.empty()) << run.child.err;
 }
 
 }  // namespace
