@@ -14,7 +14,7 @@ struct PageLimit {
     bool inFile = false;  // navigate.ini names MAXPAGES
     int value = 100;      // as written (or the default)
     int effective = 100;  // as the engine applies it; 0: no limit
-    // The new pages a run can reach under it; 0: no bound.
+    // The new pages a run can reach under it (when there is a limit).
     int NewPages() const { return effective > 0 ? effective - 1 : 0; }
     // "MAXPAGES=3 in navigate.ini", with what the engine makes of it.
     std::string Describe() const;

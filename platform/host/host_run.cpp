@@ -78,7 +78,7 @@ int Fail(std::ostream& err, const std::string& what) {
 // page limit, else a generous count; 0 for a test navigation (no files).
 int LastPageOfRun(const HostOptions& options, const PageLimit& limit) {
     if (options.test) return 0;
-    int last = limit.NewPages() > 0 ? limit.NewPages() : kUnboundedPages;
+    int last = limit.effective > 0 ? limit.NewPages() : kUnboundedPages;
     if (options.pages > 0 && options.pages < last) last = options.pages;
     return last > 0 ? last : 1;
 }
