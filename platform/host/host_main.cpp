@@ -17,7 +17,6 @@ int main(int argc, char** argv) {
         std::cout << pagelark::host::UsageText(program);
         return pagelark::host::kExitDone;
     }
-    pagelark::host::HostWindowScope hostWindow(
-        std::cerr);  // receives the helper's capture requests
+    pagelark::host::HostWindowScope hostWindow(std::cerr);  // receives the helper's capture requests
     return pagelark::host::RunHost(parsed.options, std::cout, std::cerr);
 }
