@@ -36,13 +36,11 @@ void CopyResultPath(char* pszResult, const CString& csPath) {
 }
 
 // Writes the text as the whole file. An empty text still leaves an empty
-// file, so that every page step that succeeded has both of its files.
+// file, so that every page step that succeeded has both of its files; it
+// too takes its name only once made, never through a link.
 int WritePageFile(const CString& csPath, const CString& csText) {
     if (!csText.IsEmpty()) return CFileClass::WriteWholeFile(csPath, csText);
-    CFile file;
-    if (!file.Open(csPath, CFile::modeCreate | CFile::modeWrite)) return 0;
-    file.Close();
-    return 1;
+    return CFileClass::ReplaceWholeFile(csPath, "", 0);
 }
 
 }  // namespace

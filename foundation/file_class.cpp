@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "win32/file_replace.h"
+#include "win32/step_record.h"
 #include "work_dir.h"
 
 CString g_strLogFile;
@@ -98,20 +100,17 @@ int CFileClass::ReadFileBetween(const char* path, const char* startMarker, const
 int CFileClass::WriteWholeFile(const char* path, const CString& text) {
     // 1. A path and some text.
     if (!path || !*path || text.IsEmpty()) return -1;
-    // 2. Create or empty the file.
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite)) return 0;
-    // 3. The bytes as they are.
-    try {
-        file.Write(text.GetString(), static_cast<UINT>(text.GetLength()));
-        file.Close();
-        return 1;
-    } catch (CFileException* e) {
-        // 4. A file error closes the file.
-        e->Delete();
-        file.Abort();
-        return -1;
-    }
+    // 2-4. The bytes as they are; a reader never sees a cut file.
+    return ReplaceWholeFile(path, text.GetString(), static_cast<size_t>(text.GetLength()));
+}
+
+int CFileClass::ReplaceWholeFile(const char* path, const char* data, size_t size) {
+    if (!path || !*path) return -1;
+    const pagelark::files::ReplaceResult r = pagelark::files::ReplaceFileWhole(
+        path, std::string_view(data ? data : "", data ? size : 0));
+    if (r.error == 0) return 1;
+    pagelark::step::NoteWriteFailure(path, std::strerror(r.error));
+    return r.created ? -1 : 0;
 }
 
 int CFileClass::FileExists(const char* path) {

@@ -35,6 +35,12 @@ class CFileClass {
     static int ReadFileBetween(const char* path, const char* startMarker, const char* endMarker,
                                CString& out);
     static int WriteWholeFile(const char* path, const CString& text);
+    // The bytes as the whole file (none: an empty file), never written in
+    // place or through a link: a new file of the same folder takes the name
+    // once it is whole. 1 written; 0 the new file could not be made; -1 a
+    // later step failed (the old file, or none, stays). A failure is noted in
+    // the layer's step record with the system's reason.
+    static int ReplaceWholeFile(const char* path, const char* data, size_t size);
     static int FileExists(const char* path);
     static int AppendLine(const char* path, const char* text);
 

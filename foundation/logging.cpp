@@ -1,6 +1,8 @@
 #include "logging.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -87,11 +89,24 @@ void TimeField(time_t now, char out[17]) {
                   local.tm_hour, local.tm_min, local.tm_sec);
 }
 
+// A binary stream on the file for writing ("wb") or appending ("ab"),
+// created when missing; a link at the path is never followed, so the log
+// cannot be pointed at another file.
+FILE* OpenNoFollow(const std::string& path, const char* raw) {
+    const int flags =
+        O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (raw[0] == 'a' ? O_APPEND : O_TRUNC);
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    FILE* stream = ::fdopen(fd, raw);
+    if (!stream) ::close(fd);
+    return stream;
+}
+
 bool StreamOpen(const std::string& path, const char* mode) {
     LogState& s = State();
     // The stream is binary underneath; WriteText does the text-mode line ends.
     const char* raw = std::strcmp(mode, "w") == 0 ? "wb" : "ab";
-    s.stream = std::fopen(path.c_str(), raw);
+    s.stream = OpenNoFollow(path, raw);
     s.appending = false;
     if (s.stream) {
         struct stat open;
@@ -271,7 +286,7 @@ int LogRollOver() {
         static_cast<unsigned long long>(size) > static_cast<unsigned>(s.maxSize)) {
         std::rename(s.path->c_str(), rollName.c_str());
         StreamOpen(*s.path, "w");
-        if (FILE* old = std::fopen(rollName.c_str(), "ab")) {
+        if (FILE* old = OpenNoFollow(rollName, "ab")) {
             WriteText(old, "******** Log is being rolled over ******\n");
             std::fclose(old);
         }

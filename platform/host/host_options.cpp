@@ -2,23 +2,48 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 
 namespace pagelark::host {
 namespace {
 
+enum class Count { kOk, kNotACount, kTooLarge };
+
 // A positive decimal count without sign or trailing bytes.
-bool ParseCount(const std::string& text, int& value) {
-    if (text.empty() || text.size() > 9) return false;
-    long n = 0;
+Count ParseCount(const std::string& text, int& value) {
+    if (text.empty()) return Count::kNotACount;
+    long long n = 0;
+    bool tooLarge = false;
     for (unsigned char c : text) {
-        if (c < '0' || c > '9') return false;
+        if (c < '0' || c > '9') return Count::kNotACount;
         n = n * 10 + (c - '0');
+        if (n > INT_MAX) {
+            tooLarge = true;
+            n = INT_MAX;
+        }
     }
-    if (n < 1 || n > INT_MAX) return false;
+    if (tooLarge) return Count::kTooLarge;
+    if (n < 1) return Count::kNotACount;
     value = static_cast<int>(n);
-    return true;
+    return Count::kOk;
+}
+
+// The scheme of an address ("http", "javascript"), lower case; empty for a
+// plain path. One letter before a colon is no scheme, as in the address bar.
+std::string SchemeOf(const std::string& url) {
+    size_t i = 0;
+    while (i < url.size() && std::isalpha(static_cast<unsigned char>(url[i]))) ++i;
+    while (i < url.size() && (std::isalnum(static_cast<unsigned char>(url[i])) || url[i] == '+' ||
+                              url[i] == '-' || url[i] == '.'))
+        ++i;
+    if (i < 2 || i >= url.size() || url[i] != ':' ||
+        !std::isalpha(static_cast<unsigned char>(url[0])))
+        return "";
+    std::string scheme = url.substr(0, i);
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme;
 }
 
 std::string CurrentFolder() {
@@ -75,6 +100,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                     return r;
                 }
             }
+            // The browser reads an address with the blanks around it dropped.
+            const size_t first = r.options.url.find_first_not_of(' ');
+            const std::string scheme =
+                first == std::string::npos ? "" : SchemeOf(r.options.url.substr(first));
+            if (!scheme.empty() && scheme != "file" && scheme != "http" && scheme != "https") {
+                r.error = "--url takes a file://, http:// or https:// address or a path, not " +
+                          scheme + ":";
+                return r;
+            }
             haveUrl = true;
         } else if (is("--pages")) {
             std::string text;
@@ -83,7 +117,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                 return r;
             }
             if (!value("--pages", text)) return r;
-            if (!ParseCount(text, r.options.pages)) {
+            const Count count = ParseCount(text, r.options.pages);
+            if (count == Count::kTooLarge) {
+                r.error = "--pages is too large: at most " + std::to_string(INT_MAX);
+                return r;
+            }
+            if (count != Count::kOk) {
                 r.error = "--pages needs a whole number from 1 on";
                 return r;
             }
@@ -121,6 +160,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return r;
     }
     if (!r.options.out.empty()) r.options.out = Absolute(r.options.out);
+    // A path without a scheme is a file; a relative one lies in the current folder.
+    const size_t first = r.options.url.find_first_not_of(' ');
+    if (first != std::string::npos && SchemeOf(r.options.url.substr(first)).empty() &&
+        r.options.url[first] != '/')
+        r.options.url = Absolute(r.options.url.substr(first));
     r.ok = true;
     return r;
 }
@@ -145,11 +189,15 @@ std::string UsageText(const std::string& program) {
            "  --test         run the engine's test navigation (five pages in a row); no files\n"
            "  --out DIR      working folder: the saved first page and the engine's output\n"
            "                 folder DIR/PLNAVFILES (default: $PAGELARK_WORKDIR when set,\n"
-           "                 else ./pagelark-capture)\n"
+           "                 else ./pagelark-capture); made with mode 0700 when missing,\n"
+           "                 refused when another user owns it or others may write to it,\n"
+           "                 used by one capture at a time\n"
            "\n"
            "Each new page is printed as one line: number, address, markup file, text file,\n"
-           "separated by tabs. Exit status: 0 the run ended normally, 1 a failure (browser,\n"
-           "engine load or bind, input file), 2 a bad command line.\n";
+           "separated by tabs. Exit status: 0 the listing ended (no next page) or the page\n"
+           "limit (MAXPAGES of navigate.ini) or the --pages count was reached; 1 a failure\n"
+           "(a working folder refused or in use, a page that did not load, a file that could\n"
+           "not be written, the engine did not load or bind); 2 a bad command line.\n";
 }
 
 std::string DefaultWorkFolder() {

@@ -1,10 +1,14 @@
 #include "host/host_page.h"
 
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "com/com.h"
 #include "ie/copy_format.h"
+#include "win32/file_replace.h"
+#include "win32/step_record.h"
 #include "win32/windows.h"
 
 namespace pagelark::host {
@@ -81,6 +85,7 @@ HostBrowser::~HostBrowser() {
 }
 
 bool HostBrowser::Open(const std::string& url, unsigned timeoutMs, std::string& error) {
+    pagelark::step::Clear();  // what the layer notes of this load tells its cause
     frame_ = pagelark::ie::OpenBrowserWindow(url, &tab_);
     if (!frame_ || !tab_) {
         error = "no browser window could be opened";
@@ -96,8 +101,16 @@ bool HostBrowser::Open(const std::string& url, unsigned timeoutMs, std::string& 
     }
     IHTMLDocument2Ptr doc = DocumentOf(tab_);
     BSTR title = nullptr;
-    if (doc && SUCCEEDED(doc->get_title(&title)) && Text(title) == kErrorPageTitle) {
+    const bool errorPage =
+        doc && SUCCEEDED(doc->get_title(&title)) && Text(title) == kErrorPageTitle;
+    const std::optional<pagelark::step::Failure> failed = pagelark::step::BrowserLoadFailure();
+    if (errorPage || failed) {
         error = "the page cannot be displayed";
+        if (failed) {
+            error += ": ";
+            if (failed->target != url) error += failed->target + ": ";
+            error += failed->cause;
+        }
         return false;
     }
     return true;
@@ -117,11 +130,10 @@ std::string HostBrowser::ClipboardHtml() const {
     return pagelark::ie::HtmlFormatText(markup, Address(), pagelark::ie::DeclaredBaseUrl(tab_));
 }
 
-bool WriteFileWhole(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(f.flush());
+bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string* why) {
+    const pagelark::files::ReplaceResult r = pagelark::files::ReplaceFileWhole(path, bytes);
+    if (r.error != 0 && why) *why = std::strerror(r.error);
+    return r.error == 0;
 }
 
 bool ReadFileWhole(const std::string& path, std::string& bytes) {

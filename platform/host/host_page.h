@@ -20,7 +20,8 @@ class HostBrowser {
 
     // Opens the window and waits for the page (at most timeoutMs on the
     // layer's clock). False with a reason when no window opens, the page
-    // never completes or the browser shows its error page.
+    // never completes, or its load failed (the browser's error page, or an
+    // error status): then with the cause the layer noted.
     bool Open(const std::string& url, unsigned timeoutMs, std::string& error);
 
     HWND Window() const { return frame_; }
@@ -37,8 +38,10 @@ class HostBrowser {
     IWebBrowser2* tab_ = nullptr;  // one reference, released with the window
 };
 
-// Writes bytes to a file whole; false when it cannot be written.
-bool WriteFileWhole(const std::string& path, const std::string& bytes);
+// Writes bytes as the whole file by way of a new file in the same folder
+// renamed over the name (never in place, never through a link); false with
+// the system's reason in `why` (when given) when it cannot be written.
+bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string* why = nullptr);
 // Reads a whole file; false when it cannot be read.
 bool ReadFileWhole(const std::string& path, std::string& bytes);
 

@@ -1,31 +1,21 @@
 #include "host/host_run.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "com/com.h"
 #include "host/host_engine.h"
+#include "host/host_limits.h"
 #include "host/host_page.h"
+#include "host/host_work_folder.h"
+#include "win32/step_record.h"
 #include "win32/windows.h"
 
 namespace pagelark::host {
 namespace {
 
 constexpr unsigned kPageLoadTimeoutMs = 120000;
-
-// mkdir -p; true when the folder exists afterwards.
-bool MakeFolders(const std::string& path) {
-    for (size_t at = 1; at <= path.size(); ++at) {
-        if (at != path.size() && path[at] != '/') continue;
-        std::string part = path.substr(0, at);
-        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 std::string TextFileOf(const std::string& markupPath) {
     const std::string suffix = ".html";
@@ -84,13 +74,45 @@ int Fail(std::ostream& err, const std::string& what) {
     return kExitFailure;
 }
 
+// The highest page number a run can write: bounded by --pages and by the
+// page limit, else a generous count; 0 for a test navigation (no files).
+int LastPageOfRun(const HostOptions& options, const PageLimit& limit) {
+    if (options.test) return 0;
+    int last = limit.effective > 0 ? limit.NewPages() : kUnboundedPages;
+    if (options.pages > 0 && options.pages < last) last = options.pages;
+    return last > 0 ? last : 1;
+}
+
+// A page whose markup nested too deep was parsed without its deepest part.
+void ReportNestingCut(std::ostream& err, const std::string& page, const std::string& address) {
+    const std::optional<pagelark::step::NestingCut> cut = pagelark::step::FirstNestingCut();
+    if (!cut) return;
+    err << "pagelark-host: " << page << " (" << address
+        << "): its markup nests too deep; what lies below depth " << cut->bound
+        << " was left out\n";
+}
+
+std::string FailureText(const pagelark::step::Failure& f) {
+    if (f.kind == pagelark::step::FailureKind::kWrite)
+        return "the engine cannot write " + f.target + ": " + f.cause;
+    return "the next page did not load: " + f.target + ": " + f.cause;
+}
+
 }  // namespace
 
 int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
             const std::string& enginePath) {
-    // 1. The working folder, which the engine learns from qorvik.dll.
-    const std::string folder = options.out.empty() ? DefaultWorkFolder() : options.out;
-    if (!MakeFolders(folder)) return Fail(err, "cannot create the working folder " + folder);
+    // 1. The working folder, which the engine learns from qorvik.dll: paths
+    // too long for the engine are refused before anything is made; then it
+    // is made or checked, and held for the run.
+    const std::string folder =
+        WithoutTrailingSeparators(options.out.empty() ? DefaultWorkFolder() : options.out);
+    const PageLimit limit = ReadPageLimit();
+    if (auto tooLong = PathLengthRefusal(folder, LastPageOfRun(options, limit)))
+        return Fail(err, *tooLong);
+    WorkFolder work;
+    std::string error;
+    if (!work.Open(folder, error)) return Fail(err, error);
     setenv("PAGELARK_WORKDIR", folder.c_str(), 1);
 
     OleScope ole;
@@ -98,17 +120,18 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
     // 2. The browser window on the address. Declared before the engine so
     // that the engine lets go of the browser before the window closes.
     HostBrowser browser;
-    std::string error;
     err << "pagelark-host: opening " << options.url << "\n";
     if (!browser.Open(options.url, kPageLoadTimeoutMs, error)) {
         return Fail(err, options.url + ": " + error);
     }
+    ReportNestingCut(err, "the first page", browser.Address());
 
     // 3. The input file: the page as the clipboard gives it.
     const std::string inputPath = folder + "/" + kInputFileName;
     const std::string page = browser.ClipboardHtml();
-    if (page.empty() || !WriteFileWhole(inputPath, page)) {
-        return Fail(err, "cannot save the page to " + inputPath);
+    std::string why = "the browser shows no page";
+    if (page.empty() || !WriteFileWhole(inputPath, page, &why)) {
+        return Fail(err, "cannot save the page to " + inputPath + ": " + why);
     }
 
     // 4. The engine library and its ordinals.
@@ -134,15 +157,33 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
 
     // 5b. A run: initialise, then one step per page until there is no next
     // page or the count asked for is reached. Later steps name the previous
-    // new page, as the host does.
+    // new page, as the host does. The engine answers 0 for every stop; what
+    // the layer noted during the step tells a failure from the listing's end.
     engine.init();
     std::string stepInput = inputPath;
+    std::string lastAddress = browser.Address();
+    std::string stop;
+    int exitCode = kExitDone;
     int count = 0;
     while (options.pages <= 0 || count < options.pages) {
         std::memset(result, 0, sizeof result);
+        pagelark::step::Clear();
         int r = options.cookie ? engine.nextByCookie(stepInput.c_str(), cookie.cookie(), result)
                                : engine.nextPage(stepInput.c_str(), browser.Window(), result);
-        if (r != 1) break;
+        if (r != 1) {
+            if (const auto failure = pagelark::step::StepFailure()) {
+                stop = FailureText(*failure);
+                exitCode = kExitFailure;
+            } else if (limit.effective > 0 && count >= limit.NewPages()) {
+                stop = "stopped at the page limit: " + limit.Describe();
+            } else {
+                stop =
+                    "the listing ended: " +
+                    (count == 0 ? std::string("the first page") : "page " + std::to_string(count)) +
+                    " (" + lastAddress + ") has no next page";
+            }
+            break;
+        }
         ++count;
         result[kResultBufferSize - 1] = '\0';
         const std::string markupPath = result;
@@ -156,11 +197,27 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
             << "\n";
         out.flush();
         err << "pagelark-host: page " << count << ": " << address << "\n";
+        ReportNestingCut(err, "page " + std::to_string(count), address);
+        lastAddress = address;
         if (!markupPath.empty()) stepInput = markupPath;
+        // A page the engine took although its load failed, or whose text
+        // could not be written, ends the run: the capture has lost data.
+        if (const auto written = pagelark::step::WriteFailure()) {
+            stop = FailureText(*written);
+        } else if (const auto loaded = pagelark::step::BrowserLoadFailure()) {
+            stop = "page " + std::to_string(count) + " did not load: " + loaded->target + ": " +
+                   loaded->cause;
+        }
+        if (!stop.empty()) {
+            exitCode = kExitFailure;
+            break;
+        }
     }
+    if (stop.empty()) stop = "stopped at the count asked for: --pages " + std::to_string(count);
+    err << "pagelark-host: " << stop << "\n";
     err << "pagelark-host: " << count << (count == 1 ? " page" : " pages") << " captured in "
-        << folder << "/PLNAVFILES\n";
-    return kExitDone;
+        << folder << "/" << kPageFolderName << "\n";
+    return exitCode;
 }
 
 }  // namespace pagelark::host

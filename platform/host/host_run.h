@@ -1,8 +1,10 @@
-// One run of the host: open the browser on the address, save the page as the
-// input file in the working folder, load the engine and call it page after
-// page (or once for a test navigation), printing a line per new page on
-// `out` and progress on `err`. Runs on the calling thread, which owns the
-// browser window and calls the engine.
+// One run of the host: hold the working folder, open the browser on the
+// address, save the page as the input file there, load the engine and call
+// it page after page (or once for a test navigation), printing a line per
+// new page on `out` and progress on `err`, and at the end why the run
+// stopped: the engine answers 0 for every stop, so the layer's record of the
+// step tells a failure from the listing's end. Runs on the calling thread,
+// which owns the browser window and calls the engine.
 #pragma once
 
 #include <ostream>
@@ -12,7 +14,8 @@
 
 namespace pagelark::host {
 
-// Exit statuses of pagelark-host.
+// Exit statuses of pagelark-host: the listing ended, or the page limit or
+// the count asked for was reached; anything else; a bad command line.
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;

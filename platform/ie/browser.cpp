@@ -8,6 +8,7 @@
 #include "ie/trace.h"
 #include "ie/url.h"
 #include "win32/clock.h"
+#include "win32/step_record.h"
 
 namespace pagelark::ie {
 namespace {
@@ -119,6 +120,18 @@ std::string ZeroDelayRefresh(const Page& page) {
 std::string FrameAddress(const Page& page, int e) {
     if (TrimAddress(page.Attribute(e, "src")).empty()) return "";
     return page.AbsoluteAttribute(e, "src");
+}
+
+// What a capture needs to know of a top-level load: an error page is a
+// failure, and so is the server's own page of an error status.
+void NoteTopLevelLoad(const std::string& url, const LoadResult& result) {
+    std::string failure;
+    if (!result.ok) {
+        failure = result.error.empty() ? "the page did not load" : result.error;
+    } else if (result.status >= 400) {
+        failure = "HTTP " + std::to_string(result.status);
+    }
+    pagelark::step::NoteBrowserLoad(result.ok ? result.url : url, failure);
 }
 
 }  // namespace
@@ -291,6 +304,7 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
     if (timeline->knobs.timeoutMs) lr.timeoutMs = static_cast<long>(timeline->knobs.timeoutMs);
     for (int hop = 0;; ++hop) {
         LoadResult result = pagelark::ie::Load(lr, *session_);
+        if (!Parent()) NoteTopLevelLoad(lr.url, result);
         std::string outcome;
         if (!result.ok) {
             outcome = "failed: " + result.error;

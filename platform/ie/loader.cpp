@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -28,12 +30,21 @@ void Unlock(CURL*, curl_lock_data data, void* user) {
     static_cast<Session::Impl*>(user)->locks[data].unlock();
 }
 
+// A page above this size is refused: the browser stand-in is no downloader.
+constexpr size_t kMaxPage = 64u << 20;
+
+struct Body {
+    std::string bytes;
+    bool tooLarge = false;
+};
+
 size_t Collect(char* data, size_t size, size_t count, void* user) {
-    auto* out = static_cast<std::string*>(user);
-    // A page above this size is cut: the browser stand-in is no downloader.
-    constexpr size_t kMaxPage = 64u << 20;
-    if (out->size() + size * count > kMaxPage) return 0;
-    out->append(data, size * count);
+    auto* out = static_cast<Body*>(user);
+    if (out->bytes.size() + size * count > kMaxPage) {
+        out->tooLarge = true;
+        return 0;
+    }
+    out->bytes.append(data, size * count);
     return size * count;
 }
 
@@ -48,13 +59,19 @@ LoadResult LoadFile(const LoadRequest& req) {
     size_t q = path.find_first_of("?#");
     if (q != std::string::npos) path.resize(q);
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        r.error = "file not found";
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        r.error = path.empty() || errno == ENOENT || errno == ENOTDIR
+                      ? "file not found"
+                      : std::string("file cannot be read: ") + std::strerror(errno);
+        return r;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        r.error = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "not a regular file";
         return r;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        r.error = "file cannot be read";
+        r.error = std::string("file cannot be read: ") + std::strerror(errno);
         return r;
     }
     std::ostringstream ss;
@@ -78,7 +95,8 @@ LoadResult LoadHttp(const LoadRequest& req, Session& session) {
         r.error = "no HTTP handle";
         return r;
     }
-    std::string body;
+    Body body;
+    char reason[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
     std::istringstream lines(req.headers);
     for (std::string line; std::getline(lines, line);) {
@@ -100,6 +118,7 @@ LoadResult LoadHttp(const LoadRequest& req, Session& session) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, reason);
     if (!req.userAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, req.userAgent.c_str());
     if (!req.referrer.empty()) curl_easy_setopt(curl, CURLOPT_REFERER, req.referrer.c_str());
     if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
@@ -124,9 +143,12 @@ LoadResult LoadHttp(const LoadRequest& req, Session& session) {
         if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) {
             r.contentType = type;
         }
-        r.bytes = std::move(body);
+        r.bytes = std::move(body.bytes);
+    } else if (body.tooLarge) {
+        r.error = "the page is larger than " + std::to_string(kMaxPage >> 20) + " MB";
     } else {
-        r.error = curl_easy_strerror(rc);
+        // The buffer names the host, the port or the time waited.
+        r.error = reason[0] ? reason : curl_easy_strerror(rc);
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);

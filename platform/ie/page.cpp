@@ -10,6 +10,7 @@
 #include "ie/nesting_guard.h"
 #include "ie/trace.h"
 #include "ie/url.h"
+#include "win32/step_record.h"
 
 namespace pagelark::ie {
 namespace {
@@ -52,6 +53,7 @@ std::shared_ptr<const Page> Page::Parse(std::string utf8, std::string url, std::
                   "nesting cut below depth " + std::to_string(cut->bound) + " from offset " +
                       std::to_string(cut->firstOffset) + ": " + std::to_string(cut->blankedTags) +
                       " tags");
+        pagelark::step::NoteNestingCut(page->url_, cut->bound);
     }
     const std::string& input = page->parsed_.empty() ? page->source_ : page->parsed_;
     page->parseBase_ = input.data();

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <set>
 
+#include "inet/answer_note.h"
 #include "inet/http_transfer.h"
 #include "win32/files.h"
 
@@ -369,8 +370,12 @@ BOOL CHttpFile::SendRequest(LPCTSTR headers, DWORD headersLength, LPVOID optiona
     DWORD err = transfer_->Start(request);
     if (err) {
         transfer_->Abort();
+        pagelark::inet::NoteFailure(request.url, err);
         AfxThrowInternetException(context_, err);
     }
+    std::string location;
+    FindHeader(false, "Location", 0, location);
+    pagelark::inet::NoteAnswer(request.url, transfer_->Status(), location);
     return TRUE;
 }
 
@@ -524,7 +529,10 @@ UINT CHttpFile::Read(void* buffer, UINT count) {
     if (count == 0) return 0;
     size_t got = 0;
     DWORD err = transfer_->Read(static_cast<char*>(buffer), count, got);
-    if (err) AfxThrowInternetException(context_, err);
+    if (err) {
+        pagelark::inet::NoteFailure(GetFileURL().str(), err);
+        AfxThrowInternetException(context_, err);
+    }
     return static_cast<UINT>(got);
 }
 

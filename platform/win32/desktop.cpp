@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "win32/desktop_internal.h"
+#include "win32/file_replace.h"
 #include "win32/files.h"
 #include "win32/sync.h"
 
@@ -190,16 +191,9 @@ std::string CheckFolder(const std::string& path) {
         Refuse(path, std::strerror(errno));
         return "";
     }
-    if (!S_ISDIR(st.st_mode)) {
-        Refuse(path, "not a folder");
-        return "";
-    }
-    if (st.st_uid != geteuid()) {
-        Refuse(path, "it belongs to another user");
-        return "";
-    }
-    if (st.st_mode & 077) {
-        Refuse(path, "others have rights on it");
+    const std::string refusal = pagelark::files::OwnFolderRefusal(st, 077);
+    if (!refusal.empty()) {
+        Refuse(path, refusal.c_str());
         return "";
     }
     return path;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 using pagelark::host::ParseCommandLine;
@@ -16,12 +18,14 @@ TEST(HostOptions, GoodLines) {
         bool cookie, test, help;
         std::string out;
     };
+    // A plain relative path is a file of the current folder.
+    const std::string x = std::filesystem::current_path().string() + "/x";
     const Case cases[] = {
         {{"--url", "file:///s/page1.html"}, "file:///s/page1.html", 0, false, false, false, ""},
         {{"--url=http://a/b", "--pages", "3"}, "http://a/b", 3, false, false, false, ""},
-        {{"--pages=1", "--url", "x", "--cookie"}, "x", 1, true, false, false, ""},
-        {{"--url", "x", "--test", "--cookie"}, "x", 0, true, true, false, ""},
-        {{"--url", "x", "--out", "/tmp/cap"}, "x", 0, false, false, false, "/tmp/cap"},
+        {{"--pages=1", "--url", "x", "--cookie"}, x, 1, true, false, false, ""},
+        {{"--url", "x", "--test", "--cookie"}, x, 0, true, true, false, ""},
+        {{"--url", "x", "--out", "/tmp/cap"}, x, 0, false, false, false, "/tmp/cap"},
         {{"--help"}, "", 0, false, false, true, ""},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -72,6 +76,70 @@ TEST(HostOptions, BadLines) {
         auto r = ParseCommandLine(cases[i]);
         EXPECT_FALSE(r.ok) << "case " << i;
         EXPECT_FALSE(r.error.empty()) << "case " << i;
+    }
+}
+
+// Only pages the browser can capture are taken: file, http and https
+// addresses and plain paths, which are files (a relative one of the current
+// folder). Any other scheme is a bad command line that names it.
+TEST(HostOptions, AddressesByScheme) {
+    const std::string here = std::filesystem::current_path().string();
+    struct Case {
+        std::string given;
+        std::string url;      // empty: refused
+        std::string refusal;  // in the error text
+    };
+    const Case cases[] = {
+        {"HTTPS://a/b", "HTTPS://a/b", ""},
+        {"file:///s/p.html", "file:///s/p.html", ""},
+        {"/abs/p.html", "/abs/p.html", ""},
+        {"samples/p1.html", here + "/samples/p1.html", ""},
+        {"p1.html?page=2", here + "/p1.html?page=2", ""},
+        {"C:list.html", here + "/C:list.html", ""},  // one letter is no scheme
+        {"javascript:alert(1)", "", "not javascript:"},
+        {"JavaScript:location='x'", "", "not javascript:"},
+        {"  javascript:void(0)", "", "not javascript:"},
+        {"ftp://127.0.0.1/list.html", "", "not ftp:"},
+        {"about:blank", "", "not about:"},
+        {"data:text/html,<a>", "", "not data:"},
+        {"mailto:a@b.example", "", "not mailto:"},
+    };
+    for (const Case& c : cases) {
+        auto r = ParseCommandLine({"--url", c.given});
+        if (c.url.empty()) {
+            EXPECT_FALSE(r.ok) << c.given;
+            EXPECT_NE(r.error.find(c.refusal), std::string::npos) << c.given << ": " << r.error;
+        } else {
+            ASSERT_TRUE(r.ok) << c.given << ": " << r.error;
+            EXPECT_EQ(r.options.url, c.url);
+        }
+    }
+}
+
+TEST(HostOptions, PageCountsTooLargeToCountSaySo) {
+    struct Case {
+        const char* pages;
+        int value;            // 0: refused
+        const char* refusal;  // in the error text
+    };
+    const Case cases[] = {
+        {"2147483647", 2147483647, ""},
+        {"0002", 2, ""},
+        {"2147483648", 0, "--pages is too large: at most 2147483647"},
+        {"99999999999999999999999", 0, "--pages is too large"},
+        {"0", 0, "--pages needs a whole number from 1 on"},
+        {"12x", 0, "--pages needs a whole number from 1 on"},
+        {"99999999999x", 0, "--pages needs a whole number from 1 on"},
+    };
+    for (const Case& c : cases) {
+        auto r = ParseCommandLine({"--url", "/p.html", "--pages", c.pages});
+        if (c.value == 0) {
+            EXPECT_FALSE(r.ok) << c.pages;
+            EXPECT_NE(r.error.find(c.refusal), std::string::npos) << c.pages << ": " << r.error;
+        } else {
+            ASSERT_TRUE(r.ok) << c.pages << ": " << r.error;
+            EXPECT_EQ(r.options.pages, c.value);
+        }
     }
 }
 

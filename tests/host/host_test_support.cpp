@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -147,6 +148,48 @@ std::string SourceUrlOf(const std::string& page) {
     at += key.size();
     size_t end = page.find_first_of("\r\n", at);
     return page.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+std::string ListingPage(const std::string& title, const std::string& next) {
+    std::string page = "<html><head><title>" + title + "</title></head><body><h1>" + title +
+                       "</h1><ul class=\"results\"><li>" + title +
+                       " entry</li></ul><div class=\"pager\">&lt; Prev";
+    if (!next.empty()) page += " | <a href=\"" + next + "\">Next &gt;</a>";
+    return page + "</div></body></html>";
+}
+
+bool AsOtherUser(const std::function<bool()>& work) {
+    if (geteuid() != 0) return false;
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        if (setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0) _exit(3);
+        _exit(work() ? 0 : 4);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool IsLink(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+int ModeOf(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return -1;
+    return static_cast<int>(st.st_mode & 07777);
 }
 
 std::string NavigateIni(int visible, int maxPages) {

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,5 +77,21 @@ std::string SourceUrlOf(const std::string& page);
 
 // "VISIBLE" and "MAXPAGES" of navigate.ini.
 std::string NavigateIni(int visible, int maxPages = 100);
+
+// A listing page the engine reads as the keyword road: a title, a line of
+// text and a "Next >" link to `next` (no link when it is empty).
+std::string ListingPage(const std::string& title, const std::string& next);
+
+// The user a test acts as when it needs another user's files.
+inline constexpr uid_t kOtherUser = 65534;
+// Runs `work` in a child process as kOtherUser (root only); true when it
+// ran there and returned true.
+bool AsOtherUser(const std::function<bool()>& work);
+
+// The names in a folder, sorted; empty when it is missing.
+std::vector<std::string> Names(const std::string& folder);
+bool IsLink(const std::string& path);
+// The mode bits of a file or folder (not following a link); -1 when missing.
+int ModeOf(const std::string& path);
 
 }  // namespace host_test

@@ -1,0 +1,17 @@
+// What the Internet layer tells a capture's step record of each request: a
+// failure (no answer, a cut body), an error status, or a redirect, which is
+// the cause when it is the last answer of a step that found no page (its
+// redirects did not end). Any other answer clears the layer's earlier note.
+// Internal to the Internet layer; any thread.
+#pragma once
+
+#include <string>
+
+#include "win32/types.h"
+
+namespace pagelark::inet {
+
+void NoteAnswer(const std::string& url, int status, const std::string& location);
+void NoteFailure(const std::string& url, DWORD error);
+
+}  // namespace pagelark::inet

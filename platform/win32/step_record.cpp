@@ -1,0 +1,93 @@
+#include "win32/step_record.h"
+
+#include <mutex>
+
+namespace pagelark::step {
+namespace {
+
+struct Record {
+    std::mutex mu;
+    std::optional<Failure> write;
+    std::optional<Failure> browser;
+    std::optional<Failure> http;
+    std::optional<NestingCut> nesting;
+};
+
+Record& R() {
+    static Record* r = new Record;  // never destroyed: threads may outlive statics
+    return *r;
+}
+
+void Note(std::optional<Failure>& slot, FailureKind kind, const std::string& target,
+          const std::string& failure) {
+    if (failure.empty()) {
+        slot.reset();
+        return;
+    }
+    slot = Failure{kind, target, failure};
+}
+
+}  // namespace
+
+void Clear() {
+    Record& r = R();
+    std::lock_guard<std::mutex> lock(r.mu);
+    r.write.reset();
+    r.browser.reset();
+    r.http.reset();
+    r.nesting.reset();
+}
+
+void NoteBrowserLoad(const std::string& url, const std::string& failure) {
+    Record& r = R();
+    std::lock_guard<std::mutex> lock(r.mu);
+    Note(r.browser, FailureKind::kBrowserLoad, url, failure);
+}
+
+void NoteHttpAnswer(const std::string& url, const std::string& failure) {
+    Record& r = R();
+    std::lock_guard<std::mutex> lock(r.mu);
+    Note(r.http, FailureKind::kHttpAnswer, url, failure);
+}
+
+void NoteWriteFailure(const std::string& path, const std::string& cause) {
+    Record& r = R();
+    std::lock_guard<std::mutex> lock(r.mu);
+    // The first failed write is the one that cost the page; later ones follow from it.
+    if (!r.write)
+        r.write = Failure{FailureKind::kWrite, path, cause.empty() ? "write failed" : cause};
+}
+
+void NoteNestingCut(const std::string& url, int bound) {
+    Record& r = R();
+    std::lock_guard<std::mutex> lock(r.mu);
+    if (!r.nesting) r.nesting = NestingCut{url, bound};
+}
+
+std::optional<Failure> StepFailure() {
+    Record& r = R();
+    std::lock_guard<std::mutex> lock(r.mu);
+    if (r.write) return r.write;
+    if (r.browser) return r.browser;
+    return r.http;
+}
+
+std::optional<Failure> WriteFailure() {
+    Record& r = R();
+    std::lock_guard<std::mutex> lock(r.mu);
+    return r.write;
+}
+
+std::optional<Failure> BrowserLoadFailure() {
+    Record& r = R();
+    std::lock_guard<std::mutex> lock(r.mu);
+    return r.browser;
+}
+
+std::optional<NestingCut> FirstNestingCut() {
+    Record& r = R();
+    std::lock_guard<std::mutex> lock(r.mu);
+    return r.nesting;
+}
+
+}  // namespace pagelark::step

@@ -1,0 +1,213 @@
+// What pagelark-host tells of a failure: the first page that does not open
+// names its address and the layer's cause; a file that cannot be saved or a
+// folder that cannot be made gives the system's reason; a next page that
+// never answers is a failure with its cause in both navigation modes (in
+// the test's process, where the fetch time-outs can be shortened); a page
+// whose markup nested too deep to parse whole is named on standard error.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <sstream>
+
+#include "host/host_run.h"
+#include "host/host_test_support.h"
+#include "ie/ie.h"
+#include "ie/knobs.h"
+#include "inet/timeouts.h"
+#include "testkit/registry_scope.h"
+
+namespace {
+
+using namespace host_test;
+using pagelark::testkit::HttpResponse;
+using pagelark::testkit::HttpServer;
+
+class FirstPage : public ::testing::Test {
+  protected:
+    FirstPage() : install_(kFakeEngine) {}
+    void SetUp() override { ASSERT_TRUE(install_.ok()); }
+    ChildResult Host(const std::string& url, const std::string& folder = "") {
+        return RunChild(install_.Join("pagelark-host"),
+                        {"--url", url, "--out", folder.empty() ? install_.WorkFolder() : folder},
+                        ChildEnv(install_));
+    }
+    Install install_;
+};
+
+TEST_F(FirstPage, AFirstPageThatDoesNotOpenNamesItsCause) {
+    HttpServer server;
+    server.Route("/gone.html", HttpResponse::Status(404, "<html><body>gone</body></html>"));
+    // The server's own page of an error status is no listing either.
+    HttpResponse broken = HttpResponse::Ok(ListingPage("Error " + std::string(600, 'e'), "x"));
+    broken.status = 500;
+    server.Route("/broken.html", broken);
+    HttpResponse huge = HttpResponse::Ok(std::string((64u << 20) + 1, 'h'));
+    server.Route("/huge.html", huge);
+    const std::string folder = SampleFolder() + "/numbered";
+    struct Case {
+        std::string url;
+        std::string cause;  // after "the page cannot be displayed: "
+    };
+    const Case cases[] = {
+        {SampleFileUrl("numbered", "missing.html"), "file not found"},
+        {"file://" + folder + "/", "it is a folder, not a file"},
+        {folder, "file://" + folder + ": it is a folder, not a file"},
+        {"http://127.0.0.1:1/list.html", "Failed to connect to 127.0.0.1 port 1"},
+        {"http://no-such-host.invalid/list.html", "Could not resolve host: no-such-host.invalid"},
+        {server.Url("/gone.html"), "HTTP 404"},
+        {server.Url("/broken.html"), "HTTP 500"},
+        {server.Url("/huge.html"), "the page is larger than 64 MB"},
+    };
+    for (const Case& c : cases) {
+        ChildResult r = Host(c.url);
+        ASSERT_FALSE(r.timedOut) << c.url;
+        EXPECT_EQ(r.exitCode, 1) << c.url;
+        EXPECT_NE(
+            r.err.find("pagelark-host: " + c.url + ": the page cannot be displayed: " + c.cause),
+            std::string::npos)
+            << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+TEST_F(FirstPage, FilesAndFoldersThatCannotBeMadeGiveTheSystemsReason) {
+    const std::string url = SampleFileUrl("numbered", "page1.html");
+    // The saved page's name is taken by a folder.
+    const std::string folder = install_.WorkFolder();
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((folder + "/PageInput.html").c_str(), 0700), 0);
+    ChildResult r = Host(url);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("cannot save the page to " + folder + "/PageInput.html: Is a directory"),
+              std::string::npos)
+        << r.err;
+    // A file where a folder of the path should be.
+    pagelark::testkit::WriteFileBytes(install_.Join("file"), "x");
+    r = Host(url, install_.Join("file/below"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("cannot create the working folder " + install_.Join("file/below") +
+                         ": Not a directory"),
+              std::string::npos)
+        << r.err;
+}
+
+// 2100 elements one in the other, more than the parser is let to take.
+std::string DeepPage(const std::string& title, const std::string& next) {
+    std::string page = ListingPage(title, next);
+    const size_t end = page.find("</body>");
+    std::string deep;
+    for (int i = 0; i < 2100; ++i) deep += "<div>";
+    deep += "the bottom";
+    for (int i = 0; i < 2100; ++i) deep += "</div>";
+    return page.insert(end, deep);
+}
+
+TEST_F(FirstPage, AFirstPageNestedTooDeepIsNamed) {
+    HttpServer server;
+    server.Route("/deep.html", HttpResponse::Ok(DeepPage("Deep", "")));
+    ChildResult r = Host(server.Url("/deep.html"));
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("pagelark-host: the first page (" + server.Url("/deep.html") +
+                         "): its markup nests too deep; what lies below depth 1980 was left out"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST(LaterPage, APageNestedTooDeepIsNamed) {
+    if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
+    Install install(kRealEngine);
+    install.WriteSetting("navigate.ini", NavigateIni(1));
+    HttpServer server;
+    server.Route("/p1.html", HttpResponse::Ok(ListingPage("One", "p2.html")));
+    server.Route("/p2.html", HttpResponse::Ok(DeepPage("Two", "")));
+    ChildResult r = RunChild(install.Join("pagelark-host"),
+                             {"--url", server.Url("/p1.html"), "--out", install.WorkFolder()},
+                             ChildEnv(install), 120000);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ParsePageLines(r.out).size(), 1u) << r.out;
+    EXPECT_EQ(r.err.find("the first page ("), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("pagelark-host: page 1 (" + server.Url("/p2.html") +
+                         "): its markup nests too deep"),
+              std::string::npos)
+        << r.err;
+}
+
+// A whole run in the test's process with the real engine, on the virtual
+// clock, so the fetch time-outs can be made short.
+class InProcessRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
+        const char* old = std::getenv("PAGELARK_WORKDIR");
+        savedWork_ = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    void TearDown() override {
+        pagelark::ie::ResetKnobs();
+        if (savedWork_)
+            setenv("PAGELARK_WORKDIR", savedWork_->c_str(), 1);
+        else
+            unsetenv("PAGELARK_WORKDIR");
+    }
+    int Run(int visible, const std::string& url, const std::string& engine = kRealEngine) {
+        program_.dir().Write("navigate.ini", NavigateIni(visible));
+        pagelark::host::HostOptions options;
+        options.url = url;
+        options.out = work_.Join("work");
+        std::ostringstream out, err;
+        const int code = pagelark::host::RunHost(options, out, err, BinPath(engine));
+        out_ = out.str();
+        err_ = err.str();
+        return code;
+    }
+
+    pagelark::testkit::VirtualClock clock_;
+    pagelark::testkit::RegistryScope registry_;
+    pagelark::testkit::ProgramFolderScope program_;
+    pagelark::testkit::TempDir work_;
+    std::optional<std::string> savedWork_;
+    std::string out_, err_;
+};
+
+TEST_F(InProcessRun, ANextPageThatNeverAnswersIsAFailure) {
+    struct Case {
+        int visible;
+        const char* cause;
+    };
+    for (const Case& c :
+         {Case{1, "Operation timed out after"}, Case{0, "The operation timed out"}}) {
+        SCOPED_TRACE(c.visible);
+        HttpServer server;
+        server.Route("/p1.html", HttpResponse::Ok(ListingPage("One", "p2.html")));
+        server.Route("/p2.html", HttpResponse::Silent());
+        // The browser's load and the fetcher's three minutes, both cut short.
+        pagelark::ie::LoadKnobs quick;
+        quick.timeoutMs = 300;
+        pagelark::ie::AddUrlKnobs("/p2.html", quick);
+        pagelark::inet::ScopedTimeoutScale fast(0.002);
+        EXPECT_EQ(Run(c.visible, server.Url("/p1.html")), 1) << err_;
+        EXPECT_NE(
+            err_.find("the next page did not load: " + server.Url("/p2.html") + ": " + c.cause),
+            std::string::npos)
+            << err_;
+        EXPECT_TRUE(ParsePageLines(out_).empty()) << out_;
+        EXPECT_TRUE(pagelark::ie::BrowserWindows().empty());
+        pagelark::ie::ResetKnobs();
+    }
+}
+
+TEST_F(InProcessRun, AFirstPageThatNeverAnswersNamesTheTimeOut) {
+    HttpServer server;
+    server.Route("/p1.html", HttpResponse::Silent());
+    pagelark::ie::LoadKnobs quick;
+    quick.timeoutMs = 300;
+    pagelark::ie::SetDefaultKnobs(quick);
+    EXPECT_EQ(Run(1, server.Url("/p1.html"), kFakeEngine), 1);
+    EXPECT_NE(err_.find(server.Url("/p1.html") +
+                        ": the page cannot be displayed: Operation timed out after"),
+              std::string::npos)
+        << err_;
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+// The working folder of pagelark-host as a process: made 0700 with its
+// parents, refused when another user owns it, others may write to it, it or
+// its page folder is a link, or its paths would not fit the engine's
+// buffers; held by one capture at a time; the files of a capture never
+// written through a link. A refused folder is left exactly as it was.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <mutex>
+
+#include "host/host_test_support.h"
+
+namespace {
+
+using namespace host_test;
+using pagelark::testkit::HttpRequest;
+using pagelark::testkit::HttpResponse;
+using pagelark::testkit::ReadFileBytes;
+using pagelark::testkit::WriteFileBytes;
+
+class WorkFolderRun : public ::testing::Test {
+  protected:
+    WorkFolderRun() : install_(kFakeEngine) {}
+    void SetUp() override { ASSERT_TRUE(install_.ok()); }
+
+    ChildResult Host(const std::string& folder, std::vector<std::string> extra = {},
+                     const std::string& url = SampleFileUrl("numbered", "page1.html")) {
+        std::vector<std::string> args = {"--url", url, "--out", folder};
+        args.insert(args.end(), extra.begin(), extra.end());
+        auto env = ChildEnv(install_);
+        env["PAGELARK_FAKE_PAGES"] = "2";
+        return RunChild(install_.Join("pagelark-host"), args, env);
+    }
+
+    Install install_;
+};
+
+TEST_F(WorkFolderRun, AMissingFolderIsMadeForTheUserAlone) {
+    const std::string folder = install_.Join("jobs/2009/run1");
+    ChildResult r = Host(folder);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const std::string& made : {install_.Join("jobs"), install_.Join("jobs/2009"), folder})
+        EXPECT_EQ(ModeOf(made), 0700) << made;
+    EXPECT_TRUE(Exists(folder + "/PageInput.html"));
+    EXPECT_EQ(ParsePageLines(r.out).size(), 2u) << r.out;
+}
+
+TEST_F(WorkFolderRun, AFolderOthersMayWriteToIsRefusedUntouched) {
+    struct Case {
+        mode_t mode;
+        bool refused;
+    };
+    // Reading is no harm (captures made folders 0755 before); writing is.
+    const Case cases[] = {{0700, false}, {0750, false}, {0755, false}, {0770, true},
+                          {0707, true},  {0777, true},  {01777, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode));
+        const std::string folder = install_.Join("mode" + std::to_string(c.mode));
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+        ChildResult r = Host(folder);
+        ASSERT_FALSE(r.timedOut);
+        if (c.refused) {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_NE(
+                r.err.find("the working folder " + folder + " is refused: others may write to it"),
+                std::string::npos)
+                << r.err;
+            EXPECT_TRUE(Names(folder).empty());
+            EXPECT_TRUE(r.out.empty());
+        } else {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(ModeOf(folder), static_cast<int>(c.mode));
+        }
+    }
+}
+
+// Another user makes the folder the capture is pointed at and plants links
+// in it to a file only root may change; the capture as root refuses it.
+TEST_F(WorkFolderRun, AFolderOfAnotherUserIsRefusedAndItsLinksAreNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(chmod(install_.Folder().c_str(), 0711), 0);
+    const std::string shared = install_.Join("shared");  // as /tmp is
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const std::string secret = install_.Join("secret");
+    WriteFileBytes(secret, "root only\n");
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    const std::string folder = shared + "/jobs";
+    ASSERT_TRUE(AsOtherUser([&] {
+        return mkdir(folder.c_str(), 0755) == 0 &&
+               symlink(secret.c_str(), (folder + "/PageInput.html").c_str()) == 0 &&
+               symlink(secret.c_str(), (folder + "/Larkcore.log").c_str()) == 0 &&
+               symlink(install_.Folder().c_str(), (folder + "/PLNAVFILES").c_str()) == 0;
+    }));
+    const std::vector<std::string> planted = Names(folder);
+
+    for (const std::string& given : {folder, folder + "/", shared + "/./jobs"}) {
+        ChildResult r = Host(given);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 1) << given;
+        EXPECT_NE(r.err.find("is refused: it belongs to another user"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFileBytes(secret), "root only\n");
+        EXPECT_EQ(Names(folder), planted);
+        EXPECT_TRUE(Exists(install_.Join("pagelark-host")));  // the link's target is untouched
+    }
+}
+
+TEST_F(WorkFolderRun, LinksAsTheFolderOrItsPageFolderAreRefused) {
+    const std::string real = install_.Join("real");
+    ASSERT_EQ(mkdir(real.c_str(), 0700), 0);
+    WriteFileBytes(real + "/keep.html", "keep");
+
+    // The working folder itself is a link, even to a folder of ours.
+    const std::string link = install_.Join("link");
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    ChildResult r = Host(link);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("the working folder " + link + " is refused: it is a link"),
+              std::string::npos)
+        << r.err;
+
+    // PLNAVFILES is a link (the engine would empty the folder it points at)
+    // or not a folder at all.
+    struct Case {
+        const char* name;
+        const char* says;
+    };
+    for (const Case& c : {Case{"linked", "PLNAVFILES is refused: it is a link"},
+                          Case{"plain", "PLNAVFILES is refused: not a folder"}}) {
+        const std::string folder = install_.Join(c.name);
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        const std::string pages = folder + "/PLNAVFILES";
+        if (std::string(c.name) == "linked") {
+            ASSERT_EQ(symlink(real.c_str(), pages.c_str()), 0);
+        } else {
+            WriteFileBytes(pages, "a file");
+        }
+        r = Host(folder);
+        EXPECT_EQ(r.exitCode, 1) << c.name;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(Names(folder), std::vector<std::string>{"PLNAVFILES"});
+    }
+    EXPECT_EQ(Names(real), std::vector<std::string>{"keep.html"});
+}
+
+// The capture's own files are never written through a link that is in the
+// folder: the saved page replaces the link, the log refuses to open.
+TEST_F(WorkFolderRun, FilesOfTheCaptureNeverGoThroughALink) {
+    if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
+    Install install(kRealEngine);
+    ASSERT_TRUE(install.ok());
+    install.WriteSetting("navigate.ini", NavigateIni(1));
+    const std::string secret = install.Join("secret");
+    WriteFileBytes(secret, "keep me\n");
+    const std::string folder = install.WorkFolder();
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(secret.c_str(), (folder + "/PageInput.html").c_str()), 0);
+    ASSERT_EQ(symlink(secret.c_str(), (folder + "/Larkcore.log").c_str()), 0);
+    ChildResult r =
+        RunChild(install.Join("pagelark-host"),
+                 {"--url", SampleFileUrl("keyword", "page1.html"), "--pages", "1", "--out", folder},
+                 ChildEnv(install), 120000);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(secret), "keep me\n");
+    EXPECT_FALSE(IsLink(folder + "/PageInput.html"));
+    EXPECT_EQ(SourceUrlOf(ReadFileBytes(folder + "/PageInput.html")),
+              SampleFileUrl("keyword", "page1.html"));
+    EXPECT_TRUE(IsLink(folder + "/Larkcore.log"));
+    EXPECT_TRUE(Exists(install.OutputFolder() + "/Tempfile1.html"));
+}
+
+TEST_F(WorkFolderRun, AFolderInUseIsRefusedUntouched) {
+    const std::string folder = install_.WorkFolder();
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    WriteFileBytes(folder + "/PageInput.html", "the other run's page");
+    const int held = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    ChildResult r = Host(folder);
+    close(held);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("another capture is using " + folder), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"PageInput.html"});
+    EXPECT_EQ(ReadFileBytes(folder + "/PageInput.html"), "the other run's page");
+}
+
+// A second capture started while the first waits for its page: the second
+// is refused, the first goes on and keeps its pages.
+TEST_F(WorkFolderRun, TwoRunsOnOneFolderLeaveTheFirstWhole) {
+    pagelark::testkit::HttpServer server;
+    const std::string folder = install_.WorkFolder();
+    std::mutex mu;
+    ChildResult second;
+    server.Route("/page1.html", [&](const HttpRequest&) {
+        // The first run holds the folder while it waits for this answer.
+        ChildResult r = Host(folder);
+        std::lock_guard<std::mutex> lock(mu);
+        second = r;
+        return HttpResponse::Ok(ListingPage("First", "page2.html"));
+    });
+    ChildResult first = Host(folder, {}, server.Url("/page1.html"));
+    ASSERT_FALSE(first.timedOut);
+    std::lock_guard<std::mutex> lock(mu);
+    ASSERT_TRUE(second.started);
+    EXPECT_EQ(second.exitCode, 1) << second.err;
+    EXPECT_NE(second.err.find("another capture is using " + folder), std::string::npos)
+        << second.err;
+    EXPECT_TRUE(second.out.empty());
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(ParsePageLines(first.out).size(), 2u) << first.out;
+    EXPECT_EQ(SourceUrlOf(ReadFileBytes(folder + "/PageInput.html")), server.Url("/page1.html"));
+}
+
+// The engine's paths hold 259 bytes: the log, and the page files up to the
+// last number the run can reach (MAXPAGES counts the host's first page;
+// without any bound five digits are allowed for).
+TEST_F(WorkFolderRun, AFolderTooLongForTheEnginesPathsIsRefusedFirst) {
+    // "/PLNAVFILES/Tempfile" + N + ".html" adds 25 bytes and N's digits.
+    struct Case {
+        size_t length;
+        int maxPages;  // navigate.ini
+        std::vector<std::string> extra;
+        bool refused;
+        const char* longest;  // the path the refusal names
+    };
+    const Case cases[] = {
+        {232, 100, {}, false, ""},
+        {233, 100, {}, true, "/PLNAVFILES/Tempfile99.html would take 260"},
+        {233, 100, {"--pages", "9"}, false, ""},
+        {234, 100, {"--pages", "9"}, true, "/PLNAVFILES/Tempfile9.html would take 260"},
+        {233, 10, {}, false, ""},
+        {234, 1, {}, true, "/PLNAVFILES/Tempfile1.html would take 260"},
+        {229, 0, {}, false, ""},
+        {230, 0, {}, true, "/PLNAVFILES/Tempfile99999.html would take 260"},
+        {246, 100, {"--test"}, false, ""},
+        {247, 100, {"--test"}, true, "/Larkcore.log would take 260"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " " + std::to_string(c.maxPages));
+        install_.WriteSetting("navigate.ini", NavigateIni(1, c.maxPages));
+        // Folders of up to 50 bytes, below a base that is made shorter.
+        std::string folder = install_.Join("f" + std::to_string(c.length));
+        while (folder.size() + 52 < c.length) folder += "/" + std::string(50, 'd');
+        ASSERT_LT(folder.size(), c.length);
+        folder += "/" + std::string(c.length - folder.size() - 1, 'e');
+        ASSERT_EQ(folder.size(), c.length);
+        std::vector<std::string> extra = c.extra;
+        ChildResult r = Host(folder, extra);
+        ASSERT_FALSE(r.timedOut);
+        if (c.refused) {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_NE(r.err.find("is too long: the engine's paths hold at most 259 bytes"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find(c.longest), std::string::npos) << r.err;
+            EXPECT_FALSE(Exists(install_.Join("f" + std::to_string(c.length))));
+        } else {
+            EXPECT_EQ(r.exitCode, c.extra.empty() || c.extra[0] != "--test" ? 0 : 1) << r.err;
+            EXPECT_TRUE(Exists(folder + "/PageInput.html")) << r.err;
+        }
+        // The program's own folder never receives the pages.
+        EXPECT_FALSE(Exists(install_.Join("PLNAVFILES")));
+    }
+}
+
+}  // namespace
