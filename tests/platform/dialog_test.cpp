@@ -1,8 +1,10 @@
 // CDialog on a registered template: the message order from creation to
 // destruction, message maps with reflection, data exchange, the keys of
-// the dialog manager and PreTranslateMessage, and EndDialog's result.
+// the dialog manager and PreTranslateMessage, EndDialog's result, and
+// Cancel at once when nobody is there to answer.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -217,6 +219,24 @@ TEST(Dialog, CloseBoxCancels) {
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(dlg.log.back(), "OnDestroy");
     EXPECT_NE(std::find(dlg.log.begin(), dlg.log.end(), "OnCancel"), dlg.log.end());
+}
+
+TEST(Dialog, NobodyToAnswerGivesCancelWithoutMakingTheDialog) {
+    const char* old = std::getenv("PAGELARK_UI");
+    const std::string saved = old ? old : "";
+    setenv("PAGELARK_UI", "none", 1);
+    VirtualClock clock;
+    CTestDlg dlg;
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(GetTickCount64() - start, 0u);
+    EXPECT_TRUE(dlg.log.empty()) << "not created, so nothing of it ran: " << dlg.log.front();
+    EXPECT_EQ(FindWindowA(nullptr, "Test Dialog"), nullptr);
+    if (old) {
+        setenv("PAGELARK_UI", saved.c_str(), 1);
+    } else {
+        unsetenv("PAGELARK_UI");
+    }
 }
 
 TEST(Dialog, MissingTemplateGivesMinusOne) {
