@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -87,31 +86,6 @@ struct ScriptedExtraKeyword {
         ++reads;
         return CString(std::string_view(value));
     }
-};
-
-// PAGELARK_UI=none for a scope: nobody answers the dialogs, even when the
-// test was started from a terminal.
-class NobodyAtTheScreen {
-  public:
-    NobodyAtTheScreen() {
-        const char* old = std::getenv("PAGELARK_UI");
-        had_ = old != nullptr;
-        if (had_) saved_ = old;
-        setenv("PAGELARK_UI", "none", 1);
-    }
-    ~NobodyAtTheScreen() {
-        if (had_) {
-            setenv("PAGELARK_UI", saved_.c_str(), 1);
-        } else {
-            unsetenv("PAGELARK_UI");
-        }
-    }
-    NobodyAtTheScreen(const NobodyAtTheScreen&) = delete;
-    NobodyAtTheScreen& operator=(const NobodyAtTheScreen&) = delete;
-
-  private:
-    bool had_ = false;
-    std::string saved_;
 };
 
 class EngineStateTest : public ::testing::Test {

@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "engine_test_support.h"
 #include "testkit/scripted_user.h"
 #include "testkit/testkit.h"
 #include "win32/window_internal.h"
 
 namespace {
 
-using pagelark::enginetest::NobodyAtTheScreen;
+using pagelark::testkit::NobodyAtTheScreen;
 using pagelark::testkit::ScriptedUser;
 using pagelark::testkit::VirtualClock;
 

@@ -126,7 +126,7 @@ TEST_F(LetterBarForms, WithNobodyAtTheScreenTheDialogDeclinesAtOnce) {
     for (const Case& c : cases) {
         ResetAll();
         SetItemPicker(nullptr);
-        pagelark::enginetest::NobodyAtTheScreen nobody;
+        pagelark::testkit::NobodyAtTheScreen nobody;
         pagelark::testkit::VirtualClock clock;
         SetSource(c.source);
         ItemList items;

@@ -4,7 +4,6 @@
 // Cancel at once when nobody is there to answer.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -222,9 +221,7 @@ TEST(Dialog, CloseBoxCancels) {
 }
 
 TEST(Dialog, NobodyToAnswerGivesCancelWithoutMakingTheDialog) {
-    const char* old = std::getenv("PAGELARK_UI");
-    const std::string saved = old ? old : "";
-    setenv("PAGELARK_UI", "none", 1);
+    pagelark::testkit::NobodyAtTheScreen nobody;
     VirtualClock clock;
     CTestDlg dlg;
     const ULONGLONG start = GetTickCount64();
@@ -232,11 +229,6 @@ TEST(Dialog, NobodyToAnswerGivesCancelWithoutMakingTheDialog) {
     EXPECT_EQ(GetTickCount64() - start, 0u);
     EXPECT_TRUE(dlg.log.empty()) << "not created, so nothing of it ran: " << dlg.log.front();
     EXPECT_EQ(FindWindowA(nullptr, "Test Dialog"), nullptr);
-    if (old) {
-        setenv("PAGELARK_UI", saved.c_str(), 1);
-    } else {
-        unsetenv("PAGELARK_UI");
-    }
 }
 
 TEST(Dialog, MissingTemplateGivesMinusOne) {
