@@ -1,9 +1,11 @@
 // CItemPickDlg: the small modal dialog in which the user confirms which
 // element of a page sequence to click. A drop-down list offers the texts,
 // the first preselected; OK (or Enter) takes the selected text, Cancel (or
-// Escape) takes none. Nobody answering is the normal case inside the host,
-// so the dialog counts down in 100 ms ticks and confirms its current choice
-// by itself after 51.1 s, showing the seconds left in a read-only field.
+// Escape) takes none. A person who is there but does not answer is not
+// waited for long: the dialog counts down in 100 ms ticks and confirms its
+// current choice by itself after 51.1 s, showing the seconds left in a
+// read-only field. With nobody at the screen at all it is not shown and
+// answers Cancel at once (the dialog layer's rule for every modal dialog).
 // The offered texts belong to the caller and must outlive DoModal. Runs on
 // the engine's calling thread.
 #pragma once

@@ -100,5 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_REQUIRE(markup.IsEmpty());
     }
     pagelark::inet::SetCredentialsPrompt({});
+    // The server's side ends within the input too: libFuzzer runs its leak
+    // check when an input allocated more than it freed, and gives the check
+    // up for the rest of the run after a thousand checks that found nothing.
+    server.WaitIdle(5000);
     return 0;
 }

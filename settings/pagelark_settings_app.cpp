@@ -1,6 +1,7 @@
 // Start-up of the options program.
 #include "pagelark_settings_app.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "pagelark_settings_dlg.h"
@@ -15,6 +16,12 @@ int CPagelarkSettingsApp::ActivateRunningInstance() {
     if (running) {
         BringWindowToTop(running);
         SetForegroundWindow(running);
+        // Said on standard error as well: with nobody at the screen, or a
+        // window on another terminal, the start would otherwise end unseen.
+        std::fprintf(stderr,
+                     "%s: the options are already open (window \"%s\"); not started again\n",
+                     m_pszAppName ? m_pszAppName : "PagelarkSettings", PL_OPTIONS_CAPTION);
+        std::fflush(stderr);
         std::exit(1);
     }
     return 1;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "afx/app.h"
+#include "ui/front_end.h"
 #include "win32/window_internal.h"
 
 // ---- CDataExchange ----
@@ -219,6 +220,23 @@ HWND SafeOwner(CWnd* parent) {
 INT_PTR CDialog::DoModal() {
     pagelark::win::DialogTemplate t;
     if (!pagelark::win::FindDialogTemplate(static_cast<int>(m_nIDTemplate), &t)) return -1;
+    // With nobody at the screen the dialog is not made at all: like a
+    // message box it takes the safe answer at once, and nothing in it can
+    // wait for a person who is not there or answer for one.
+    if (pagelark::ui::CurrentAnswerer() == pagelark::ui::Answerer::Nobody) {
+        // A dialog program ends with its main dialog: one line tells why
+        // it showed nothing.
+        CWinApp* app = AfxGetApp();
+        if (app && app->m_pMainWnd == this) {
+            std::fprintf(stderr,
+                         "%s: nobody at the screen to answer \"%s\" (no terminal, or "
+                         "PAGELARK_UI=none): closed as with Cancel\n",
+                         app->m_pszAppName ? app->m_pszAppName : "program", t.caption.c_str());
+            std::fflush(stderr);
+        }
+        m_nModalResult = IDCANCEL;
+        return m_nModalResult;
+    }
     t.style &= ~static_cast<DWORD>(WS_VISIBLE);  // the modal loop shows it
     HWND owner = SafeOwner(m_pParentWnd);
     if (owner == m_hWnd) owner = nullptr;

@@ -6,7 +6,10 @@
 // with the result DoModal returns. Enter gives IDOK (or the focused or
 // default button), Escape IDCANCEL; their base handlers end the dialog.
 // CDataExchange and the DDX_ functions move data between members and
-// controls. A dialog runs on the thread that calls DoModal.
+// controls. A dialog runs on the thread that calls DoModal. With nobody to
+// answer (no scripted user, no person at the terminal) DoModal shows
+// nothing and gives IDCANCEL at once, as a message box takes its safe
+// answer.
 #pragma once
 
 #include "afx/exception.h"

@@ -12,7 +12,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -225,12 +227,19 @@ struct HttpServer::Impl {
     std::vector<std::pair<std::string, std::string>> folders;  // prefix, folder
     HttpResponse fallback = HttpResponse::Status(404);
     std::vector<HttpRequest> requests;
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    std::vector<Worker> workers;
-    size_t active = 0;
+    // Connections are served by threads the server keeps for its whole
+    // life: an idle one takes the next connection, and a new one is started
+    // only while every one is busy. A thread per connection would make a
+    // long run go through thread ids so fast that the system hands out ids
+    // of the process's own ended threads again, and LeakSanitizer does not
+    // scan a live thread whose id an ended one of the process had: what
+    // such a thread held was reported as leaked.
+    std::condition_variable work;   // a connection waits, or the server stops
+    std::condition_variable quiet;  // nothing is served or waiting any more
+    std::deque<Fd> waiting;         // accepted, not yet taken
+    std::vector<std::thread> workers;
+    size_t idle = 0;  // workers waiting for a connection
+    size_t busy = 0;  // connections being served
 
     // Waits until fd is ready for `events`, the server stops, or timeoutMs
     // passes. True only when fd is ready.
@@ -401,20 +410,26 @@ struct HttpServer::Impl {
                 }
             }
         }
-        std::lock_guard<std::mutex> lock(mu);
-        --active;
     }
 
-    // Joins the connection threads that have ended (called under mu), so a
-    // long-lived server does not keep one thread per connection it served.
-    void ReapFinished() {
-        for (auto it = workers.begin(); it != workers.end();) {
-            if (it->done->load()) {
-                it->thread.join();
-                it = workers.erase(it);
-            } else {
-                ++it;
-            }
+    // One kept connection thread: serves the connections waiting, one at a
+    // time, until the server stops (connections still waiting then are
+    // closed unserved).
+    void Work() {
+        std::unique_lock<std::mutex> lock(mu);
+        for (;;) {
+            ++idle;
+            work.wait(lock, [this] { return stopping || !waiting.empty(); });
+            --idle;
+            if (stopping) return;
+            Fd conn = std::move(waiting.front());
+            waiting.pop_front();
+            ++busy;
+            lock.unlock();
+            Serve(std::move(conn));
+            lock.lock();
+            --busy;
+            if (busy == 0 && waiting.empty()) quiet.notify_all();
         }
     }
 
@@ -424,15 +439,10 @@ struct HttpServer::Impl {
             Fd conn(::accept4(listener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
             if (conn.Get() < 0) continue;
             std::lock_guard<std::mutex> lock(mu);
-            ReapFinished();
-            if (active >= kMaxConnections) continue;  // closes conn
-            ++active;
-            auto done = std::make_shared<std::atomic<bool>>(false);
-            std::thread t([this, done, c = std::move(conn)]() mutable {
-                Serve(std::move(c));
-                done->store(true);
-            });
-            workers.push_back({std::move(t), std::move(done)});
+            if (stopping || busy + waiting.size() >= kMaxConnections) continue;  // closes conn
+            waiting.push_back(std::move(conn));
+            if (idle < waiting.size()) workers.emplace_back([this] { Work(); });
+            work.notify_one();
         }
     }
 };
@@ -458,16 +468,18 @@ HttpServer::HttpServer() : impl_(std::make_unique<Impl>()) {
 }
 
 HttpServer::~HttpServer() {
-    impl_->stopping = true;
+    {
+        // Under the lock, so that no worker misses the word between its
+        // look at `stopping` and its wait.
+        std::lock_guard<std::mutex> lock(impl_->mu);
+        impl_->stopping = true;
+    }
+    impl_->work.notify_all();
     uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(impl_->stopEvent.Get(), &one, sizeof one);
+    // Once the acceptor has ended, no worker is added any more.
     impl_->acceptor.join();
-    std::vector<Impl::Worker> workers;
-    {
-        std::lock_guard<std::mutex> lock(impl_->mu);
-        workers.swap(impl_->workers);
-    }
-    for (auto& w : workers) w.thread.join();
+    for (std::thread& w : impl_->workers) w.join();
 }
 
 uint16_t HttpServer::Port() const { return impl_->port; }
@@ -475,6 +487,12 @@ uint16_t HttpServer::Port() const { return impl_->port; }
 std::string HttpServer::HostPort() const { return "127.0.0.1:" + std::to_string(impl_->port); }
 
 std::string HttpServer::Url(const std::string& path) const { return "http://" + HostPort() + path; }
+
+bool HttpServer::WaitIdle(int timeoutMs) const {
+    std::unique_lock<std::mutex> lock(impl_->mu);
+    return impl_->quiet.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                 [this] { return impl_->busy == 0 && impl_->waiting.empty(); });
+}
 
 void HttpServer::Route(const std::string& path, HttpResponse response) {
     Route(path, [response](const HttpRequest&) { return response; });

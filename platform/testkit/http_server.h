@@ -1,12 +1,14 @@
 // A loopback HTTP/1.1 server for tests: binds 127.0.0.1 on a port the system
 // picks, answers scripted responses per path and records every request it
 // receives (method, target, headers, body) for the test to inspect.
-// The server owns its threads (one per open connection, joined once it
-// ends); it starts in the constructor and stops and joins them all in the
-// destructor, also when a connection is still held open by a silent route. Routes may be changed
-// from the test thread while the server runs. Every wait of the server is real time and bounded; it
-// never touches the layer's clock, so a client that waits on it must hold clock::Busy while it does
-// real I/O.
+// The server owns its threads: connections are served by threads it keeps
+// (one more is started only while every one is busy, at most 64 connections
+// at once); it starts in the constructor and stops and joins them all in
+// the destructor, also when a connection is still held open by a silent
+// route. Routes may be changed from the test thread while the server runs.
+// Every wait of the server is real time and bounded; it never touches the
+// layer's clock, so a client that waits on it must hold clock::Busy while
+// it does real I/O.
 #pragma once
 
 #include <cstdint>
@@ -89,6 +91,12 @@ class HttpServer {
     void ServeFolder(const std::string& prefix, const std::string& folder);
     // The answer for a target without a route (default: 404, empty body).
     void SetDefault(HttpResponse response);
+
+    // Waits, at most timeoutMs of real time, until no connection that the
+    // server has accepted is served or waits to be (its thread waits for
+    // the next one); false on time-out. A connection the server has not yet
+    // accepted does not count.
+    bool WaitIdle(int timeoutMs) const;
 
     // Every request received so far, in the order they arrived.
     std::vector<HttpRequest> Requests() const;

@@ -50,6 +50,21 @@ void TempDir::Write(const std::string& name, const std::string& bytes) const {
 
 std::string TempDir::Read(const std::string& name) const { return ReadFileBytes(Join(name)); }
 
+NobodyAtTheScreen::NobodyAtTheScreen() {
+    const char* old = std::getenv("PAGELARK_UI");
+    had_ = old != nullptr;
+    if (had_) saved_ = old;
+    setenv("PAGELARK_UI", "none", 1);
+}
+
+NobodyAtTheScreen::~NobodyAtTheScreen() {
+    if (had_) {
+        setenv("PAGELARK_UI", saved_.c_str(), 1);
+    } else {
+        unsetenv("PAGELARK_UI");
+    }
+}
+
 std::string ReadFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;

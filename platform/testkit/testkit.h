@@ -53,6 +53,21 @@ private:
     TempDir dir_;
 };
 
+// PAGELARK_UI=none for the scope, the old value back afterwards: no dialog
+// of the test reaches a terminal it was started from, and none waits unless
+// a scripted user is there to answer.
+class NobodyAtTheScreen {
+public:
+    NobodyAtTheScreen();
+    ~NobodyAtTheScreen();
+    NobodyAtTheScreen(const NobodyAtTheScreen&) = delete;
+    NobodyAtTheScreen& operator=(const NobodyAtTheScreen&) = delete;
+
+private:
+    bool had_ = false;
+    std::string saved_;
+};
+
 // Reads a whole file; empty when missing.
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);

@@ -57,27 +57,43 @@ std::string Unescape(const std::string& s) {
     return out;
 }
 
-unsigned long long ProcessStart(DWORD pid) {
+// The state letter (field 3) and the start time (field 22) of a process,
+// from /proc; false when it cannot be read.
+bool ReadProcessStat(DWORD pid, char* state, unsigned long long* start) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
-    if (!std::getline(in, line)) return 0;
+    if (!std::getline(in, line)) return false;
     // The command name is in parentheses and may hold blanks: count fields
-    // from the last ")" on. The start time is field 22; ")" ends field 2.
+    // from the last ")" on, which ends field 2.
     size_t close = line.rfind(')');
-    if (close == std::string::npos) return 0;
+    if (close == std::string::npos) return false;
     std::istringstream rest(line.substr(close + 1));
     std::string field;
     for (int i = 3; i <= 22; ++i) {
-        if (!(rest >> field)) return 0;
+        if (!(rest >> field)) return false;
+        if (i == 3) *state = field.empty() ? '?' : field[0];
     }
-    return std::strtoull(field.c_str(), nullptr, 10);
+    *start = std::strtoull(field.c_str(), nullptr, 10);
+    return true;
+}
+
+unsigned long long ProcessStart(DWORD pid) {
+    char state = '?';
+    unsigned long long start = 0;
+    return ReadProcessStat(pid, &state, &start) ? start : 0;
 }
 
 bool ProcessAlive(DWORD pid, unsigned long long start) {
     if (pid == 0) return false;
     if (kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+    char state = '?';
+    unsigned long long started = 0;
+    if (!ReadProcessStat(pid, &state, &started)) return start == 0;
+    // A process that has ended but is not yet reaped by its parent (a
+    // zombie) still answers kill(); its windows are gone all the same.
+    if (state == 'Z' || state == 'X') return false;
     // A process id can be taken again by a later process: its start time tells.
-    return start == 0 || ProcessStart(pid) == start;
+    return start == 0 || started == start;
 }
 
 unsigned long long OwnStart() {

@@ -1,6 +1,7 @@
 // The item-pick dialog: the countdown and its confirmation by itself, a
-// pick by the user, Cancel and Escape, one entry, an empty list, and two
-// dialogs in a row. Everything runs on the virtual clock.
+// pick by the user, Cancel and Escape, one entry, an empty list, two
+// dialogs in a row, and Cancel at once with nobody at the screen.
+// Everything runs on the virtual clock.
 #include "item_pick_dialog.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 namespace {
 
+using pagelark::testkit::NobodyAtTheScreen;
 using pagelark::testkit::ScriptedUser;
 using pagelark::testkit::VirtualClock;
 
@@ -179,13 +181,31 @@ TEST(ItemPickDialog, EmptyListAndNoItemsChooseNothing) {
     }
 }
 
-TEST(ItemPickDialog, UnattendedEmptyListClosesItselfWithNothing) {
+TEST(ItemPickDialog, NobodyAtTheScreenGetsCancelAtOnceAndNoGuess) {
+    for (bool empty : {false, true}) {
+        NobodyAtTheScreen nobody;
+        VirtualClock clock;
+        CStringArray items = empty ? Items({}) : Items({"1", "2", "3"});
+        PickRun run = RunPick(&items);
+        EXPECT_EQ(run.result, IDCANCEL) << empty;
+        EXPECT_EQ(run.chosenResult, 0) << empty << ": the first entry is never taken for nobody";
+        EXPECT_EQ(run.chosen, "untouched") << empty;
+        EXPECT_EQ(run.closedAfterMs, 0u) << empty << ": not one tick of the countdown";
+        EXPECT_EQ(CItemPickDlg::GetCountdown(), 601) << empty;
+        EXPECT_EQ(FindWindowA("#32770", "Pagelark"), nullptr) << empty;
+    }
+}
+
+TEST(ItemPickDialog, AScriptedUserCountsAsSomebodyWhateverTheEnvironment) {
+    NobodyAtTheScreen nobody;
     VirtualClock clock;
-    CStringArray items;
+    CStringArray items = Items({"1", "2"});
+    ScriptedUser user;
+    user.At(2500).ExpectTitle("Pagelark").Select(IDC_ITEM_COMBO, 1);
     PickRun run = RunPick(&items);
     EXPECT_EQ(run.result, IDOK);
-    EXPECT_EQ(run.chosenResult, 0);
-    EXPECT_EQ(run.closedAfterMs, 51100u);
+    EXPECT_EQ(run.chosen, "2");
+    EXPECT_EQ(run.closedAfterMs, 51100u) << "the countdown runs as before";
 }
 
 TEST(ItemPickDialog, TwoDialogsInARowEachCountFrom601) {
@@ -200,6 +220,8 @@ TEST(ItemPickDialog, TwoDialogsInARowEachCountFrom601) {
         EXPECT_EQ(first.result, IDCANCEL);
         EXPECT_EQ(CItemPickDlg::GetCountdown(), 601 - 50);
     }
+    // A user who only looks: the second countdown runs out by itself.
+    ScriptedUser watcher;
     PickRun second = RunPick(&items);
     EXPECT_EQ(second.result, IDOK);
     EXPECT_EQ(second.chosen, "x");

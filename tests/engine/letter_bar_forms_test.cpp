@@ -1,7 +1,8 @@
 // The first page of a letter index, in the forms such a bar takes on real
 // sites: which of them the letter identifier resolves by itself (the
 // current page's own link, or the letter read out of the page's address)
-// and which leave it to the user, whom the item-pick dialog asks once.
+// and which leave it to the user, whom the item-pick dialog asks once
+// (and, with nobody at the screen, does not ask at all).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "alpha_identifier.h"
 #include "engine_test_support.h"
 #include "navigation_context.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -105,6 +107,38 @@ TEST_F(LetterBarForms, FirstPageOfARun) {
             EXPECT_EQ(GetNavigationContext()->GetSeqElementText().str(), c.next) << c.name;
         }
         EXPECT_EQ(GetNavigationContext()->IsUserPickAllowed(), 0) << c.name;
+    }
+}
+
+TEST_F(LetterBarForms, WithNobodyAtTheScreenTheDialogDeclinesAtOnce) {
+    // The real item-pick dialog, not the scripted answer: the forms that
+    // leave it to the user go on as after a Cancel, without a countdown.
+    struct Case {
+        const char* name;
+        const char* pattern;
+        const char* source;
+    } cases[] = {
+        {"page named by the letter alone", "%l.html", "file:///srv/letters/a.html"},
+        {"absolute links, letter alone", "http://dir.example/letters/%L.html",
+         "http://dir.example/letters/A.html"},
+        {"prefixed small letter", "list-%l.html", "file:///srv/letters/list-a.html"},
+    };
+    for (const Case& c : cases) {
+        ResetAll();
+        SetItemPicker(nullptr);
+        pagelark::testkit::NobodyAtTheScreen nobody;
+        pagelark::testkit::VirtualClock clock;
+        SetSource(c.source);
+        ItemList items;
+        BuildPage(items, 'A', false, c.pattern);
+        const ULONGLONG start = GetTickCount64();
+        CNextAlphaIdentifier id;
+        const int index = id.GetNextElementIndex(items.get());
+        EXPECT_EQ(GetTickCount64() - start, 0u) << c.name << ": nothing waited";
+        EXPECT_EQ(items.TextAt(index), "<none>") << c.name << ": no letter guessed";
+        EXPECT_EQ(ScriptedPick::calls, 0) << c.name;
+        EXPECT_EQ(GetNavigationContext()->IsUserPickAllowed(), 0) << c.name;
+        EXPECT_EQ(GetNavigationContext()->GetSeqElementText().str(), "") << c.name;
     }
 }
 

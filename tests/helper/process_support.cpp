@@ -100,6 +100,10 @@ ChildProcess::~ChildProcess() {
         if (fd >= 0) close(fd);
 }
 
+void ChildProcess::Signal(int sig) {
+    if (pid_ > 0 && !ended_) kill(pid_, sig);
+}
+
 // Reads what the child wrote and notes its end, for at most ms.
 void ChildProcess::Collect(int ms) {
     pollfd fds[3];

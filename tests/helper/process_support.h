@@ -54,6 +54,10 @@ class ChildProcess {
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    // Sends the child a signal. It is not reaped here: until a wait, a
+    // child that the signal ended stays a zombie.
+    void Signal(int sig);
     // Waits up to ms for the child to end: its exit code, -1 when killed
     // on time-out or by a signal.
     int Wait(int ms);

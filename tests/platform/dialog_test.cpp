@@ -1,6 +1,7 @@
 // CDialog on a registered template: the message order from creation to
 // destruction, message maps with reflection, data exchange, the keys of
-// the dialog manager and PreTranslateMessage, and EndDialog's result.
+// the dialog manager and PreTranslateMessage, EndDialog's result, and
+// Cancel at once when nobody is there to answer.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -217,6 +218,17 @@ TEST(Dialog, CloseBoxCancels) {
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(dlg.log.back(), "OnDestroy");
     EXPECT_NE(std::find(dlg.log.begin(), dlg.log.end(), "OnCancel"), dlg.log.end());
+}
+
+TEST(Dialog, NobodyToAnswerGivesCancelWithoutMakingTheDialog) {
+    pagelark::testkit::NobodyAtTheScreen nobody;
+    VirtualClock clock;
+    CTestDlg dlg;
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(GetTickCount64() - start, 0u);
+    EXPECT_TRUE(dlg.log.empty()) << "not created, so nothing of it ran: " << dlg.log.front();
+    EXPECT_EQ(FindWindowA(nullptr, "Test Dialog"), nullptr);
 }
 
 TEST(Dialog, MissingTemplateGivesMinusOne) {

@@ -1,4 +1,5 @@
-// The loopback test server, driven by a plain socket client.
+// The loopback test server, driven by a plain socket client; its kept
+// connection threads, also under the leak check of the sanitizer builds.
 #include "testkit/http_server.h"
 
 #include <arpa/inet.h>
@@ -6,9 +7,17 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "testkit/testkit.h"
 
@@ -42,10 +51,12 @@ std::string Exchange(const HttpServer& server, const std::string& request, int w
     return out;
 }
 
-std::string Get(const HttpServer& server, const std::string& target,
-                const std::string& extra = "") {
-    return Exchange(server, "GET " + target + " HTTP/1.1\r\nHost: " + server.HostPort() + "\r\n" +
-                                extra + "\r\n");
+std::string Get(const HttpServer& server, const std::string& target, const std::string& extra = "",
+                int waitMs = 3000) {
+    return Exchange(
+        server,
+        "GET " + target + " HTTP/1.1\r\nHost: " + server.HostPort() + "\r\n" + extra + "\r\n",
+        waitMs);
 }
 
 std::string StatusLine(const std::string& response) {
@@ -209,6 +220,93 @@ TEST(HttpServerTest, ServesManyConnectionsOneAfterAnother) {
     server.Route("/n", HttpResponse::Ok("n"));
     for (int i = 0; i < 200; ++i) ASSERT_EQ(Body(Get(server, "/n")), "n") << i;
     EXPECT_EQ(server.CountRequests("/n"), 200);
+}
+
+long ThreadId() { return static_cast<long>(::syscall(SYS_gettid)); }
+
+TEST(HttpServerTest, KeepsItsConnectionThreads) {
+    HttpServer server;
+    std::mutex mu;
+    std::set<long> threads;
+    server.Route("/who", [&](const HttpRequest&) {
+        std::lock_guard<std::mutex> lock(mu);
+        threads.insert(ThreadId());
+        return HttpResponse::Ok("me");
+    });
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(Body(Get(server, "/who")), "me") << i;
+        ASSERT_TRUE(server.WaitIdle(5000)) << i;
+    }
+    EXPECT_EQ(threads.size(), 1u) << "one connection at a time: one thread serves them all";
+}
+
+TEST(HttpServerTest, ConnectionsAtOnceEachGetAThread) {
+    HttpServer server;
+    std::mutex mu;
+    std::condition_variable cv;
+    int inside = 0;
+    bool release = false;
+    server.Route("/wait", [&](const HttpRequest&) {
+        std::unique_lock<std::mutex> lock(mu);
+        ++inside;
+        cv.notify_all();
+        cv.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+        return HttpResponse::Ok("done");
+    });
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 3; ++i)
+        clients.emplace_back([&] { EXPECT_EQ(Body(Get(server, "/wait", "", 15000)), "done"); });
+    {
+        std::unique_lock<std::mutex> lock(mu);
+        EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return inside == 3; }))
+            << "three handlers at once";
+        release = true;
+        cv.notify_all();
+    }
+    for (std::thread& c : clients) c.join();
+    EXPECT_TRUE(server.WaitIdle(5000));
+}
+
+// LeakSanitizer (present in the sanitizer builds) does not scan a live
+// thread whose system thread id an ended thread of the process had before.
+// A server that starts a thread per connection soon runs into that in a
+// long run, and what the connection's thread holds is reported as leaked.
+// Here the id is handed out again on purpose (the next id of the pid
+// namespace is set to that of an ended thread), and the leak check runs
+// while a connection is being served.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
+TEST(HttpServerTest, LeakCheckSeesTheConnectionBeingServed) {
+    if (!__lsan_do_recoverable_leak_check) GTEST_SKIP() << "not a sanitizer build";
+    HttpServer server;
+    long firstThread = 0;
+    server.Route("/first", [&](const HttpRequest&) {
+        firstThread = ThreadId();
+        return HttpResponse::Ok("first");
+    });
+    ASSERT_EQ(Body(Get(server, "/first")), "first");
+    ASSERT_TRUE(server.WaitIdle(5000));
+
+    // A thread that has ended, and its id made the next to be handed out.
+    long endedThread = 0;
+    std::thread([&] { endedThread = ThreadId(); }).join();
+    {
+        std::ofstream next("/proc/sys/kernel/ns_last_pid");
+        next << endedThread - 1;
+        next.flush();
+        if (!next) GTEST_SKIP() << "the next thread id cannot be chosen here";
+    }
+    int leaks = -1;
+    long servedBy = 0;
+    server.Route("/check", [&](const HttpRequest&) {
+        servedBy = ThreadId();
+        leaks = __lsan_do_recoverable_leak_check();
+        return HttpResponse::Ok("checked");
+    });
+    ASSERT_EQ(Body(Get(server, "/check", "X-Padding: " + std::string(300, 'p') + "\r\n")),
+              "checked");
+    EXPECT_EQ(servedBy, firstThread) << "served by the thread kept from the first connection";
+    EXPECT_EQ(leaks, 0) << "the request held by the serving thread was taken for a leak";
 }
 
 TEST(HttpServerTest, MalformedRequestIsDropped) {

@@ -1,7 +1,8 @@
 // pagelark-pick [--out FILE] TEXT...: the item-pick dialog over the texts;
 // prints "chosen: <text>" or "nothing chosen" (and writes the chosen text
-// to FILE when given). In a terminal a person answers; without one the
-// dialog counts down and confirms by itself.
+// to FILE when given). In a terminal a person answers (or the dialog
+// confirms its choice by itself after its countdown); without one it is
+// not shown and nothing is chosen.
 #include <cstdio>
 #include <cstring>
 #include <string>
