@@ -234,6 +234,7 @@ INT_PTR CDialog::DoModal() {
                          app->m_pszAppName ? app->m_pszAppName : "program", t.caption.c_str());
             std::fflush(stderr);
         }
+        pagelark::ui::RecordUnansweredDialog(t.caption);
         m_nModalResult = IDCANCEL;
         return m_nModalResult;
     }

@@ -67,6 +67,28 @@ void ClearRecordedMessageBoxes() {
     Log().clear();
 }
 
+namespace {
+std::vector<std::string>& Unanswered() {
+    static std::vector<std::string> captions;
+    return captions;
+}
+}  // namespace
+
+void RecordUnansweredDialog(const std::string& caption) {
+    std::lock_guard<std::mutex> lock(LogMu());
+    Unanswered().push_back(caption);
+}
+
+std::vector<std::string> RecordedUnansweredDialogs() {
+    std::lock_guard<std::mutex> lock(LogMu());
+    return Unanswered();
+}
+
+void ClearRecordedUnansweredDialogs() {
+    std::lock_guard<std::mutex> lock(LogMu());
+    Unanswered().clear();
+}
+
 int SafeAnswer(UINT type) {
     switch (type & 0xF) {
         case MB_OK:

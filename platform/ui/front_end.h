@@ -32,6 +32,12 @@ void RecordMessageBox(const MessageBoxRecord& record);
 std::vector<MessageBoxRecord> RecordedMessageBoxes();
 void ClearRecordedMessageBoxes();
 
+// The captions of the modal dialogs that nobody was there to answer and
+// that closed as with Cancel, for tests.
+void RecordUnansweredDialog(const std::string& caption);
+std::vector<std::string> RecordedUnansweredDialogs();
+void ClearRecordedUnansweredDialogs();
+
 // What a plain top-level window painted (its title and the texts it drew):
 // a person at the terminal sees it in a frame, otherwise it is printed as
 // one line "title: text" on standard error. With a scripted user it is left

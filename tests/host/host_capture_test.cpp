@@ -13,6 +13,7 @@
 #include "host/host_page.h"
 #include "host/host_test_support.h"
 #include "testkit/registry_scope.h"
+#include "ui/front_end.h"
 #include "win32/clock.h"
 
 namespace {
@@ -114,13 +115,8 @@ struct Capture {
     std::vector<std::string> markupPaths;
     std::string outputFolder;
     std::string log;
-    ULONGLONG longestStepMs = 0;  // virtual time of the longest engine step (in process)
+    std::vector<std::string> unanswered;  // dialogs nobody was there to answer (in process)
 };
-
-// Nobody answers the item-pick dialog in a capture: it counts down from
-// 601 ticks of 100 ms and confirms its choice by itself at 90 ticks, so a
-// step that asks takes at least this long.
-constexpr ULONGLONG kItemPickWaitMs = (601 - 90) * 100;
 
 // The address part a page must show in that mode.
 std::string AddressPart(const std::string& parts, bool visible) {
@@ -223,20 +219,20 @@ class SampleCapture : public ::testing::TestWithParam<std::tuple<size_t, Mode>> 
             EXPECT_TRUE(pagelark::host::WriteFileWhole(input, browser.ClipboardHtml()));
             pagelark::host::EngineLibrary engine;
             EXPECT_TRUE(engine.Load(BinPath(kRealEngine), error)) << error;
+            pagelark::ui::ClearRecordedUnansweredDialogs();
             if (engine.init) {
                 EXPECT_EQ(engine.init(), 1);
                 std::string stepInput = input;
                 for (int step = 0; step < 20; ++step) {
                     char result[pagelark::host::kResultBufferSize] = {};
-                    const ULONGLONG started = GetTickCount64();
                     const int stepped =
                         engine.nextPage(stepInput.c_str(), browser.Window(), result);
-                    c.longestStepMs = std::max(c.longestStepMs, GetTickCount64() - started);
                     if (stepped != 1) break;
                     c.markupPaths.push_back(result);
                     stepInput = result;
                 }
             }
+            c.unanswered = pagelark::ui::RecordedUnansweredDialogs();
             c.log = pagelark::testkit::ReadFileBytes(work.Join("Larkcore.log"));
             CheckCapture(s, c, url, Visible(m));
             engine.Unload();
@@ -260,9 +256,10 @@ TEST_P(SampleCapture, ReachesTheLastPage) {
     Capture c = RunsInProcess(m) ? InProcess(s, m, url) : AsProcess(s, m, url);
     EXPECT_EQ(c.exitCode, 0) << c.log;
     // Every sample tells the engine its next page: nobody is asked to pick
-    // one, so no step waits out the item-pick dialog's countdown.
+    // one, so no step opens the item-pick dialog (with nobody there it would
+    // close at once as with Cancel, and the run would end short).
     if (RunsInProcess(m)) {
-        EXPECT_LT(c.longestStepMs, kItemPickWaitMs) << c.log;
+        EXPECT_TRUE(c.unanswered.empty()) << c.unanswered.front();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "afx/afx.h"
 #include "testkit/scripted_user.h"
 #include "testkit/testkit.h"
+#include "ui/front_end.h"
 
 namespace {
 
@@ -224,11 +225,13 @@ TEST(Dialog, NobodyToAnswerGivesCancelWithoutMakingTheDialog) {
     pagelark::testkit::NobodyAtTheScreen nobody;
     VirtualClock clock;
     CTestDlg dlg;
+    pagelark::ui::ClearRecordedUnansweredDialogs();
     const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(GetTickCount64() - start, 0u);
     EXPECT_TRUE(dlg.log.empty()) << "not created, so nothing of it ran: " << dlg.log.front();
     EXPECT_EQ(FindWindowA(nullptr, "Test Dialog"), nullptr);
+    EXPECT_EQ(pagelark::ui::RecordedUnansweredDialogs(), std::vector<std::string>{"Test Dialog"});
 }
 
 TEST(Dialog, MissingTemplateGivesMinusOne) {
