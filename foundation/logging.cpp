@@ -323,7 +323,12 @@ int LogRollOver() {
     long long size = FileSize(s.path->c_str());
     if (canRoll && size >= 0 &&
         static_cast<unsigned long long>(size) > static_cast<unsigned>(s.maxSize)) {
-        std::rename(s.path->c_str(), rollName.c_str());
+        // A log that cannot become the roll-over file is kept and appended
+        // to: emptying it would lose the generation it holds.
+        if (std::rename(s.path->c_str(), rollName.c_str()) != 0) {
+            StreamOpen(*s.path, "a");
+            return 1;
+        }
         StreamOpen(*s.path, "w");
         const int old = OpenNoFollow(rollName, false);
         if (old >= 0) {
