@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -24,9 +25,9 @@ constexpr time_t kIdleSeconds = 3600;
 
 struct LogState {
     std::optional<std::string> path;  // present while the log is open
-    FILE* stream = nullptr;
-    bool appending = false;  // the stream was opened for appending
-    dev_t device = 0;        // the file the stream is on
+    int fd = -1;                      // the stream: an append descriptor, -1 while closed
+    bool identified = false;          // device and inode below are the stream's file
+    dev_t device = 0;
     ino_t inode = 0;
     std::optional<std::string> maker;
     std::optional<std::string> product;
@@ -35,6 +36,7 @@ struct LogState {
     int maxSize = kDefaultMaxSize;
     int lineCount = 0;
     time_t lastWrite = 0;
+    std::string entry;  // the entry being built; kept so its buffer is reused
 };
 
 LogState& State() {
@@ -42,19 +44,34 @@ LogState& State() {
     return state;
 }
 
-// Writes text as a text-mode stream does: every LF becomes CR LF. The runs
-// between line ends go to the stream whole.
-bool WriteText(FILE* stream, const char* text) {
-    for (const char* p = text; *p;) {
+// Appends text as a text-mode stream writes it: every LF becomes CR LF.
+void AppendText(std::string& out, const char* text) {
+    for (const char* p = text;;) {
         const char* lf = std::strchr(p, '\n');
-        size_t run = lf ? static_cast<size_t>(lf - p) : std::strlen(p);
-        if (run > 0 && std::fwrite(p, 1, run, stream) != run) return false;
-        if (!lf) break;
-        if (std::fwrite("\r\n", 1, 2, stream) != 2) return false;
+        if (!lf) {
+            out.append(p);
+            return;
+        }
+        out.append(p, static_cast<size_t>(lf - p));
+        out.append("\r\n", 2);
         p = lf + 1;
+    }
+}
+
+// Writes all of data, going on after a short write or a signal; false when
+// the file refuses the rest.
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
     }
     return true;
 }
+
+bool WriteAll(int fd, const char* text) { return WriteAll(fd, text, std::strlen(text)); }
 
 // The file size, or -1 when the file system reports none.
 long long FileSize(const char* path) {
@@ -79,52 +96,69 @@ int ParseDecimal(const char* text) {
     return n > INT_MAX ? INT_MAX : static_cast<int>(n);
 }
 
-// "Mmm dd hh:mm:ss ": the ctime text without weekday, year and line end.
-void TimeField(time_t now, char out[17]) {
+// Appends "Mmm dd hh:mm:ss ": the ctime text without weekday, year and line
+// end. The fields are set by hand; printf is kept only for values that do
+// not fit two digits, which localtime never gives.
+void AppendTimeField(std::string& out, time_t now) {
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     struct tm local {};
     localtime_r(&now, &local);
-    std::snprintf(out, 17, "%s %02d %02d:%02d:%02d ", kMonths[local.tm_mon % 12], local.tm_mday,
-                  local.tm_hour, local.tm_min, local.tm_sec);
+    const char* month = kMonths[local.tm_mon % 12];
+    const int fields[] = {local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+    char text[17];
+    bool twoDigits = true;
+    for (int v : fields) twoDigits = twoDigits && v >= 0 && v <= 99;
+    if (!twoDigits) {
+        std::snprintf(text, sizeof text, "%s %02d %02d:%02d:%02d ", month, fields[0], fields[1],
+                      fields[2], fields[3]);
+        out.append(text);
+        return;
+    }
+    std::memcpy(text, "Mmm dd hh:mm:ss ", 16);
+    std::memcpy(text, month, 3);
+    for (int i = 0; i < 4; ++i) {
+        text[4 + 3 * i] = static_cast<char>('0' + fields[i] / 10);
+        text[5 + 3 * i] = static_cast<char>('0' + fields[i] % 10);
+    }
+    out.append(text, 16);
 }
 
-// A binary stream on the file for writing ("wb") or appending ("ab"),
-// created when missing; a link at the path is never followed, so the log
-// cannot be pointed at another file.
-FILE* OpenNoFollow(const std::string& path, const char* raw) {
+// An append descriptor on the file, created when missing and emptied first
+// when truncate is set; a link at the path is never followed, so the log
+// cannot be pointed at another file. Every write lands at the file's end,
+// also when someone else has cut the file short.
+int OpenNoFollow(const std::string& path, bool truncate) {
     const int flags =
-        O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (raw[0] == 'a' ? O_APPEND : O_TRUNC);
-    const int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) return nullptr;
-    FILE* stream = ::fdopen(fd, raw);
-    if (!stream) ::close(fd);
-    return stream;
+        O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | (truncate ? O_TRUNC : 0);
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
 bool StreamOpen(const std::string& path, const char* mode) {
     LogState& s = State();
-    // The stream is binary underneath; WriteText does the text-mode line ends.
-    const char* raw = std::strcmp(mode, "w") == 0 ? "wb" : "ab";
-    s.stream = OpenNoFollow(path, raw);
-    s.appending = false;
-    if (s.stream) {
+    s.fd = OpenNoFollow(path, std::strcmp(mode, "w") == 0);
+    s.identified = false;
+    if (s.fd >= 0) {
         struct stat open;
-        if (::fstat(fileno(s.stream), &open) == 0) {
+        if (::fstat(s.fd, &open) == 0) {
             s.device = open.st_dev;
             s.inode = open.st_ino;
-            s.appending = raw[0] == 'a';
+            s.identified = true;
         }
     }
-    return s.stream != nullptr;
+    return s.fd >= 0;
 }
 
-// True when the open stream appends to the very file at the path and has
-// nothing unwritten, so that closing and reopening it for appending would
-// give the same stream back; size is then the file's size.
+// True when the open stream is on the very file at the path, so that closing
+// and reopening it for appending would give the same stream back; size is
+// then the file's size.
 bool StreamStillOnPath(const std::string& path, long long& size) {
     LogState& s = State();
-    if (!s.stream || !s.appending || std::fflush(s.stream) != 0) return false;
+    if (s.fd < 0 || !s.identified) return false;
     struct stat onPath;
     if (::stat(path.c_str(), &onPath) != 0) return false;
     if (onPath.st_dev != s.device || onPath.st_ino != s.inode) return false;
@@ -191,10 +225,10 @@ int LogOpenFile(const char* path, const char* mode) {
 
 int LogCloseFile() {
     LogState& s = State();
-    if (!s.stream) return 0;
-    std::fclose(s.stream);
-    s.stream = nullptr;
-    s.appending = false;
+    if (s.fd < 0) return 0;
+    ::close(s.fd);
+    s.fd = -1;
+    s.identified = false;
     return 1;
 }
 
@@ -237,19 +271,17 @@ int LogWriteLine(const char* level, const char* format, va_list args) {
     if (s.lineCount == 0) s.lineCount = LogEstimateLines(s.path->c_str());
     // 2. Reopen an idle-closed stream; when that fails the entry is dropped
     //    and the next entry tries again.
-    if (!s.stream && !StreamOpen(*s.path, "a")) return 0;
+    if (s.fd < 0 && !StreamOpen(*s.path, "a")) return 0;
     // 3. Count the entry and check the size on the estimate.
     ++s.lineCount;
     unsigned long long estimate =
         static_cast<unsigned long long>(static_cast<unsigned>(s.lineCount)) * kBytesPerLine;
     if (estimate > static_cast<unsigned>(s.maxSize)) {
         if (LogRollOver() == 2) s.lineCount = 0;
-        if (!s.stream) return 0;
+        if (s.fd < 0) return 0;
     }
-    // 4. The time field.
+    // 4. The time.
     time_t now = pagelark::clock::Time();
-    char timeField[17];
-    TimeField(now, timeField);
     // 5. Format the message from a copy of the argument list; a message that
     //    does not fit is cut.
     char message[kMessageCapacity];
@@ -258,10 +290,17 @@ int LogWriteLine(const char* level, const char* format, va_list args) {
     int n = std::vsnprintf(message, sizeof message, format, copy);
     va_end(copy);
     if (n < 0) return 0;
-    // 6. Write, flush, remember the time.
-    std::string entry = std::string(level) + " - " + timeField + " # " + message + "\n\n";
-    WriteText(s.stream, entry.c_str());
-    std::fflush(s.stream);
+    // 6. Build the entry whole, line ends as the file holds them, and write
+    //    it in one call: that call is the flush. Then remember the time.
+    std::string& entry = s.entry;
+    entry.clear();
+    AppendText(entry, level);
+    entry.append(" - ");
+    AppendTimeField(entry, now);
+    entry.append(" # ");
+    AppendText(entry, message);
+    entry.append("\r\n\r\n");
+    WriteAll(s.fd, entry.data(), entry.size());
     s.lastWrite = now;
     return 1;
 }
@@ -272,8 +311,8 @@ int LogRollOver() {
     // 1. The roll-over name must fit its 260-byte buffer.
     std::string rollName = *s.path + ".1";
     const bool canRoll = rollName.size() < static_cast<size_t>(kPathCapacity);
-    // Below the limit an appending stream on the same file carries on as it
-    // is: the close and reopen of steps 2 and 4 would change nothing.
+    // Below the limit a stream on the same file carries on as it is: the
+    // close and reopen of steps 2 and 4 would change nothing.
     long long openSize = -1;
     if (StreamStillOnPath(*s.path, openSize) &&
         !(canRoll && static_cast<unsigned long long>(openSize) > static_cast<unsigned>(s.maxSize)))
@@ -284,16 +323,19 @@ int LogRollOver() {
     long long size = FileSize(s.path->c_str());
     if (canRoll && size >= 0 &&
         static_cast<unsigned long long>(size) > static_cast<unsigned>(s.maxSize)) {
-        std::rename(s.path->c_str(), rollName.c_str());
+        // A log that cannot become the roll-over file is kept and appended
+        // to: emptying it would lose the generation it holds.
+        if (std::rename(s.path->c_str(), rollName.c_str()) != 0) {
+            StreamOpen(*s.path, "a");
+            return 1;
+        }
         StreamOpen(*s.path, "w");
-        if (FILE* old = OpenNoFollow(rollName, "ab")) {
-            WriteText(old, "******** Log is being rolled over ******\n");
-            std::fclose(old);
+        const int old = OpenNoFollow(rollName, false);
+        if (old >= 0) {
+            WriteAll(old, "******** Log is being rolled over ******\r\n");
+            ::close(old);
         }
-        if (s.stream) {
-            WriteText(s.stream, "********* Log continues from roll over ******\n\n");
-            std::fflush(s.stream);
-        }
+        if (s.fd >= 0) WriteAll(s.fd, "********* Log continues from roll over ******\r\n\r\n");
         return 2;
     }
     // 4. Not yet: carry on appending.

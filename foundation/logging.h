@@ -3,7 +3,8 @@
 // DEBUGMODE and LOGSIZE values under HKEY_LOCAL_MACHINE. State is one per
 // process and has no lock: callers log from one thread (or serialise).
 // Entries are "<level> - <Mmm dd hh:mm:ss > # <message>" and a blank line,
-// written through a text-mode stream (every LF lands as CR LF).
+// every LF as CR LF; each is built whole and written in one call on an
+// append descriptor, so it is in the file when the call returns.
 #pragma once
 
 #include <cstdarg>

@@ -358,4 +358,38 @@ TEST_F(Logging, EntriesPastTheEstimateFollowTheFileAtThePath) {
     LogClose();
 }
 
+TEST_F(Logging, RollOverThatCannotRenameKeepsTheLog) {
+    std::string path = dir_.Join("Larkcore.log");
+    const std::string earlier(2000, '.');
+    dir_.Write("Larkcore.log", earlier);
+    // A folder with something in it holds the roll-over name: the log
+    // cannot become the roll-over file.
+    const std::string rollName = path + ".1";
+    ASSERT_TRUE(CreateDirectoryA(rollName.c_str(), nullptr));
+    dir_.Write("Larkcore.log.1/kept", "kept");
+    LogSetMaxSize(1024);
+    ASSERT_EQ(LogOpen(path.c_str(), nullptr, nullptr, "a"), 1);
+    // 25 estimated entries: the first entry checks the size, which is past
+    // the limit.
+    ASSERT_EQ(LogMode0("%s", "first"), 1);
+    ASSERT_EQ(LogMode0("%s", "second"), 1);
+    std::string text = dir_.Read("Larkcore.log");
+    EXPECT_EQ(text.substr(0, earlier.size()), earlier);
+    EXPECT_NE(text.find("# first\r\n\r\nMODE0"), std::string::npos);
+    EXPECT_NE(text.find("# second\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(dir_.Read("Larkcore.log.1/kept"), "kept");
+    // Once the name is free the next entry rolls over as usual.
+    ASSERT_EQ(std::remove((rollName + "/kept").c_str()), 0);
+    ASSERT_TRUE(RemoveDirectoryA(rollName.c_str()));
+    ASSERT_EQ(LogMode0("%s", "third"), 1);
+    const std::string rolled = dir_.Read("Larkcore.log.1");
+    EXPECT_EQ(rolled.substr(0, text.size()), text);
+    EXPECT_EQ(rolled.substr(text.size()), "******** Log is being rolled over ******\r\n");
+    EXPECT_EQ(dir_.Read("Larkcore.log")
+                  .find("********* Log continues from roll over ******\r\n\r\n"
+                        "MODE0"),
+              0u);
+    LogClose();
+}
+
 }  // namespace
