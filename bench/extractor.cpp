@@ -1,14 +1,19 @@
-// Item extraction plus classification (keyword link, next button, sequence
-// identifiers) of a generated listing page of 1 MB and 8 MB: many result
-// rows and a pager. The cost must grow with the page, one forward pass.
+// The decision alone: item extraction plus classification (keyword link,
+// next button, sequence identifiers) of a generated listing page of 1 MB and
+// 8 MB, many result rows and a pager, as the engine reads the saved markup;
+// beside parsing the same page with libgumbo. The cost must grow with the
+// page, one forward pass: ms_per_MB stays the same at both sizes. x_parse
+// is the decision's time over a parse run in the same iterations.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "com/com.h"
 #include "item_extractor.h"
 #include "item_pick_seam.h"
 #include "keyword_finders.h"
 #include "navigation_context.h"
+#include "paired_parse.h"
 #include "seq_identifier_factory.h"
 #include "url_functions.h"
 
@@ -46,12 +51,22 @@ std::string ListingPage(size_t bytes) {
     return page;
 }
 
+const std::string& Page(int64_t megabytes) {
+    static std::string pages[2];
+    std::string& page = pages[megabytes == 1 ? 0 : 1];
+    if (page.empty()) page = ListingPage(static_cast<size_t>(megabytes) << 20);
+    return page;
+}
+
 void BM_ExtractAndClassify(benchmark::State& state) {
-    const std::string page = ListingPage(static_cast<size_t>(state.range(0)) << 20);
+    const std::string& page = Page(state.range(0));
+    const std::string utf8 = pagelark::com::Utf8FromAnsi(page);
     SetSourceUrl(page.c_str());
     SetItemPicker(&DeclinePick);
     size_t items = 0;
+    double total = 0, parseTotal = 0;
     for (auto _ : state) {
+        const bench::Clock::time_point start = bench::Clock::now();
         ResetNavigationContext();
         ResetIdentifierFactory();
         CPageItemArray links, buttons;
@@ -78,13 +93,22 @@ void BM_ExtractAndClassify(benchmark::State& state) {
         items = static_cast<size_t>(links.GetSize() + buttons.GetSize());
         DeleteNavItems(links);
         DeleteNavItems(buttons);
+        const double seconds = bench::Seconds(bench::Clock::now() - start);
+        state.SetIterationTime(seconds);
+        total += seconds;
+        parseTotal += bench::ParseSeconds(utf8);
     }
     state.counters["items"] = static_cast<double>(items);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(page.size()));
+    bench::SetParseRatio(state, total, parseTotal);
+    bench::SetSizeCounters(state, total, page.size());
 }
+BENCHMARK(BM_ExtractAndClassify)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-BENCHMARK(BM_ExtractAndClassify)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+void BM_GumboParseSamePage(benchmark::State& state) {
+    const std::string& page = Page(state.range(0));
+    bench::RunParse(state, pagelark::com::Utf8FromAnsi(page), page.size());
+}
+BENCHMARK(BM_GumboParseSamePage)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
