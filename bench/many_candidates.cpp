@@ -2,9 +2,10 @@
 // whose markup holds "next": every row is a candidate, all of one weight,
 // below the text Next link at the end. At 1 MB and 8 MB, beside parsing the
 // same page with libgumbo; the items are extracted once, outside the
-// measured time. ms_per_MB stays the same at both sizes when the finder is
-// linear in its candidates; x_parse is the finder's time over a parse run
-// in the same iterations.
+// measured time. x_parse is the finder's time over a parse run in the same
+// iterations; at 8 MB, x_1MB is its time over the search of the 1 MB page
+// run in the same iterations: 8 when the finder is linear in its
+// candidates. ms_per_MB compares the sizes across runs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -70,28 +71,37 @@ Gallery& GalleryOf(int64_t megabytes) {
     return *g;
 }
 
+// One search of the page's links; the chosen index.
+double TimedSearch(Gallery& g, int& chosen) {
+    SetSourceUrl(g.page.c_str());
+    const bench::Clock::time_point start = bench::Clock::now();
+    CNextLinkFinder finder;
+    chosen = finder.FindBestLink(&g.links);
+    benchmark::DoNotOptimize(chosen);
+    return bench::Seconds(bench::Clock::now() - start);
+}
+
 void BM_NextLinkFinderManyCandidates(benchmark::State& state) {
     Gallery& g = GalleryOf(state.range(0));
-    SetSourceUrl(g.page.c_str());
-    int chosen = -1;
-    double total = 0, parseTotal = 0;
+    Gallery* small = state.range(0) != 1 ? &GalleryOf(1) : nullptr;
+    int chosen = -1, smallChosen = static_cast<int>(small ? small->links.GetSize() : 0) - 1;
+    double total = 0, parseTotal = 0, smallTotal = 0;
     for (auto _ : state) {
-        const bench::Clock::time_point start = bench::Clock::now();
-        CNextLinkFinder finder;
-        chosen = finder.FindBestLink(&g.links);
-        benchmark::DoNotOptimize(chosen);
-        const double seconds = bench::Seconds(bench::Clock::now() - start);
+        const double seconds = TimedSearch(g, chosen);
         state.SetIterationTime(seconds);
         total += seconds;
+        if (small) smallTotal += TimedSearch(*small, smallChosen);
         parseTotal += bench::ParseSeconds(g.utf8);
     }
     // The text link outweighs every arrow.
-    if (chosen != static_cast<int>(g.links.GetSize()) - 1) {
+    if (chosen != static_cast<int>(g.links.GetSize()) - 1 ||
+        (small && smallChosen != static_cast<int>(small->links.GetSize()) - 1)) {
         state.SkipWithError("the finder did not choose the text Next link");
         return;
     }
     state.counters["candidates"] = static_cast<double>(g.links.GetSize());
     bench::SetParseRatio(state, total, parseTotal);
+    if (small) bench::SetGrowthRatio(state, total, smallTotal);
     bench::SetSizeCounters(state, total, g.page.size());
 }
 BENCHMARK(BM_NextLinkFinderManyCandidates)

@@ -9,7 +9,9 @@
 // BM_PageStep also parses the page once in every iteration, outside the
 // step's own time, and reports x_parse, the step's time over that parse's:
 // the two run side by side, so the ratio holds when the machine's speed
-// drifts. ms_per_MB compares the sizes: equal at 1 and 8 MB is linear.
+// drifts. At 8 MB every iteration also takes a step on the 1 MB pages, and
+// x_1MB is the 8 MB step's time over that one's: 8 is linear. ms_per_MB
+// compares the sizes across runs.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -130,6 +132,18 @@ StepPages& Pages(int64_t megabytes) {
     return *p;
 }
 
+// One step from the first page, freshly opened and saved, after ordinal 1:
+// the step's seconds, or a negative number when no next page was reached.
+double TimedStep(const Engine& e, StepPages& p) {
+    if (!p.OpenFirstPage()) return -1;
+    e.init();
+    char result[260] = {};
+    const Clock::time_point start = Clock::now();
+    const int reached = e.next(p.input.c_str(), p.window, result);
+    const double seconds = bench::Seconds(Clock::now() - start);
+    return reached == 1 ? seconds : -1;
+}
+
 void BM_PageStep(benchmark::State& state) {
     Engine& e = TheEngine();
     if (!e.init || !e.next) {
@@ -137,27 +151,22 @@ void BM_PageStep(benchmark::State& state) {
         return;
     }
     StepPages& p = Pages(state.range(0));
-    int reached = 0;
-    double stepTotal = 0, parseTotal = 0;
+    StepPages* small = state.range(0) != 1 ? &Pages(1) : nullptr;
+    double stepTotal = 0, parseTotal = 0, smallTotal = 0;
     for (auto _ : state) {
-        if (!p.OpenFirstPage()) {
-            state.SkipWithError("no browser window");
+        const double step = TimedStep(e, p);
+        const double smallStep = small ? TimedStep(e, *small) : 0;
+        if (step < 0 || smallStep < 0) {
+            state.SkipWithError("a step did not reach the next page");
             return;
         }
-        e.init();
-        char result[260] = {};
-        const Clock::time_point start = Clock::now();
-        reached += e.next(p.input.c_str(), p.window, result);
-        const double step = bench::Seconds(Clock::now() - start);
         state.SetIterationTime(step);
         stepTotal += step;
+        smallTotal += smallStep;
         parseTotal += bench::ParseSeconds(p.firstUtf8);
     }
-    if (reached != static_cast<int>(state.iterations())) {
-        state.SkipWithError("a step did not reach the next page");
-        return;
-    }
     bench::SetParseRatio(state, stepTotal, parseTotal);
+    if (small) bench::SetGrowthRatio(state, stepTotal, smallTotal);
     bench::SetSizeCounters(state, stepTotal, p.first.size());
 }
 BENCHMARK(BM_PageStep)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -1,6 +1,7 @@
 // What the benchmarks that stand beside a libgumbo parse share: one parse of
 // a page as the browser stand-in parses it, timed, and the counters that
-// put a benchmark's time beside that parse's and beside the page's size.
+// put a benchmark's time beside that parse's, beside the same work on a
+// 1 MB page and beside the page's size.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -38,6 +39,12 @@ inline void SetSizeCounters(benchmark::State& state, double seconds, size_t byte
 // iterations, so that the ratio holds when the machine's speed drifts.
 inline void SetParseRatio(benchmark::State& state, double seconds, double parseSeconds) {
     state.counters["x_parse"] = parseSeconds > 0 ? seconds / parseSeconds : 0;
+}
+
+// x_1MB: the measured work on a larger page over the same work on the 1 MB
+// page run in the same iterations; the page's size in MiB when linear.
+inline void SetGrowthRatio(benchmark::State& state, double seconds, double oneMbSeconds) {
+    state.counters["x_1MB"] = oneMbSeconds > 0 ? seconds / oneMbSeconds : 0;
 }
 
 // A parse of the page alone, under the same counters: the baseline that
