@@ -1,33 +1,44 @@
-// One page step of the engine library (ordinal 2) on a 1 MB listing page
-// whose next page is about 1 MB too: the decision on the saved markup, the
-// click in the browser stand-in, the load and read of the new page and the
-// writing of its two files; beside parsing the same page with libgumbo
-// alone. The step runs on the virtual clock, so the engine's fixed sleeps
-// (the watchdog's stop, the waits' polls) cost nothing and what is measured
-// is the work. Larkcore.dll is loaded from the program's folder.
+// One page step of the engine library (ordinal 2) on a 1 MB and an 8 MB
+// listing page whose next page is as large: the decision on the saved
+// markup, the click in the browser stand-in, the load and read of the new
+// page and the writing of its two files; beside parsing the same page with
+// libgumbo alone. The step runs on the virtual clock, so the engine's fixed
+// sleeps (the watchdog's stop, the waits' polls) cost nothing and what is
+// measured is the work. Larkcore.dll is loaded from the program's folder.
+//
+// BM_PageStep also parses the page once in every iteration, outside the
+// step's own time, and reports x_parse, the step's time over that parse's:
+// the two run side by side, so the ratio holds when the machine's speed
+// drifts. At 8 MB every iteration also takes a step on the 1 MB pages, and
+// x_1MB is the 8 MB step's time over that one's: 8 is linear. ms_per_MB
+// compares the sizes across runs.
 #include <benchmark/benchmark.h>
-#include <gumbo.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "com/com.h"
 #include "ie/copy_format.h"
 #include "ie/ie.h"
+#include "paired_parse.h"
 #include "win32/windows.h"
 
 namespace {
 
 using NavInitFn = int (*)();
 using NavNextPageFn = int (*)(const char*, HWND, char*);
+using bench::Clock;
 
 std::string MakeListing(int number, size_t bytes) {
     std::string page = "<html><head><title>Listing page " + std::to_string(number) +
                        "</title></head><body><h1>Results</h1><table>";
+    page.reserve(bytes + 512);
     for (int row = 0; page.size() < bytes; ++row) {
         char line[512];
         std::snprintf(line, sizeof line,
@@ -41,15 +52,11 @@ std::string MakeListing(int number, size_t bytes) {
     return page;
 }
 
-// The two pages, the working folder and the engine, set up once.
-struct StepSetUp {
-    StepSetUp() {
+// The engine and the process-wide settings, set up once.
+struct Engine {
+    Engine() {
         char dir[] = "/tmp/pagelark-step-XXXXXX";
         folder = mkdtemp(dir);
-        for (int n = 1; n <= 2; ++n)
-            std::ofstream(folder + "/page" + std::to_string(n) + ".html", std::ios::binary)
-                << MakeListing(n, 1 << 20);
-        first = MakeListing(1, 1 << 20);
         setenv("PAGELARK_REGISTRY", (folder + "/registry.txt").c_str(), 1);
         setenv("PAGELARK_WORKDIR", folder.c_str(), 1);
         setenv("PAGELARK_UI", "none", 1);
@@ -65,11 +72,36 @@ struct StepSetUp {
             next = reinterpret_cast<NavNextPageFn>(GetProcAddress(module, MAKEINTRESOURCEA(2)));
         }
     }
-    ~StepSetUp() {
-        if (window) pagelark::ie::CloseBrowserWindow(window);
+    ~Engine() {
         if (module) FreeLibrary(module);
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
+    }
+
+    std::string folder;
+    HMODULE module = nullptr;
+    NavInitFn init = nullptr;
+    NavNextPageFn next = nullptr;
+};
+
+Engine& TheEngine() {
+    static Engine e;
+    return e;
+}
+
+// The two pages of one size, in a folder of their own.
+struct StepPages {
+    explicit StepPages(size_t bytes) {
+        folder = TheEngine().folder + "/" + std::to_string(bytes >> 20) + "mb";
+        std::filesystem::create_directory(folder);
+        for (int n = 1; n <= 2; ++n)
+            std::ofstream(folder + "/page" + std::to_string(n) + ".html", std::ios::binary)
+                << MakeListing(n, bytes);
+        first = MakeListing(1, bytes);
+        firstUtf8 = pagelark::com::Utf8FromAnsi(first);
+    }
+    ~StepPages() {
+        if (window) pagelark::ie::CloseBrowserWindow(window);
     }
 
     // A browser window on the first page and the page saved as the host does.
@@ -83,59 +115,67 @@ struct StepSetUp {
         tab->Release();
         size_t body = page.find("<body>");
         std::string markup = body == std::string::npos ? page : page.substr(body + 6);
-        std::ofstream(folder + "/PageInput.html", std::ios::binary)
-            << pagelark::ie::HtmlFormatText(markup, url);
+        std::ofstream(input, std::ios::binary) << pagelark::ie::HtmlFormatText(markup, url);
         return true;
     }
 
-    std::string folder, first;
-    HMODULE module = nullptr;
-    NavInitFn init = nullptr;
-    NavNextPageFn next = nullptr;
+    std::string folder, first, firstUtf8;
+    std::string input = TheEngine().folder + "/PageInput.html";
     HWND window = nullptr;
 };
 
-StepSetUp& SetUp() {
-    static StepSetUp s;
-    return s;
+StepPages& Pages(int64_t megabytes) {
+    TheEngine();  // made first, so that it outlives the pages' windows
+    static std::map<int64_t, std::unique_ptr<StepPages>> pages;
+    std::unique_ptr<StepPages>& p = pages[megabytes];
+    if (!p) p = std::make_unique<StepPages>(static_cast<size_t>(megabytes) << 20);
+    return *p;
+}
+
+// One step from the first page, freshly opened and saved, after ordinal 1:
+// the step's seconds, or a negative number when no next page was reached.
+double TimedStep(const Engine& e, StepPages& p) {
+    if (!p.OpenFirstPage()) return -1;
+    e.init();
+    char result[260] = {};
+    const Clock::time_point start = Clock::now();
+    const int reached = e.next(p.input.c_str(), p.window, result);
+    const double seconds = bench::Seconds(Clock::now() - start);
+    return reached == 1 ? seconds : -1;
 }
 
 void BM_PageStep(benchmark::State& state) {
-    StepSetUp& s = SetUp();
-    if (!s.init || !s.next) {
+    Engine& e = TheEngine();
+    if (!e.init || !e.next) {
         state.SkipWithError("Larkcore.dll with ordinals 1 and 2 is not beside the program");
         return;
     }
-    const std::string input = s.folder + "/PageInput.html";
-    int reached = 0;
+    StepPages& p = Pages(state.range(0));
+    StepPages* small = state.range(0) != 1 ? &Pages(1) : nullptr;
+    double stepTotal = 0, parseTotal = 0, smallTotal = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        if (!s.OpenFirstPage()) {
-            state.SkipWithError("no browser window");
+        const double step = TimedStep(e, p);
+        const double smallStep = small ? TimedStep(e, *small) : 0;
+        if (step < 0 || smallStep < 0) {
+            state.SkipWithError("a step did not reach the next page");
             return;
         }
-        s.init();
-        state.ResumeTiming();
-        char result[260] = {};
-        reached += s.next(input.c_str(), s.window, result);
+        state.SetIterationTime(step);
+        stepTotal += step;
+        smallTotal += smallStep;
+        parseTotal += bench::ParseSeconds(p.firstUtf8);
     }
-    if (reached != static_cast<int>(state.iterations()))
-        state.SkipWithError("a step did not reach the next page");
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(2 * s.first.size()));
+    bench::SetParseRatio(state, stepTotal, parseTotal);
+    if (small) bench::SetGrowthRatio(state, stepTotal, smallTotal);
+    bench::SetSizeCounters(state, stepTotal, p.first.size());
 }
-BENCHMARK(BM_PageStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageStep)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_GumboParseSamePage(benchmark::State& state) {
-    const std::string utf8 = pagelark::com::Utf8FromAnsi(SetUp().first);
-    for (auto _ : state) {
-        GumboOutput* out =
-            gumbo_parse_with_options(&kGumboDefaultOptions, utf8.data(), utf8.size());
-        benchmark::DoNotOptimize(out);
-        gumbo_destroy_output(&kGumboDefaultOptions, out);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(utf8.size()));
+    const StepPages& p = Pages(state.range(0));
+    bench::RunParse(state, p.firstUtf8, p.first.size());
 }
-BENCHMARK(BM_GumboParseSamePage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GumboParseSamePage)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

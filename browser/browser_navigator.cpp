@@ -3,6 +3,8 @@
 // check and the written page form.
 #include "browser_navigator.h"
 
+#include <utility>
+
 #include "html_entities.h"
 #include "http_page_fetcher.h"
 #include "logging.h"
@@ -331,13 +333,24 @@ int CBrowserNavigator::ClickButtonAndVerify(CString csText, CString& csMarkup, C
 }
 
 int CBrowserNavigator::WrapPage(CString& csMarkup, CString csUrl) {
-    // 1. - 2. Complete body and html wrapping.
-    if (csMarkup.Find("<body") < 0 && csMarkup.Find("<BODY") < 0)
-        csMarkup = "<body>" + csMarkup + "</body>";
-    if (csMarkup.Find("<html") < 0 && csMarkup.Find("<HTML") < 0)
-        csMarkup = "<html>" + csMarkup + "</html>";
-    // 3. The address line the manager reads back at the next step.
-    csMarkup = "SourceURL:" + csUrl + "\r\n" + csMarkup;
+    // 1. - 2. Complete body and html wrapping. The body tags hold no
+    // "<html", so both tests can look at the markup as it came.
+    const bool wrapBody = csMarkup.Find("<body") < 0 && csMarkup.Find("<BODY") < 0;
+    const bool wrapHtml = csMarkup.Find("<html") < 0 && csMarkup.Find("<HTML") < 0;
+    // 3. The address line the manager reads back at the next step. The
+    // page is built once, at its final size: a page of megabytes is copied
+    // once, not once for every piece added in front of it.
+    CString csWrapped;
+    csWrapped.Preallocate(csMarkup.GetLength() + csUrl.GetLength() + 64);
+    csWrapped += "SourceURL:";
+    csWrapped += csUrl;
+    csWrapped += "\r\n";
+    if (wrapHtml) csWrapped += "<html>";
+    if (wrapBody) csWrapped += "<body>";
+    csWrapped += csMarkup;
+    if (wrapBody) csWrapped += "</body>";
+    if (wrapHtml) csWrapped += "</html>";
+    csMarkup = std::move(csWrapped);
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #include "nav_manager.h"
 
 #include <cstring>
+#include <utility>
 
 #include "browser_navigator.h"
 #include "connector_site_rules.h"
@@ -183,8 +184,9 @@ int CNavManager::StepFromPageMarkup(char* pszResult) {
     const CString csTextPath = m_csOutputFolder + "Tempfile" + csNumber + ".txt";
     if (WritePageFile(csTextPath, csNewText) <= 0)
         LogMode0("wrt fl faild %s", csTextPath.GetString());
-    // 14-15.
-    m_csPageMarkup = csNewMarkup;
+    // 14-15. The new page becomes the current one; the markup moves, a
+    //        page's worth of memory not copied.
+    m_csPageMarkup = std::move(csNewMarkup);
     return 1;
 }
 
@@ -252,7 +254,7 @@ int CNavManager::RunTestLoop() {
             LogMode0("Nav test suc");
             return 1;
         }
-        m_csPageMarkup = csNewMarkup;
+        m_csPageMarkup = std::move(csNewMarkup);
     }
 }
 
@@ -301,7 +303,7 @@ int CNavManager::InitialiseProcessDataByCookie() {
     return 1;
 }
 
-int CNavManager::HasStartSelection(CString csPage) {
+int CNavManager::HasStartSelection(const CString& csPage) {
     CString csHead = csPage.Left(500);
     csHead.MakeLower();
     return csHead.Find("startselection") >= 0 ? 1 : 0;

@@ -32,7 +32,7 @@ class CNavManager {
     // The first step of a run: input page read, browser attached.
     int InitialiseProcessData();
     int InitialiseProcessDataByCookie();
-    int HasStartSelection(CString csPage);
+    int HasStartSelection(const CString& csPage);
     void ResetCurrentNavigator(CString csInputPath);
 
     // The watchdog of a page step.
