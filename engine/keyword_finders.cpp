@@ -201,8 +201,14 @@ bool CNextLinkFinder::WeighItems() {
 int CNextLinkFinder::SelectBest() {
     int count = static_cast<int>(m_candidates.GetSize());
     if (count == 0) return -1;
-    SortByWeight(m_weights, m_candidates, count);
-    return static_cast<int>(m_candidates.GetAt(0));
+    // Only the first position of the weight sort is wanted: the first
+    // candidate with the greatest weight. One pass finds it; sorting the
+    // whole list would cost the square of the number of candidates.
+    int best = 0;
+    for (int i = 1; i < count; ++i) {
+        if (m_weights.GetAt(i) > m_weights.GetAt(best)) best = i;
+    }
+    return static_cast<int>(m_candidates.GetAt(best));
 }
 
 void CNextLinkFinder::SortByWeight(CUIntArray& weights, CUIntArray& indexes, int count) {

@@ -50,6 +50,10 @@ class CNextLinkFinder : public CNextElementFinder {
     int IsPageNumberText(const CString& text);
     int HrefLengthDifference(CPageItem* a, CPageItem* b);
 
+    // For tests: the candidates of the latest search and their weights.
+    const CUIntArray& GetCandidates() const { return m_candidates; }
+    const CUIntArray& GetWeights() const { return m_weights; }
+
   private:
     CPageItemArray* m_items = nullptr;
     CUIntArray m_runEnds;     // last item of each run of letter or number links
