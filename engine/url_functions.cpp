@@ -14,6 +14,12 @@ CString& CurrentSourceUrl() {
     return url;
 }
 
+// Bumped whenever the current source URL is set or emptied.
+unsigned& SourceUrlVersion() {
+    static unsigned version = 0;
+    return version;
+}
+
 const char* const ErrorPagePhrases[] = {
     "the page cannot be displayed",
     "the requested url could not be retrieved",
@@ -67,11 +73,17 @@ void SetSourceUrl(const char* pageText) {
     if (!pageText || !*pageText) return;
     CurrentSourceUrl().Empty();
     CurrentSourceUrl() = GetSourceUrlFromClip(pageText);
+    ++SourceUrlVersion();
 }
 
 CString GetSourceUrl() { return CurrentSourceUrl(); }
 
-void ResetSourceUrl() { CurrentSourceUrl().Empty(); }
+unsigned GetSourceUrlVersion() { return SourceUrlVersion(); }
+
+void ResetSourceUrl() {
+    CurrentSourceUrl().Empty();
+    ++SourceUrlVersion();
+}
 
 CString GetUrlHost(const char* address) {
     if (!address || !*address) return CString();

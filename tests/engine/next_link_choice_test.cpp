@@ -1,6 +1,6 @@
 // The next-link finder's choice: the first candidate with the greatest
 // weight, on tables of candidate sets with ties and on pages where every row
-// is a candidate.
+// is a candidate; the keyword test of a text the caller keeps.
 #include <random>
 #include <sstream>
 #include <string>
@@ -136,6 +136,49 @@ TEST_F(NextLinkChoice, PagesWhereEveryRowIsACandidate) {
             EXPECT_EQ(finder.GetCandidates().GetSize(), links.GetSize());
             DeleteNavItems(links);
             DeleteNavItems(buttons);
+        }
+    }
+}
+
+TEST_F(NextLinkChoice, KeywordTestOfAKeptTextIsTheKeywordTest) {
+    const char* const texts[] = {
+        "Next",
+        "NEXT >>",
+        "| Next",
+        "[Next]",
+        "Next 10",
+        "next&gt;",
+        "Nextel",
+        "nextpage",
+        "Show next 20",
+        "next twenty listings",
+        ">",
+        "&gt;&gt;",
+        " Next ",
+        "&amp;gt;",
+        "Next\r\nPage",
+        "Caf\xC3\xA9 next page",
+        "",
+        "next-",
+        "NEXTEL",
+        "See NEXT",
+        "next  listings",
+    };
+    for (const char* extra : {"", "nextel", "Nextel", "show next"}) {
+        pagelark::enginetest::ScriptedExtraKeyword::value = extra;
+        RefreshExtraKeyword();
+        CNextElementFinder finder;
+        for (const char* t : texts) {
+            const CString text(t);
+            EXPECT_EQ(finder.IsNextKeywordOf(text), finder.IsNextKeyword(text))
+                << t << " / " << extra;
+            CString normalised(t);
+            NormaliseItemText(normalised);
+            CString again(normalised);
+            NormaliseItemText(again);
+            EXPECT_EQ(finder.IsNormalisedNextKeyword(again.view()),
+                      finder.IsNextKeyword(normalised))
+                << t << " / " << extra;
         }
     }
 }
