@@ -232,7 +232,7 @@ int CNextButtonFinder::FindNextButton(CPageItemArray* items) {
     for (int i = 0; i < ItemCount(items); ++i) {
         CPageItem* item = items->GetAt(i);
         if (!item) continue;
-        if (IsNextKeywordOf(item->GetText())) {
+        if (IsNormalisedNextKeyword(item->GetNormalisedText().view())) {
             if (item->GetMarkup().Find("<input disabled") < 0) return i;
         } else if (IsNextKeywordOf(item->GetMarkup())) {
             fallback = i;
@@ -301,9 +301,8 @@ bool CNextLinkFinder::WeighItems() {
         if (!item) continue;
         int weight = 0;
         if (item->GetKind() == kItemTextLink) {
-            CString text = item->GetText();
-            text.MakeLower();
-            NormaliseItemText(text);
+            // Lower-cased, normalised, and normalised once more by the test.
+            const CString& text = item->GetLowerNormalisedText();
             if (!IsNextKeywordOf(text)) continue;
             weight = HasNoAlnum(text) ? kSymbolLinkWeight : kWordLinkWeight;
             if (run >= 0) {

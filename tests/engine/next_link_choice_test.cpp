@@ -1,6 +1,6 @@
 // The next-link finder's choice: the first candidate with the greatest
 // weight, on tables of candidate sets with ties and on pages where every row
-// is a candidate; the keyword test of a text the caller keeps.
+// is a candidate; the normalised texts the page items keep.
 #include <random>
 #include <sstream>
 #include <string>
@@ -8,6 +8,7 @@
 #include "engine_test_support.h"
 #include "item_extractor.h"
 #include "keyword_finders.h"
+#include "site_rules.h"
 
 namespace {
 
@@ -136,6 +137,45 @@ TEST_F(NextLinkChoice, PagesWhereEveryRowIsACandidate) {
             EXPECT_EQ(finder.GetCandidates().GetSize(), links.GetSize());
             DeleteNavItems(links);
             DeleteNavItems(buttons);
+        }
+    }
+}
+
+// The texts a page item keeps are what the normaliser makes of its text,
+// also when the page's rule for UTF-8 changes between two uses.
+TEST_F(NextLinkChoice, ItemsKeepTheirNormalisedTexts) {
+    const char* const texts[] = {
+        "Next",
+        "next &gt;&gt;",
+        " Next\r\n  Page ",
+        "[Next]",
+        "Caf\xC3\xA9 NEXT",
+        "\xE9tude",
+        "a    b",
+        "",
+        "NEXT",
+        "&AMP;gt; Next",
+        "Next\tPage ",
+        "&Eacute;t&eacute;",
+    };
+    const std::string plain = "http://example.org/list.html";
+    const std::string rule20 = "http://" + std::string(SiteRule20) + "/list.html";
+    for (const std::string& url : {plain, rule20}) {
+        SetSource(url);
+        for (const char* t : texts) {
+            CPageItem item("<a href=x.html>", t, "", kItemTextLink);
+            for (int use = 0; use < 2; ++use) {
+                CString normalised(t);
+                NormaliseItemText(normalised);
+                CString lower(t);
+                lower.MakeLower();
+                NormaliseItemText(lower);
+                EXPECT_EQ(item.GetNormalisedText().str(), normalised.str()) << t << " " << url;
+                EXPECT_EQ(item.GetLowerNormalisedText().str(), lower.str()) << t << " " << url;
+                // The other rule on the second use: the kept texts follow it.
+                SetSource(url == plain ? rule20 : plain);
+            }
+            SetSource(url);
         }
     }
 }
