@@ -63,6 +63,20 @@ bool IsWholeUtf8Sequence(std::string_view text, size_t i) {
     return true;
 }
 
+// The text lower-cased and then normalised: the text itself when neither
+// changes it, else the copy made in scratch.
+const CString& LowerNormalised(const CString& text, CString& scratch) {
+    bool clean = !NormalisingMayChange(text.view());
+    for (size_t i = 0; clean && i < text.view().size(); ++i) {
+        if (text.view()[i] >= 'A' && text.view()[i] <= 'Z') clean = false;
+    }
+    if (clean) return text;
+    scratch = text;
+    scratch.MakeLower();
+    NormaliseItemText(scratch);
+    return scratch;
+}
+
 // Equal without regard to case; texts of different lengths never are.
 bool EqualsNoCase(std::string_view text, std::string_view word) {
     return text.size() == word.size() && pagelark::text::CompareNoCase(text, word) == 0;
@@ -302,7 +316,8 @@ bool CNextLinkFinder::WeighItems() {
         int weight = 0;
         if (item->GetKind() == kItemTextLink) {
             // Lower-cased, normalised, and normalised once more by the test.
-            const CString& text = item->GetLowerNormalisedText();
+            CString lowered;
+            const CString& text = LowerNormalised(item->GetText(), lowered);
             if (!IsNextKeywordOf(text)) continue;
             weight = HasNoAlnum(text) ? kSymbolLinkWeight : kWordLinkWeight;
             if (run >= 0) {

@@ -4,6 +4,10 @@
 
 #include "keyword_finders.h"
 
+namespace {
+constexpr signed char kSameAsText = 2;
+}  // namespace
+
 CPageItem::CPageItem(CString markup, CString text, CString precedingText, char kind)
     : m_markup(std::move(markup)),
       m_text(std::move(text)),
@@ -11,36 +15,19 @@ CPageItem::CPageItem(CString markup, CString text, CString precedingText, char k
       m_kind(kind) {}
 
 const CString& CPageItem::GetNormalisedText() const {
-    return Derive(m_normalisedText, m_normalisedState, false);
-}
-
-const CString& CPageItem::GetLowerNormalisedText() const {
-    return Derive(m_lowerNormalisedText, m_lowerNormalisedState, true);
-}
-
-const CString& CPageItem::Derive(CString& slot, signed char& state, bool lowerFirst) const {
-    constexpr signed char kSameAsText = 2;
     const signed char rule = NormalisingConvertsUtf8() ? 1 : 0;
-    if (state >= 0 && (state & 1) == rule) return (state & kSameAsText) ? m_text : slot;
-    bool same = !NormalisingMayChange(m_text.view());
-    if (same && lowerFirst) {
-        for (char c : m_text.view()) {
-            if (c >= 'A' && c <= 'Z') {
-                same = false;
-                break;
-            }
+    if (m_normalisedState < 0 || (m_normalisedState & 1) != rule) {
+        if (!NormalisingMayChange(m_text.view())) {
+            m_normalisedText.reset();
+            m_normalisedState = static_cast<signed char>(rule | kSameAsText);
+        } else {
+            auto normalised = std::make_unique<CString>(m_text);
+            NormaliseItemText(*normalised);
+            m_normalisedText = std::move(normalised);
+            m_normalisedState = rule;
         }
     }
-    if (same) {
-        slot.Empty();
-        state = static_cast<signed char>(rule | kSameAsText);
-        return m_text;
-    }
-    slot = m_text;
-    if (lowerFirst) slot.MakeLower();
-    NormaliseItemText(slot);
-    state = rule;
-    return slot;
+    return (m_normalisedState & kSameAsText) ? m_text : *m_normalisedText;
 }
 
 void DeleteNavItems(CPageItemArray& items) {

@@ -4,6 +4,8 @@
 // never changes after construction. Engine calling thread only.
 #pragma once
 
+#include <memory>
+
 #include "afx/afx.h"
 
 // Kinds of page item.
@@ -22,28 +24,22 @@ class CPageItem {
     const CString& GetPrecedingText() const { return m_precedingText; }
     char GetKind() const { return m_kind; }
 
-    // The text as NormaliseItemText leaves it, and the text lower-cased
-    // first and then normalised (the keyword finders read both, some more
-    // than once). Each is worked out on first use and kept for as long as
-    // the normaliser's rule for the current page stays the same.
+    // The text as NormaliseItemText leaves it; the button finder, the
+    // template searches and their passes all read it. Worked out on first
+    // use and kept for as long as the normaliser's rule for the current
+    // page stays the same.
     const CString& GetNormalisedText() const;
-    const CString& GetLowerNormalisedText() const;
 
   private:
-    // Works out one derived text into slot, or notes in state that it
-    // equals the item's text (then the slot stays empty).
-    const CString& Derive(CString& slot, signed char& state, bool lowerFirst) const;
-
     CString m_markup;         // opening tag of an anchor or BUTTON; whole INPUT tag, lower-cased
     CString m_text;           // visible text; the image tag for an image link
     CString m_precedingText;  // last page text between the previous item and this one
     char m_kind = kItemTextLink;
-    // State of each derived text: -1 not made yet; else bit 0 the
-    // normaliser's rule it was made under, bit 1 set when it equals m_text.
+    // -1 before first use; else bit 0 the normaliser's rule the normalised
+    // text was made under, bit 1 set when it equals m_text. Most texts are
+    // clean: only a text that normalising changes is kept apart.
     mutable signed char m_normalisedState = -1;
-    mutable signed char m_lowerNormalisedState = -1;
-    mutable CString m_normalisedText;
-    mutable CString m_lowerNormalisedText;
+    mutable std::unique_ptr<CString> m_normalisedText;
 };
 
 // A list of page items; the list owns its items.

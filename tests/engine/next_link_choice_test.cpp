@@ -1,6 +1,7 @@
 // The next-link finder's choice: the first candidate with the greatest
 // weight, on tables of candidate sets with ties and on pages where every row
-// is a candidate; the normalised texts the page items keep.
+// is a candidate; the normalised text a page item keeps; the keyword test
+// of a text the caller keeps.
 #include <random>
 #include <sstream>
 #include <string>
@@ -141,9 +142,9 @@ TEST_F(NextLinkChoice, PagesWhereEveryRowIsACandidate) {
     }
 }
 
-// The texts a page item keeps are what the normaliser makes of its text,
-// also when the page's rule for UTF-8 changes between two uses.
-TEST_F(NextLinkChoice, ItemsKeepTheirNormalisedTexts) {
+// The normalised text a page item keeps is what the normaliser makes of its
+// text, also when the page's rule for UTF-8 changes between two uses.
+TEST_F(NextLinkChoice, ItemsKeepTheirNormalisedText) {
     const char* const texts[] = {
         "Next",
         "next &gt;&gt;",
@@ -167,11 +168,7 @@ TEST_F(NextLinkChoice, ItemsKeepTheirNormalisedTexts) {
             for (int use = 0; use < 2; ++use) {
                 CString normalised(t);
                 NormaliseItemText(normalised);
-                CString lower(t);
-                lower.MakeLower();
-                NormaliseItemText(lower);
                 EXPECT_EQ(item.GetNormalisedText().str(), normalised.str()) << t << " " << url;
-                EXPECT_EQ(item.GetLowerNormalisedText().str(), lower.str()) << t << " " << url;
                 // The other rule on the second use: the kept texts follow it.
                 SetSource(url == plain ? rule20 : plain);
             }
