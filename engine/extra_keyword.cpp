@@ -33,7 +33,7 @@ void RefreshExtraKeyword() {
     cache.loaded = true;
 }
 
-CString GetExtraKeyword() {
+const CString& GetExtraKeyword() {
     if (!Cache().loaded) RefreshExtraKeyword();
     return Cache().value;
 }

@@ -10,8 +10,8 @@
 
 // Reads the value anew (the start of a page step).
 void RefreshExtraKeyword();
-// The cached value, read on first use.
-CString GetExtraKeyword();
+// The cached value, read on first use; valid until the next refresh.
+const CString& GetExtraKeyword();
 // Forgets the cached value, so that the next use reads again (for tests).
 void ResetExtraKeyword();
 

@@ -1,6 +1,7 @@
 #include "item_extractor.h"
 
 #include <cstring>
+#include <utility>
 
 #include "html_entities.h"
 #include "keyword_finders.h"
@@ -25,6 +26,11 @@ bool StartsWithText(const CString& text, const char* prefix) {
 }
 
 char AsciiUpper(char c) { return pagelark::text::AsciiUpper(c); }
+
+// Appends a token to the list without copying its text.
+void AddToken(CStringArray& tokens, CString&& token) {
+    tokens.ElementAt(tokens.Add(CString())) = std::move(token);
+}
 
 }  // namespace
 
@@ -66,11 +72,13 @@ CPageItem* CNavItemExtractor::GetNextNavItem() {
     // 2.
     if (!ReadNextItem(markup, text, kind)) return nullptr;
     if (markup.IsEmpty() && text.IsEmpty()) return nullptr;
-    // 3: the factory notes which sequences the page shows.
-    GetIdentifierFactory()->ClassifyItemText(text);
+    // 3: the factory notes which sequences the page shows, on a copy of the
+    // text: the item takes one copy, the factory the other.
+    CPageItem* item = new CPageItem(std::move(markup), text, m_precedingText, kind);
+    GetIdentifierFactory()->ClassifyItemText(std::move(text));
     // 4.
     LogMode0(" out Gt Nxt Nav Item");
-    return new CPageItem(markup, text, m_precedingText, kind);
+    return item;
 }
 
 bool CNavItemExtractor::ReadNextItem(CString& markup, CString& text, char& kind) {
@@ -101,7 +109,7 @@ int CNavItemExtractor::GtNxtNavElmtBkTns(CStringArray& tokens, int& code) {
                     CString tag;
                     TakeTagText("INPUT", tag);
                     if (IsClickableInput(tag)) {
-                        tokens.Add(tag);
+                        AddToken(tokens, std::move(tag));
                         code = 1;
                         return 1;
                     }
@@ -130,7 +138,7 @@ int CNavItemExtractor::GtNxtNavElmtBkTns(CStringArray& tokens, int& code) {
             text.TrimRight(kTextPieceTrim);
             text.Remove('\xA0');
             NormaliseItemText(text);
-            if (!text.IsEmpty()) m_precedingText = text;
+            if (!text.IsEmpty()) m_precedingText = std::move(text);
         }
     } catch (...) {
         LogMode0("EXCEPTION Raised In GtNxtNavElmtBkTns");
@@ -250,12 +258,12 @@ int CNavItemExtractor::CollectElement(const char* name, CStringArray& tokens) {
             CString tag;
             TakeTextFrom(start, tag);
             if (tag.CompareNoCase("<A>") == 0) return 0;  // a new bare anchor: abandon this one
-            tokens.Add(tag);
+            AddToken(tokens, std::move(tag));
             continue;
         }
         // 3: text pieces.
         CString piece;
-        if (ExtCrntTxtTk(piece)) tokens.Add(piece);
+        if (ExtCrntTxtTk(piece)) AddToken(tokens, std::move(piece));
     }
     SkipTag();
     return 1;

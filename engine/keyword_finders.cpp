@@ -34,18 +34,159 @@ int ItemCount(const CPageItemArray* items) {
     return items ? static_cast<int>(items->GetSize()) : 0;
 }
 
+// The first position of word in the lower-cased text, without lower-casing
+// a copy: a word with a capital letter occurs nowhere in a lower-cased text.
+size_t FindLowered(std::string_view text, std::string_view word) {
+    for (char c : word) {
+        if (c >= 'A' && c <= 'Z') return std::string_view::npos;
+    }
+    if (word.size() > text.size()) return std::string_view::npos;
+    for (size_t i = 0; i + word.size() <= text.size(); ++i) {
+        size_t k = 0;
+        while (k < word.size() && pagelark::text::AsciiLower(text[i + k]) == word[k]) ++k;
+        if (k == word.size()) return i;
+    }
+    return std::string_view::npos;
+}
+
+// Whether the lead byte at i starts a whole UTF-8 sequence, the only thing
+// the conversion to character references rewrites: a lead byte without its
+// continuation bytes (8-bit text) stays as it is.
+bool IsWholeUtf8Sequence(std::string_view text, size_t i) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const size_t follow = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+    if (i + follow >= text.size()) return false;
+    for (size_t k = 1; k <= follow; ++k) {
+        const unsigned char b = static_cast<unsigned char>(text[i + k]);
+        if (b < 0x80 || b > 0xBF) return false;
+    }
+    return true;
+}
+
+// The text lower-cased and then normalised: the text itself when neither
+// changes it, else the copy made in scratch.
+const CString& LowerNormalised(const CString& text, CString& scratch) {
+    bool clean = !NormalisingMayChange(text.view());
+    for (size_t i = 0; clean && i < text.view().size(); ++i) {
+        if (text.view()[i] >= 'A' && text.view()[i] <= 'Z') clean = false;
+    }
+    if (clean) return text;
+    scratch = text;
+    scratch.MakeLower();
+    NormaliseItemText(scratch);
+    return scratch;
+}
+
+// Equal without regard to case; texts of different lengths never are.
+bool EqualsNoCase(std::string_view text, std::string_view word) {
+    return text.size() == word.size() && pagelark::text::CompareNoCase(text, word) == 0;
+}
+
 }  // namespace
 
+bool NormalisingConvertsUtf8() {
+    static unsigned version = 0;
+    static bool known = false;
+    static bool converts = true;
+    if (!known || version != GetSourceUrlVersion()) {
+        version = GetSourceUrlVersion();
+        converts = GetSourceUrl().Find(SiteRule20) < 0;
+        known = true;
+    }
+    return converts;
+}
+
+namespace {
+
+// Which steps of the normaliser have something to rewrite in a text. The
+// steps for line breaks, blank runs and brackets only turn those into
+// blanks, so they never make or break a UTF-8 sequence, a NUL or an "&":
+// one look at the text before the first step settles every step but the
+// last, the trim.
+struct NormaliserWork {
+    bool lineBreaks = false;
+    bool blankRuns = false;
+    bool brackets = false;
+    bool utf8 = false;  // a whole UTF-8 sequence or a NUL, when the page converts UTF-8
+    bool entities = false;
+    bool Any() const { return lineBreaks || blankRuns || brackets || utf8 || entities; }
+};
+
+// Bytes that some step may rewrite or that start something it rewrites.
+struct NormaliserBytes {
+    bool marks[256] = {};
+    constexpr NormaliserBytes() {
+        for (unsigned char c : {'\n', ' ', '[', ']', '&', '\0'}) marks[c] = true;
+        for (int c = 0xC0; c <= 0xFF; ++c) marks[c] = true;
+    }
+};
+constexpr NormaliserBytes kNormaliserBytes;
+
+// With firstOnly the scan stops at the first step that has work.
+NormaliserWork WorkFor(std::string_view text, bool convertsUtf8, bool firstOnly) {
+    NormaliserWork work;
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!kNormaliserBytes.marks[c]) continue;
+        switch (c) {
+            case '\n':
+                work.lineBreaks = true;
+                break;
+            case ' ':
+                if (i > 0 && text[i - 1] == ' ') work.blankRuns = true;
+                break;
+            case '[':
+            case ']':
+                work.brackets = true;
+                break;
+            case '&':
+                work.entities = true;
+                break;
+            case '\0':  // the UTF-8 conversion ends the text there
+                if (convertsUtf8) work.utf8 = true;
+                break;
+            default:
+                if (convertsUtf8 && IsWholeUtf8Sequence(text, i)) work.utf8 = true;
+        }
+        if (firstOnly && work.Any()) break;
+    }
+    return work;
+}
+
+bool NeedsTrim(std::string_view text) {
+    return !text.empty() && (pagelark::text::IsAsciiSpace(text.front()) ||
+                             pagelark::text::IsAsciiSpace(text.back()));
+}
+
+}  // namespace
+
+bool NormalisingMayChange(std::string_view text) {
+    return NeedsTrim(text) || WorkFor(text, NormalisingConvertsUtf8(), true).Any();
+}
+
 void NormaliseItemText(CString& text) {
-    text.Replace("\r\n", " ");
-    text.Replace("\n", " ");
-    text.Replace("  ", " ");
-    text.Replace("  ", " ");
-    text.Replace('[', ' ');
-    text.Replace(']', ' ');
-    if (GetSourceUrl().Find(SiteRule20) < 0) Utf8ToCharRefs(text);
-    DecodeHtmlEntities(text);
-    text.Trim();
+    // Each step runs only when the text holds something it rewrites; most
+    // item texts need none of them.
+    const bool convertsUtf8 = NormalisingConvertsUtf8();
+    const NormaliserWork work = WorkFor(text.view(), convertsUtf8, false);
+    if (work.lineBreaks) {
+        text.Replace("\r\n", " ");
+        text.Replace("\n", " ");
+    }
+    // Line breaks turned into blanks may stand next to blanks.
+    if (work.lineBreaks || work.blankRuns) {
+        text.Replace("  ", " ");
+        text.Replace("  ", " ");
+    }
+    if (work.brackets) {
+        text.Replace('[', ' ');
+        text.Replace(']', ' ');
+    }
+    // The conversion writes character references, which the decoding reads.
+    if (work.utf8) Utf8ToCharRefs(text);
+    if (work.utf8 || work.entities) DecodeHtmlEntities(text);
+    if (NeedsTrim(text.view())) text.Trim();
 }
 
 int FindValueIndex(const CUIntArray& values, int count, UINT value) {
@@ -57,29 +198,44 @@ int FindValueIndex(const CUIntArray& values, int count, UINT value) {
 }
 
 int CNextElementFinder::IsNextKeyword(CString text) {
-    // 1: normalised, without leading blanks and bars.
+    // 1: normalised.
     NormaliseItemText(text);
-    text.TrimLeft(" |");
-    text.TrimRight();
+    return IsNormalisedNextKeyword(text.view());
+}
+
+int CNextElementFinder::IsNextKeywordOf(const CString& text) {
+    if (!NormalisingMayChange(text.view())) return IsNormalisedNextKeyword(text.view());
+    CString copy(text);
+    NormaliseItemText(copy);
+    return IsNormalisedNextKeyword(copy.view());
+}
+
+int CNextElementFinder::IsNormalisedNextKeyword(std::string_view text) {
+    // 1: without leading blanks and bars, and trailing white space.
+    while (!text.empty() && (text.front() == ' ' || text.front() == '|')) text.remove_prefix(1);
+    while (!text.empty() && pagelark::text::IsAsciiSpace(text.back())) text.remove_suffix(1);
     // 2: a whole keyword.
     for (const char* keyword : NextKeywordTable) {
-        if (text.CompareNoCase(keyword) == 0) return 1;
+        if (EqualsNoCase(text, keyword)) return 1;
     }
     // 3-4: a short text that starts with "next" not followed by a letter.
-    text.MakeLower();
-    int at = text.Find("next");
-    if (at == 0 && text.GetLength() < kShortKeywordText) {
-        if (text.GetLength() == 4 || !IsLetter(static_cast<unsigned char>(text[4]))) return 1;
+    // The text is lower-cased for the searches below; searching the text as
+    // it is without regard to case for words written in small letters gives
+    // the same positions.
+    size_t at = FindLowered(text, "next");
+    if (at == 0 && text.size() < kShortKeywordText) {
+        if (text.size() == 4 || !IsLetter(static_cast<unsigned char>(text[4]))) return 1;
     }
     // 5: "next" with a word that confirms it.
-    if (at >= 0) {
+    if (at != std::string_view::npos) {
         for (const char* word : NextContextWords) {
-            if (text.Find(word) >= 0) return 1;
+            if (FindLowered(text, word) != std::string_view::npos) return 1;
         }
     }
-    // 6: the host's extra keyword.
-    CString extra = GetExtraKeyword();
-    if (!extra.IsEmpty() && text.Find(extra) >= 0) return 1;
+    // 6: the host's extra keyword, searched in the lower-cased text.
+    const CString& extra = GetExtraKeyword();
+    if (!extra.IsEmpty() && FindLowered(text, extra.GetString()) != std::string_view::npos)
+        return 1;
     return 0;
 }
 
@@ -90,9 +246,9 @@ int CNextButtonFinder::FindNextButton(CPageItemArray* items) {
     for (int i = 0; i < ItemCount(items); ++i) {
         CPageItem* item = items->GetAt(i);
         if (!item) continue;
-        if (IsNextKeyword(item->GetText())) {
+        if (IsNormalisedNextKeyword(item->GetNormalisedText().view())) {
             if (item->GetMarkup().Find("<input disabled") < 0) return i;
-        } else if (IsNextKeyword(item->GetMarkup())) {
+        } else if (IsNextKeywordOf(item->GetMarkup())) {
             fallback = i;
         }
     }
@@ -106,7 +262,7 @@ int CNextButtonFinder::FindButtonAfterCurrent(CPageItemArray* items) {
     for (int i = 0; i < n; ++i) {
         CPageItem* item = items->GetAt(i);
         if (!item) continue;
-        CString markup = item->GetMarkup();
+        const CString& markup = item->GetMarkup();
         if (markup.Find("disabled") >= 0 && markup.Find("<input") >= 0)
             return i + 1 < n ? i + 1 : -1;
     }
@@ -159,10 +315,10 @@ bool CNextLinkFinder::WeighItems() {
         if (!item) continue;
         int weight = 0;
         if (item->GetKind() == kItemTextLink) {
-            CString text = item->GetText();
-            text.MakeLower();
-            NormaliseItemText(text);
-            if (!IsNextKeyword(text)) continue;
+            // Lower-cased, normalised, and normalised once more by the test.
+            CString lowered;
+            const CString& text = LowerNormalised(item->GetText(), lowered);
+            if (!IsNextKeywordOf(text)) continue;
             weight = HasNoAlnum(text) ? kSymbolLinkWeight : kWordLinkWeight;
             if (run >= 0) {
                 weight += m_runClasses.GetAt(run) == kLetterRun ? kAfterLetterRunBonus
@@ -175,12 +331,14 @@ bool CNextLinkFinder::WeighItems() {
                     weight += kImageAfterLettersBonus;
                 }
             }
-            CString tag = item->GetText();
-            tag.MakeLower();
-            if (tag.Find("prev") >= 0) continue;
-            if (tag.Find("next") >= 0) {
+            // The image tag, lower-cased.
+            const CString& image = item->GetText();
+            if (FindLowered(image.view(), "prev") != std::string_view::npos) continue;
+            if (FindLowered(image.view(), "next") != std::string_view::npos) {
                 weight += kImageNextBonus;
             } else {
+                CString tag(image);
+                tag.MakeLower();
                 CString alt;
                 if (CUrlParams::GetUrlParameter(tag, "alt", alt)) {
                     if (alt == ">") {
@@ -201,8 +359,14 @@ bool CNextLinkFinder::WeighItems() {
 int CNextLinkFinder::SelectBest() {
     int count = static_cast<int>(m_candidates.GetSize());
     if (count == 0) return -1;
-    SortByWeight(m_weights, m_candidates, count);
-    return static_cast<int>(m_candidates.GetAt(0));
+    // Only the first position of the weight sort is wanted: the first
+    // candidate with the greatest weight. One pass finds it; sorting the
+    // whole list would cost the square of the number of candidates.
+    int best = 0;
+    for (int i = 1; i < count; ++i) {
+        if (m_weights.GetAt(i) > m_weights.GetAt(best)) best = i;
+    }
+    return static_cast<int>(m_candidates.GetAt(best));
 }
 
 void CNextLinkFinder::SortByWeight(CUIntArray& weights, CUIntArray& indexes, int count) {
@@ -231,7 +395,7 @@ int CNextLinkFinder::IsSingleLetterText(const CString& text) {
 int CNextLinkFinder::IsPageNumberText(const CString& text) {
     if (HasNoAlnum(text)) return 0;
     if (IsNumberText(text) && text.GetLength() <= 3) return 1;
-    bool dashAfterFirst = text.Mid(1).Find('-') >= 0;
+    bool dashAfterFirst = text.Find('-', 1) >= 0;
     if (CountDigits(text) < 6 && dashAfterFirst && CountLetters(text) == 0 && text.GetLength() <= 7)
         return 1;
     return 0;

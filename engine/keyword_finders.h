@@ -6,12 +6,22 @@
 // and own nothing. Engine calling thread only.
 #pragma once
 
+#include <string_view>
+
 #include "afx/afx.h"
 #include "page_item.h"
 
 // Rewrites an item text in place: line breaks and blank runs, brackets,
 // UTF-8 to character references, entities decoded, trimmed.
 void NormaliseItemText(CString& text);
+// Whether NormaliseItemText turns UTF-8 into character references on the
+// current page (all pages but those of one site). Read from the source
+// address once per page.
+bool NormalisingConvertsUtf8();
+// False when NormaliseItemText would leave the text exactly as it is (no
+// line break, blank pair, bracket, "&", whole UTF-8 sequence or NUL, and
+// nothing to trim); true when it may change it.
+bool NormalisingMayChange(std::string_view text);
 
 // Index of the first of the first count elements equal to value, or -1.
 int FindValueIndex(const CUIntArray& values, int count, UINT value);
@@ -21,6 +31,12 @@ class CNextElementFinder {
     virtual ~CNextElementFinder() = default;
     // 1 when the text reads as a next-page keyword; the caller's text stays.
     int IsNextKeyword(CString text);
+    // IsNextKeyword on a text the caller keeps: a copy is normalised only
+    // when normalising changes the text.
+    int IsNextKeywordOf(const CString& text);
+    // The steps of the keyword test after the normaliser, on a text that is
+    // normalised already.
+    int IsNormalisedNextKeyword(std::string_view text);
 };
 
 class CNextButtonFinder : public CNextElementFinder {
@@ -49,6 +65,10 @@ class CNextLinkFinder : public CNextElementFinder {
     int IsSingleLetterText(const CString& text);
     int IsPageNumberText(const CString& text);
     int HrefLengthDifference(CPageItem* a, CPageItem* b);
+
+    // For tests: the candidates of the latest search and their weights.
+    const CUIntArray& GetCandidates() const { return m_candidates; }
+    const CUIntArray& GetWeights() const { return m_weights; }
 
   private:
     CPageItemArray* m_items = nullptr;

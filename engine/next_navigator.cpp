@@ -103,7 +103,7 @@ void CNextNavigator::ResetForPage() {
     RefreshExtraKeyword();
 }
 
-int CNextNavigator::NavigateWithTemplate(CString csPageUrl, CString& csNewMarkup,
+int CNextNavigator::NavigateWithTemplate(const CString& csPageUrl, CString& csNewMarkup,
                                          CString& csNewText) {
     // 1-2: the rule whose website occurs in the page address.
     LogMode0("In Nav Wit Tmpl");
@@ -153,13 +153,16 @@ int CNextNavigator::FindTemplateButtonIndex(CStringArray& arrKeywords) {
     // Pass 1 looks for an exact text, pass 2 for a text that holds the
     // keyword; both from the bottom of the page up. An empty keyword (a rule
     // such as "a,,b") names no control: it would equal an empty text and
-    // occur in every text.
+    // occur in every text. The keywords are normalised once for all items.
+    CStringArray arrNormKeywords;
+    for (int k = 0; k < arrKeywords.GetSize(); ++k)
+        arrNormKeywords.Add(Normalised(arrKeywords.GetAt(k)));
     for (int nPass = 1; nPass <= 2; ++nPass) {
         for (int i = ItemCount(m_arrButtonItems) - 1; i >= 0; --i) {
             CPageItem* pItem = m_arrButtonItems.GetAt(i);
             if (!pItem) continue;
-            const CString csStored = pItem->GetText();
-            const CString csText = Normalised(csStored);
+            const CString& csStored = pItem->GetText();
+            const CString& csText = pItem->GetNormalisedText();
             for (int k = 0; k < arrKeywords.GetSize(); ++k) {
                 const CString& csKeyword = arrKeywords.GetAt(k);
                 if (csKeyword.IsEmpty()) continue;
@@ -167,7 +170,7 @@ int CNextNavigator::FindTemplateButtonIndex(CStringArray& arrKeywords) {
                     if (csStored.Find(csKeyword) >= 0) return i;
                     continue;
                 }
-                const CString csNormKeyword = Normalised(csKeyword);
+                const CString& csNormKeyword = arrNormKeywords.ElementAt(k);
                 if (csNormKeyword.IsEmpty()) continue;
                 if (nPass == 2 && pItem->GetKind() == kItemButton) {
                     if (csText.Find(csNormKeyword) >= 0) return i;
@@ -180,7 +183,7 @@ int CNextNavigator::FindTemplateButtonIndex(CStringArray& arrKeywords) {
     return -1;
 }
 
-int CNextNavigator::MatchTemplateLink(CString csPageUrl, CString& csUrl, CString& csText,
+int CNextNavigator::MatchTemplateLink(const CString& csPageUrl, CString& csUrl, CString& csText,
                                       CStringArray& arrKeywords) {
     FindLinkByKeywords(arrKeywords);
     BuildLinkUrl(csPageUrl, csUrl, csText);
@@ -196,8 +199,9 @@ void CNextNavigator::FindLinkByKeywords(CStringArray& arrKeywords) {
     for (int i = 0; i < ItemCount(m_arrLinkItems); ++i) {
         CPageItem* pItem = m_arrLinkItems.GetAt(i);
         if (!pItem) continue;
-        const CString csStored = pItem->GetText();
-        const CString csText = pItem->GetKind() == kItemTextLink ? Normalised(csStored) : CString();
+        const CString& csStored = pItem->GetText();
+        const CString& csText =
+            pItem->GetKind() == kItemTextLink ? pItem->GetNormalisedText() : csStored;
         for (int k = 0; k < arrKeywords.GetSize(); ++k) {
             const CString& csKeyword = arrKeywords.GetAt(k);
             // An empty keyword names no link.
@@ -213,7 +217,7 @@ void CNextNavigator::FindLinkByKeywords(CStringArray& arrKeywords) {
     }
 }
 
-int CNextNavigator::BuildLinkUrl(CString csPageUrl, CString& csUrl, CString& csText) {
+int CNextNavigator::BuildLinkUrl(const CString& csPageUrl, CString& csUrl, CString& csText) {
     // 1-2.
     CPageItem* pItem = ItemAt(m_arrLinkItems, m_nChosenIndex);
     if (!pItem) return 0;
@@ -239,7 +243,7 @@ int CNextNavigator::BuildLinkUrl(CString csPageUrl, CString& csUrl, CString& csT
     return 1;
 }
 
-int CNextNavigator::FindNextLink(CString csPageUrl, CString& csUrl, CString& csText) {
+int CNextNavigator::FindNextLink(const CString& csPageUrl, CString& csUrl, CString& csText) {
     CNextLinkFinder finder;
     m_nChosenIndex = finder.FindBestLink(&m_arrLinkItems);
     BuildLinkUrl(csPageUrl, csUrl, csText);
@@ -252,7 +256,7 @@ int CNextNavigator::FindNextLink(CString csPageUrl, CString& csUrl, CString& csT
     return 1;
 }
 
-int CNextNavigator::NavigateBySequence(CString csPageUrl, CString& csNewMarkup,
+int CNextNavigator::NavigateBySequence(const CString& csPageUrl, CString& csNewMarkup,
                                        CString& csNewText) {
     CString csLinkUrl, csLinkText, csSeqUrl, csSeqText, csName;
     CNavigationContext* pContext = GetNavigationContext();
@@ -337,7 +341,7 @@ int CNextNavigator::NavigateBySequence(CString csPageUrl, CString& csNewMarkup,
     return 0;
 }
 
-int CNextNavigator::NavigateByNextButton(CString csPageUrl, CString& csNewMarkup,
+int CNextNavigator::NavigateByNextButton(const CString& csPageUrl, CString& csNewMarkup,
                                          CString& csNewText) {
     // 1.
     CNextButtonFinder finder;
@@ -366,7 +370,7 @@ int CNextNavigator::NavigateByNextButton(CString csPageUrl, CString& csNewMarkup
     return 0;
 }
 
-int CNextNavigator::NavigateToUrl(CString& csText, CString& csUrl, CString csPageUrl,
+int CNextNavigator::NavigateToUrl(CString& csText, CString& csUrl, const CString& csPageUrl,
                                   CString& csNewMarkup, CString& csNewText) {
     // 1.
     if (m_nDuplicateCheck == 1 && !ContainsJavascript(csUrl) && IsVisitedUrl(csUrl)) return 0;
@@ -383,7 +387,7 @@ int CNextNavigator::NavigateToUrl(CString& csText, CString& csUrl, CString csPag
                                                                                                 : 0;
 }
 
-int CNextNavigator::IsVisitedUrl(CString csUrl) {
+int CNextNavigator::IsVisitedUrl(const CString& csUrl) {
     for (int i = 0; i < m_arrVisitedUrls.GetSize(); ++i) {
         if (m_arrVisitedUrls.GetAt(i).CompareNoCase(csUrl) == 0) {
             LogMode0("dup url");
@@ -425,7 +429,7 @@ void CNextNavigator::DetachBrowser() {
 
 void CNextNavigator::ResetRunState() { m_BrowserNavigator.ResetRunState(); }
 
-int CNextNavigator::GetUrlFromSequence(CString csPageUrl, CString& csUrl, CString& csText) {
+int CNextNavigator::GetUrlFromSequence(const CString& csPageUrl, CString& csUrl, CString& csText) {
     LogMode0("In Url Frm Seq");
     CNavigationContext* pContext = GetNavigationContext();
     CSeqIdentifierFactory* pFactory = GetIdentifierFactory();

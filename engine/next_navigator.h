@@ -29,22 +29,22 @@ class CNextNavigator : public CNextElementFinder {
     void ResetForPage();
 
     // The strategies; 1 when the browser reached a new page.
-    int NavigateWithTemplate(CString csPageUrl, CString& csNewMarkup, CString& csNewText);
-    int NavigateBySequence(CString csPageUrl, CString& csNewMarkup, CString& csNewText);
-    int NavigateByNextButton(CString csPageUrl, CString& csNewMarkup, CString& csNewText);
+    int NavigateWithTemplate(const CString& csPageUrl, CString& csNewMarkup, CString& csNewText);
+    int NavigateBySequence(const CString& csPageUrl, CString& csNewMarkup, CString& csNewText);
+    int NavigateByNextButton(const CString& csPageUrl, CString& csNewMarkup, CString& csNewText);
     // Hands one address and the text of its control to the browser
     // navigator, which may clean both in place.
-    int NavigateToUrl(CString& csText, CString& csUrl, CString csPageUrl, CString& csNewMarkup,
-                      CString& csNewText);
+    int NavigateToUrl(CString& csText, CString& csUrl, const CString& csPageUrl,
+                      CString& csNewMarkup, CString& csNewText);
 
     // Searches of the link list.
-    int FindNextLink(CString csPageUrl, CString& csUrl, CString& csText);
-    int MatchTemplateLink(CString csPageUrl, CString& csUrl, CString& csText,
+    int FindNextLink(const CString& csPageUrl, CString& csUrl, CString& csText);
+    int MatchTemplateLink(const CString& csPageUrl, CString& csUrl, CString& csText,
                           CStringArray& arrKeywords);
     // Sets the chosen index to the first link that a keyword names, or -1.
     void FindLinkByKeywords(CStringArray& arrKeywords);
     // Address (and text) of the chosen link; 1 when an address was built.
-    int BuildLinkUrl(CString csPageUrl, CString& csUrl, CString& csText);
+    int BuildLinkUrl(const CString& csPageUrl, CString& csUrl, CString& csText);
     // Takes the base address that the page text declares (<base href>),
     // made absolute against the page's own address, as the one the run's
     // relative links resolve against. The pages the engine reads itself
@@ -58,7 +58,7 @@ class CNextNavigator : public CNextElementFinder {
     int FindTemplateButtonIndex(CStringArray& arrKeywords);
 
     // 1 when the address was handed to the browser before (case ignored).
-    int IsVisitedUrl(CString csUrl);
+    int IsVisitedUrl(const CString& csUrl);
 
     // Attachment of the browser navigator; each first forgets the visited
     // addresses and the run's base address. A window of 0 only releases the
@@ -75,7 +75,7 @@ class CNextNavigator : public CNextElementFinder {
 
     // An older sequence pass that only builds the address; not used by the
     // page step.
-    int GetUrlFromSequence(CString csPageUrl, CString& csUrl, CString& csText);
+    int GetUrlFromSequence(const CString& csPageUrl, CString& csUrl, CString& csText);
 
     // For the manager and tests.
     CBrowserNavigator& GetBrowserNavigator() { return m_BrowserNavigator; }

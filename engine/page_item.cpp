@@ -1,8 +1,34 @@
 #include "page_item.h"
 
-CPageItem::CPageItem(const CString& markup, const CString& text, const CString& precedingText,
-                     char kind)
-    : m_markup(markup), m_text(text), m_precedingText(precedingText), m_kind(kind) {}
+#include <utility>
+
+#include "keyword_finders.h"
+
+namespace {
+constexpr signed char kSameAsText = 2;
+}  // namespace
+
+CPageItem::CPageItem(CString markup, CString text, CString precedingText, char kind)
+    : m_markup(std::move(markup)),
+      m_text(std::move(text)),
+      m_precedingText(std::move(precedingText)),
+      m_kind(kind) {}
+
+const CString& CPageItem::GetNormalisedText() const {
+    const signed char rule = NormalisingConvertsUtf8() ? 1 : 0;
+    if (m_normalisedState < 0 || (m_normalisedState & 1) != rule) {
+        if (!NormalisingMayChange(m_text.view())) {
+            m_normalisedText.reset();
+            m_normalisedState = static_cast<signed char>(rule | kSameAsText);
+        } else {
+            auto normalised = std::make_unique<CString>(m_text);
+            NormaliseItemText(*normalised);
+            m_normalisedText = std::move(normalised);
+            m_normalisedState = rule;
+        }
+    }
+    return (m_normalisedState & kSameAsText) ? m_text : *m_normalisedText;
+}
 
 void DeleteNavItems(CPageItemArray& items) {
     for (INT_PTR i = 0; i < items.GetSize(); ++i) {

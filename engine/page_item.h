@@ -4,6 +4,8 @@
 // never changes after construction. Engine calling thread only.
 #pragma once
 
+#include <memory>
+
 #include "afx/afx.h"
 
 // Kinds of page item.
@@ -14,19 +16,30 @@ constexpr char kItemButton = 2;
 class CPageItem {
   public:
     CPageItem() = default;
-    CPageItem(const CString& markup, const CString& text, const CString& precedingText, char kind);
+    CPageItem(CString markup, CString text, CString precedingText, char kind);
     virtual ~CPageItem() = default;
 
-    CString GetMarkup() const { return m_markup; }
-    CString GetText() const { return m_text; }
-    CString GetPrecedingText() const { return m_precedingText; }
+    const CString& GetMarkup() const { return m_markup; }
+    const CString& GetText() const { return m_text; }
+    const CString& GetPrecedingText() const { return m_precedingText; }
     char GetKind() const { return m_kind; }
+
+    // The text as NormaliseItemText leaves it; the button finder, the
+    // template searches and their passes all read it. Worked out on first
+    // use and kept for as long as the normaliser's rule for the current
+    // page stays the same.
+    const CString& GetNormalisedText() const;
 
   private:
     CString m_markup;         // opening tag of an anchor or BUTTON; whole INPUT tag, lower-cased
     CString m_text;           // visible text; the image tag for an image link
     CString m_precedingText;  // last page text between the previous item and this one
     char m_kind = kItemTextLink;
+    // -1 before first use; else bit 0 the normaliser's rule the normalised
+    // text was made under, bit 1 set when it equals m_text. Most texts are
+    // clean: only a text that normalising changes is kept apart.
+    mutable signed char m_normalisedState = -1;
+    mutable std::unique_ptr<CString> m_normalisedText;
 };
 
 // A list of page items; the list owns its items.

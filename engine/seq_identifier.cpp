@@ -18,6 +18,12 @@ const char* const SeqNextKeywordTable[] = {
 constexpr int kLongRun = 27;
 constexpr int kShortestHref = 5;
 
+// What an index outside the list reads.
+const CString& NoText() {
+    static const CString empty;
+    return empty;
+}
+
 }  // namespace
 
 // Comma, blank, bar, full stop, middle dot, brackets, no-break space.
@@ -37,19 +43,19 @@ CPageItem* CNextSeqElementIdentifier::ItemAt(int i) const {
     return (m_items && i >= 0 && i < ItemCount()) ? m_items->GetAt(i) : nullptr;
 }
 
-CString CNextSeqElementIdentifier::ItemText(int i) const {
+const CString& CNextSeqElementIdentifier::ItemText(int i) const {
     CPageItem* item = ItemAt(i);
-    return item ? item->GetText() : CString();
+    return item ? item->GetText() : NoText();
 }
 
-CString CNextSeqElementIdentifier::ItemMarkup(int i) const {
+const CString& CNextSeqElementIdentifier::ItemMarkup(int i) const {
     CPageItem* item = ItemAt(i);
-    return item ? item->GetMarkup() : CString();
+    return item ? item->GetMarkup() : NoText();
 }
 
-CString CNextSeqElementIdentifier::ItemPrecedingText(int i) const {
+const CString& CNextSeqElementIdentifier::ItemPrecedingText(int i) const {
     CPageItem* item = ItemAt(i);
-    return item ? item->GetPrecedingText() : CString();
+    return item ? item->GetPrecedingText() : NoText();
 }
 
 CString CNextSeqElementIdentifier::DecodedTrimmedText(int i) {

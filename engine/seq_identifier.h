@@ -66,9 +66,10 @@ class CNextSeqElementIdentifier {
   protected:
     int ItemCount() const { return m_items ? static_cast<int>(m_items->GetSize()) : 0; }
     CPageItem* ItemAt(int i) const;
-    CString ItemText(int i) const;
-    CString ItemMarkup(int i) const;
-    CString ItemPrecedingText(int i) const;
+    // The item's strings; an empty text for an index outside the list.
+    const CString& ItemText(int i) const;
+    const CString& ItemMarkup(int i) const;
+    const CString& ItemPrecedingText(int i) const;
     // Item text entity-decoded, then separator-trimmed.
     CString DecodedTrimmedText(int i);
 

@@ -1,7 +1,9 @@
 #include "url_functions.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "html_entities.h"
 #include "inet/parse_url.h"
@@ -12,6 +14,12 @@ namespace {
 CString& CurrentSourceUrl() {
     static CString url;
     return url;
+}
+
+// Bumped whenever the current source URL is set or emptied.
+unsigned& SourceUrlVersion() {
+    static unsigned version = 0;
+    return version;
 }
 
 const char* const ErrorPagePhrases[] = {
@@ -45,6 +53,13 @@ bool StartsWithNoCase(const char* text, const char* prefix) {
     return true;
 }
 
+// The view without its leading white space.
+std::string_view TrimmedLeft(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && pagelark::text::IsAsciiSpace(text[i])) ++i;
+    return text.substr(i);
+}
+
 unsigned char ByteAt(const CString& text, int i) {
     return static_cast<unsigned char>(text.GetAt(i));
 }
@@ -67,11 +82,17 @@ void SetSourceUrl(const char* pageText) {
     if (!pageText || !*pageText) return;
     CurrentSourceUrl().Empty();
     CurrentSourceUrl() = GetSourceUrlFromClip(pageText);
+    ++SourceUrlVersion();
 }
 
 CString GetSourceUrl() { return CurrentSourceUrl(); }
 
-void ResetSourceUrl() { CurrentSourceUrl().Empty(); }
+unsigned GetSourceUrlVersion() { return SourceUrlVersion(); }
+
+void ResetSourceUrl() {
+    CurrentSourceUrl().Empty();
+    ++SourceUrlVersion();
+}
 
 CString GetUrlHost(const char* address) {
     if (!address || !*address) return CString();
@@ -267,32 +288,33 @@ int IsHttpOrRelativeUrl(const char* address) {
 }
 
 int CUrlParams::GetUrlParameter(CString& text, const CString& name, CString& value) {
+    // Read through views of the text: only the value found is copied.
     // 1: the name.
     text.TrimRight();
-    int at = text.Find(name);
-    if (at < 0) return 0;
+    const std::string_view whole = text.view();
+    const size_t at = whole.find(std::string_view(name.GetString()));
+    if (at == std::string_view::npos) return 0;
     // 2: the "=" after it.
-    CString rest = text.Mid(at + name.GetLength());
-    rest.TrimLeft();
-    int equals = rest.Find('=');
-    if (equals < 0) return 0;
-    rest = rest.Mid(equals + 1);
-    rest.TrimLeft();
+    std::string_view rest = whole.substr(std::min(whole.size(), at + name.view().size()));
+    rest = TrimmedLeft(rest);
+    const size_t equals = rest.find('=');
+    if (equals == std::string_view::npos) return 0;
+    rest = TrimmedLeft(rest.substr(equals + 1));
     // 3: a quoted value ends at its closing quote, a bare one at a blank or ">".
-    int end = -1;
-    if (rest.GetLength() > 0 && (rest[0] == '"' || rest[0] == '\'')) {
-        end = rest.Find(rest[0], 1);
+    size_t end = std::string_view::npos;
+    if (!rest.empty() && (rest[0] == '"' || rest[0] == '\'')) {
+        end = rest.find(rest[0], 1);
     } else {
-        end = rest.Find(' ');
-        if (end < 0) end = rest.Find('>');
+        end = rest.find(' ');
+        if (end == std::string_view::npos) end = rest.find('>');
     }
-    if (end < 0) return 0;
+    if (end == std::string_view::npos) return 0;
     // 4: quotes of both kinds removed.
-    CString found = rest.Left(end);
+    CString found(rest.substr(0, end));
     found.Remove('"');
     found.Remove('\'');
     found.Trim();
     if (found.IsEmpty()) return 0;
-    value = found;
+    value = std::move(found);
     return 1;
 }

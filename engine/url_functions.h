@@ -13,6 +13,9 @@ CString GetSourceUrlFromClip(const char* pageText);
 // leaves it as it is, a text without the line empties it.
 void SetSourceUrl(const char* pageText);
 CString GetSourceUrl();
+// Changes whenever the current source URL is set or emptied, so what is
+// derived from the address can be kept until the next page.
+unsigned GetSourceUrlVersion();
 // Empties the current source URL (for tests).
 void ResetSourceUrl();
 

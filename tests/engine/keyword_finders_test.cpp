@@ -1,7 +1,11 @@
 // The keyword test, the next-button finder and the next-link finder.
 #include "keyword_finders.h"
 
+#include <random>
+
 #include "engine_test_support.h"
+#include "html_entities.h"
+#include "site_rules.h"
 
 namespace {
 
@@ -24,6 +28,101 @@ TEST_F(KeywordFinders, NormaliseItemText) {
         CString text(c.in);
         NormaliseItemText(text);
         EXPECT_EQ(text.str(), c.out) << c.in;
+    }
+}
+
+// The normaliser's steps, one after the other, as the reference for its
+// shortcut for texts that need none of them.
+std::string NormalisedByEverySteps(const std::string& in, bool utf8) {
+    CString text(std::string_view{in});
+    text.Replace("\r\n", " ");
+    text.Replace("\n", " ");
+    text.Replace("  ", " ");
+    text.Replace("  ", " ");
+    text.Replace('[', ' ');
+    text.Replace(']', ' ');
+    if (utf8) Utf8ToCharRefs(text);
+    DecodeHtmlEntities(text);
+    text.Trim();
+    return text.str();
+}
+
+TEST_F(KeywordFinders, NormaliserShortcutChangesNothing) {
+    using namespace std::string_literals;
+    const std::string texts[] = {
+        "Next",         "Next page",    "a b c",
+        " Next",        "Next ",        "Next\t",
+        "\rNext",       "Next\r",       "Ne\rxt",
+        "Ne\nxt",       "Ne  xt",       "Ne [xt]",
+        "a &amp; b",    "a & b",        "caf\xC3\xA9",
+        "caf\xC3",      "\xE9tude",     "\xA0Next\xA0",
+        "x\x80\xBFy",   "Ne\0xt"s,      "\0"s,
+        "|Next|",       ">>",           "",
+        "   ",          "Next\x0B",     "\xF0\x9F\x98\x80",
+        "a\xC0",        "\xC0",         "Next &gt",
+        "\xE9\xA9x",    "\xE2\x82\xAC", "\xF0\x9F\x98",
+        "\xC3\xA9\xE9", "x\xC0\x80",    "\xFF\x80\x80\x80",
+    };
+    for (bool utf8 : {true, false}) {
+        SetSource(utf8 ? "http://example.org/a.html"
+                       : "http://" + std::string(SiteRule20) + "/a.html");
+        ASSERT_EQ(NormalisingConvertsUtf8(), utf8);
+        for (const std::string& t : texts) {
+            CString text(std::string_view{t});
+            NormaliseItemText(text);
+            EXPECT_EQ(text.str(), NormalisedByEverySteps(t, utf8)) << t << " utf8 " << utf8;
+            if (!NormalisingMayChange(t)) {
+                EXPECT_EQ(text.str(), t) << t << " utf8 " << utf8;
+            }
+        }
+    }
+}
+
+TEST_F(KeywordFinders, NormaliserAgreesWithEveryStepOnGeneratedTexts) {
+    // Short texts from the bytes the steps care about, so that the steps
+    // meet each other's output: line breaks beside blanks, brackets inside
+    // UTF-8 sequences, references split by blanks.
+    const std::string alphabet[] = {
+        " ",
+        "  ",
+        "\r",
+        "\n",
+        "\r\n",
+        "[",
+        "]",
+        "&",
+        "amp;",
+        "&gt;",
+        "&#",
+        "233;",
+        "\xC3",
+        "\xA9",
+        "\xE2\x82",
+        "\xAC",
+        "\xF0\x9F\x98\x80",
+        "\xE9",
+        "\xC0\x80",
+        std::string(1, '\0'),
+        "a",
+        "Next",
+        "\t",
+        "|",
+    };
+    std::mt19937 random(7);
+    for (bool utf8 : {true, false}) {
+        SetSource(utf8 ? "http://example.org/a.html"
+                       : "http://" + std::string(SiteRule20) + "/a.html");
+        for (int i = 0; i < 3000; ++i) {
+            std::string t;
+            for (int n = static_cast<int>(random() % 8); n > 0; --n)
+                t += alphabet[random() % (sizeof alphabet / sizeof alphabet[0])];
+            CString text(std::string_view{t});
+            NormaliseItemText(text);
+            ASSERT_EQ(text.str(), NormalisedByEverySteps(t, utf8)) << testing::PrintToString(t);
+            if (!NormalisingMayChange(t)) {
+                ASSERT_EQ(text.str(), t) << testing::PrintToString(t);
+            }
+        }
     }
 }
 
