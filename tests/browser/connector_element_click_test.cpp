@@ -103,7 +103,7 @@ TEST(ConnectorElementClick, MarkupWithTheSourceHost) {
 TEST(ConnectorElementClick, NormalisingTheMarkup) {
     CHttpConnector_IeOpen c;
     EXPECT_EQ(Str(c.NormaliseLineBreaks("a\r\nb  c    d")), "a b c  d");
-    CString first(std::string(1024, ' ').c_str()), second("x" + std::string(5, ' ') + "y");
+    CString first(std::string(1024, ' ').c_str()), second(std::string("x").append(5, ' ').append("y").c_str());
     first = "a" + first + "b";
     CString secondCopy(second);
     c.CollapseBlanks(first, secondCopy);

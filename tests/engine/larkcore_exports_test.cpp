@@ -267,7 +267,8 @@ TEST_F(LarkcoreTest, AnOutputPathTooLongForTheBufferIsCutAt259Bytes) {
     // A working folder of 240 bytes: the log path fits, the output path not.
     std::string deep = folders.work().path();
     while (deep.size() < 240) {
-        deep += "/" + std::string(std::min<size_t>(60, 240 - deep.size() - 1), 'd');
+        deep += '/';
+        deep.append(std::min<size_t>(60, 240 - deep.size()), 'd');
         ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
     }
     ASSERT_EQ(deep.size(), 240u);
@@ -354,7 +355,8 @@ TEST(NavEngineAppStart, AFolderTooLongForTheLogPathGivesNoLog) {
     Folders folders;
     std::string deep = folders.work().path();
     while (deep.size() < 250) {
-        deep += "/" + std::string(std::min<size_t>(60, 250 - deep.size() - 1), 'e');
+        deep += '/';
+        deep.append(std::min<size_t>(60, 250 - deep.size()), 'e');
         ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
     }
     setenv("PAGELARK_WORKDIR", deep.c_str(), 1);
