@@ -1,9 +1,21 @@
 #include "com/codepage.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace pagelark::com {
 namespace {
+
+// Pages are mostly ASCII: the converters take it eight bytes (or four
+// UTF-16 units) at a time while no high bit is set.
+constexpr uint64_t kHighBytes = 0x8080808080808080ull;
+constexpr uint64_t kHighUnits = 0xFF80FF80FF80FF80ull;
+
+uint64_t Load8(const void* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
 
 // Windows-1252 bytes 0x80..0x9F; the undefined ones keep their C1 value.
 constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -108,25 +120,43 @@ std::u16string Utf16FromAnsi(std::string_view ansi) {
     return out;
 }
 
-std::string AnsiFromUtf16(std::u16string_view wide) {
+size_t AnsiFromUtf16(std::u16string_view wide, char* out) {
     // One byte per unit at most: a surrogate pair gives one byte.
-    std::string out(wide.size(), '\0');
-    char* o = out.data();
-    for (size_t i = 0; i < wide.size();) {
+    char* o = out;
+    const size_t n = wide.size();
+    for (size_t i = 0; i < n;) {
+        if (i + 4 <= n && (Load8(wide.data() + i) & kHighUnits) == 0) {
+            for (int k = 0; k < 4; ++k) o[k] = static_cast<char>(wide[i + k]);
+            o += 4;
+            i += 4;
+            continue;
+        }
         if (wide[i] < 0x80) {
             *o++ = static_cast<char>(wide[i++]);
             continue;
         }
         *o++ = AnsiFromCodePoint(NextUtf16(wide, i));
     }
-    out.resize(static_cast<size_t>(o - out.data()));
+    return static_cast<size_t>(o - out);
+}
+
+std::string AnsiFromUtf16(std::u16string_view wide) {
+    std::string out(wide.size(), '\0');
+    out.resize(AnsiFromUtf16(wide, out.data()));
     return out;
 }
 
 size_t Utf16FromUtf8(std::string_view utf8, char16_t* out) {
     // One unit per byte at most: only a four-byte sequence gives two units.
     char16_t* o = out;
-    for (size_t i = 0; i < utf8.size();) {
+    const size_t n = utf8.size();
+    for (size_t i = 0; i < n;) {
+        if (i + 8 <= n && (Load8(utf8.data() + i) & kHighBytes) == 0) {
+            for (int k = 0; k < 8; ++k) o[k] = static_cast<char16_t>(utf8[i + k]);
+            o += 8;
+            i += 8;
+            continue;
+        }
         if (static_cast<unsigned char>(utf8[i]) < 0x80) {
             *o++ = static_cast<char16_t>(utf8[i++]);
             continue;
