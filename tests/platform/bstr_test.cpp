@@ -138,9 +138,9 @@ TEST(Bstr, ConversionsAtEveryPlaceOfAnAsciiRun) {
         {"\xe2\x82", u"\ufffd\ufffd", "??"},  // cut short before the next character
         {std::string(1, '\0'), std::u16string(1, u'\0'), std::string(1, '\0')},
     };
-    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGH";
     for (const auto& sp : specials) {
-        for (size_t length = 0; length <= 20; ++length) {
+        for (size_t length = 0; length <= 40; ++length) {
             for (size_t at = 0; at <= length; ++at) {
                 SCOPED_TRACE(sp.ansi + " at " + std::to_string(at) + " of " +
                              std::to_string(length));
