@@ -65,19 +65,23 @@ Parts Split(std::string_view u) {
 
 bool IsDotSegment(std::string_view sgm) { return sgm == "." || sgm == ".."; }
 
-// The segments are views of the path: no string per segment or character.
-std::string RemoveDotSegments(std::string_view path) {
-    const bool absolute = !path.empty() && path[0] == '/';
-    // Most paths have no "." or ".." segment and stay as they are.
-    bool dots = false;
-    for (size_t start = absolute ? 1 : 0; !dots;) {
+bool HasDotSegment(std::string_view path) {
+    for (size_t start = !path.empty() && path[0] == '/' ? 1 : 0;;) {
         const size_t slash = path.find('/', start);
-        dots = IsDotSegment(
-            path.substr(start, slash == std::string_view::npos ? slash : slash - start));
-        if (slash == std::string_view::npos) break;
+        if (IsDotSegment(
+                path.substr(start, slash == std::string_view::npos ? slash : slash - start)))
+            return true;
+        if (slash == std::string_view::npos) return false;
         start = slash + 1;
     }
-    if (!dots) return std::string(path);
+}
+
+// The segments are views of the path: no string per segment or character.
+// Most paths have no "." or ".." segment and stay as they are.
+std::string RemoveDotSegments(std::string owned) {
+    if (!HasDotSegment(owned)) return owned;
+    const std::string_view path = owned;
+    const bool absolute = !path.empty() && path[0] == '/';
     std::vector<std::string_view> out;
     for (size_t start = absolute ? 1 : 0;;) {
         const size_t slash = path.find('/', start);
@@ -148,8 +152,12 @@ std::string TrimAddress(std::string_view s) {
     while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
     std::string r;
     r.reserve(e - b);
-    for (size_t i = b; i < e; ++i) {
-        if (s[i] != '\t' && s[i] != '\r' && s[i] != '\n') r += s[i];
+    // The spans between the tabs and line breaks go in whole.
+    for (size_t i = b; i < e;) {
+        size_t j = i;
+        while (j < e && s[j] != '\t' && s[j] != '\r' && s[j] != '\n') ++j;
+        r.append(s.data() + i, j - i);
+        i = j + 1;
     }
     return r;
 }
@@ -178,7 +186,7 @@ std::string UrlBase::Resolve(std::string_view reference) const {
         if (r.hasAuthority || r.scheme != scheme_ || r.scheme == "javascript" ||
             r.scheme == "mailto" || r.scheme == "about") {
             const std::string path =
-                r.hasAuthority ? RemoveDotSegments(r.path) : std::string(r.path);
+                r.hasAuthority ? RemoveDotSegments(std::string(r.path)) : std::string(r.path);
             return Join(r.scheme, r.hasAuthority, r.authority, path, r.hasQuery, r.query,
                         r.hasFragment, r.fragment);
         }
@@ -193,7 +201,7 @@ std::string UrlBase::Resolve(std::string_view reference) const {
     if (r.hasAuthority) {
         hasAuthority = true;
         authority = r.authority;
-        path = RemoveDotSegments(r.path);
+        path = RemoveDotSegments(std::string(r.path));
     } else if (r.path.empty()) {
         path = path_;
         if (!r.hasQuery) {
@@ -201,7 +209,7 @@ std::string UrlBase::Resolve(std::string_view reference) const {
             query = query_;
         }
     } else if (r.path[0] == '/') {
-        path = RemoveDotSegments(r.path);
+        path = RemoveDotSegments(std::string(r.path));
     } else {
         std::string merged;
         if (hasAuthority_ && path_.empty()) {
@@ -212,7 +220,7 @@ std::string UrlBase::Resolve(std::string_view reference) const {
                                                     : std::string_view(path_).substr(0, slash + 1),
                          r.path);
         }
-        path = RemoveDotSegments(merged);
+        path = RemoveDotSegments(std::move(merged));
     }
     if (hasAuthority && path.empty() && (scheme_ == "http" || scheme_ == "https"))
         path.push_back('/');
