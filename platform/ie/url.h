@@ -1,7 +1,7 @@
 // Addresses as the browser resolves them: a reference made absolute against
 // a base (relative paths, "..", "//host", "?query", "#fragment"), a local
 // path given as an address becomes a file:// address, and percent-decoding
-// of file paths. Pure functions, any thread.
+// of file paths. Pure functions and an immutable split base, any thread.
 #pragma once
 
 #include <string>
