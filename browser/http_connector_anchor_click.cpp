@@ -2,12 +2,15 @@
 // top document and its frames) by its visible text and address, clicked,
 // and the new page is read. When the new page shows no text through the
 // browser, the clicked address is fetched over HTTP instead.
+#include <optional>
+
+#include "bstr_text.h"
 #include "click_site_rules.h"
+#include "compared_url.h"
 #include "frame_walk.h"
 #include "http_connector_ie_open.h"
 #include "http_page_fetcher.h"
 #include "logging.h"
-#include "url_decoder.h"
 #include "url_functions.h"
 
 namespace {
@@ -22,11 +25,9 @@ bool TextsMatch(const CString& anchorText, const CString& wantedText) {
     return CompareLinkText(anchorText, wantedText) == 0;
 }
 
-bool AddressesMatch(const CString& anchorUrl, const CString& wantedUrl) {
-    if (anchorUrl.IsEmpty() || wantedUrl.IsEmpty()) return false;
-    CUrlDecoder& decoder = GetUrlDecoder();
-    return decoder.SameUrl(anchorUrl, wantedUrl) == 0 ||
-           decoder.FindUrl(anchorUrl, wantedUrl) >= 0 || decoder.FindUrl(wantedUrl, anchorUrl) >= 0;
+bool AddressesMatch(const CComparedUrl& anchorUrl, const CComparedUrl& wantedUrl) {
+    return anchorUrl.SameUrl(wantedUrl) == 0 || anchorUrl.FindUrl(wantedUrl) >= 0 ||
+           wantedUrl.FindUrl(anchorUrl) >= 0;
 }
 
 }  // namespace
@@ -220,6 +221,12 @@ int CHttpConnector_IeOpen::FindAndClickAnchorInColln(IHTMLElementCollectionPtr s
         const CString csWantedText(pszText != nullptr ? pszText : "");
         const CString csWantedUrl(pszUrl != nullptr ? pszUrl : "");
         const bool imageLink = IsImageLinkText(csWantedText);
+        // Decoded once for the whole walk; the site's address does not
+        // change during it, nor do its rules.
+        const CComparedUrl wantedUrl(csWantedUrl);
+        const bool rule46 = SiteRuleApplies(click_rules::SiteRule46);
+        const bool rule05 = SiteRuleApplies(click_rules::SiteRule05);
+        const bool rule47 = SiteRuleApplies(click_rules::SiteRule47);
 
         // 3. The anchors in document order, until one is clicked.
         bool clicked = false;
@@ -245,11 +252,11 @@ int CHttpConnector_IeOpen::FindAndClickAnchorInColln(IHTMLElementCollectionPtr s
                 LogSystemError(m_hrLastStatus);
                 return 0;
             }
-            CString csAnchorText(bstrText.ToAnsi());
+            CString csAnchorText = AnsiText(bstrText);
             if (csAnchorText.IsEmpty()) {
                 CComBSTR bstrHtml;
                 if (SUCCEEDED(spElement->get_innerHTML(&bstrHtml)))
-                    csAnchorText = CString(bstrHtml.ToAnsi());
+                    csAnchorText = AnsiText(bstrHtml);
             }
 
             // 3.4 Links with an address only.
@@ -257,13 +264,16 @@ int CHttpConnector_IeOpen::FindAndClickAnchorInColln(IHTMLElementCollectionPtr s
             if (!spAnchor) continue;
             CComBSTR bstrHref;
             if (FAILED(spAnchor->get_href(&bstrHref))) continue;
-            const CString csAnchorUrl(bstrHref.ToAnsi());
+            const CString csAnchorUrl = AnsiText(bstrHref);
             if (csAnchorUrl.IsEmpty()) continue;
 
             // 3.5 - 3.8 The tests; the ones on the text also log the text.
+            // The anchor's address is decoded once, for all the tests.
+            std::optional<CComparedUrl> anchorUrl;
+            if (!csWantedUrl.IsEmpty()) anchorUrl.emplace(csAnchorUrl);
             bool logText = false;
             bool textOnlyClick = false;
-            if (AddressesMatch(csAnchorUrl, csWantedUrl) &&
+            if (anchorUrl && AddressesMatch(*anchorUrl, wantedUrl) &&
                 TextsMatch(csAnchorText, csWantedText)) {
                 logText = true;
             } else if (csWantedUrl.IsEmpty()) {
@@ -272,17 +282,14 @@ int CHttpConnector_IeOpen::FindAndClickAnchorInColln(IHTMLElementCollectionPtr s
             } else {
                 if (imageLink && ContainsJavascript(csAnchorText) == 0) {
                     // An image link is known by its address alone.
-                    if (GetUrlDecoder().SameUrl(csAnchorUrl, csWantedUrl) != 0 &&
+                    if (anchorUrl->SameUrl(wantedUrl) != 0 &&
                         CompareLinkText(csAnchorUrl, csWantedUrl) != 0)
                         continue;
                 } else {
                     // The sites' fallback tests.
-                    const bool accepted =
-                        (SiteRuleApplies(click_rules::SiteRule46) &&
-                         csAnchorText.Find("next ") >= 0) ||
-                        (SiteRuleApplies(click_rules::SiteRule05) &&
-                         csAnchorUrl.Find(csWantedUrl) >= 0) ||
-                        (SiteRuleApplies(click_rules::SiteRule47) && csAnchorText == ">");
+                    const bool accepted = (rule46 && csAnchorText.Find("next ") >= 0) ||
+                                          (rule05 && csAnchorUrl.Find(csWantedUrl) >= 0) ||
+                                          (rule47 && csAnchorText == ">");
                     if (!accepted) continue;
                 }
             }

@@ -3,6 +3,7 @@
 // and text, and the frame walk for pages made of frames; the page shown
 // before a click, as that read gives it. Also going back to the previous
 // page and checking it is the one expected.
+#include "bstr_text.h"
 #include "file_class.h"
 #include "hold_time.h"
 #include "http_connector_ie_open.h"
@@ -88,7 +89,7 @@ int CHttpConnector_IeOpen::ReadDocument(IHTMLDocument2Ptr spDoc, const char* psz
 
     // 9. The address of what is read.
     CComBSTR bstrUrl;
-    if (SUCCEEDED(spDoc->get_URL(&bstrUrl))) m_csDocumentUrl = CString(bstrUrl.ToAnsi());
+    if (SUCCEEDED(spDoc->get_URL(&bstrUrl))) m_csDocumentUrl = AnsiText(bstrUrl);
 
     // 10. Markup and text of the body.
     CComBSTR bstrHtml;
@@ -98,7 +99,8 @@ int CHttpConnector_IeOpen::ReadDocument(IHTMLDocument2Ptr spDoc, const char* psz
         LogSystemError(m_hrLastStatus);
         return 0;
     }
-    csMarkup = CString(bstrHtml.ToAnsi());
+    // Each text is converted once, from the BSTR straight into the CString.
+    csMarkup = AnsiText(bstrHtml);
     CComBSTR bstrText;
     m_hrLastStatus = spBody->get_outerText(&bstrText);
     if (FAILED(m_hrLastStatus)) {
@@ -106,7 +108,7 @@ int CHttpConnector_IeOpen::ReadDocument(IHTMLDocument2Ptr spDoc, const char* psz
         LogSystemError(m_hrLastStatus);
         return 0;
     }
-    csText = CString(bstrText.ToAnsi());
+    csText = AnsiText(bstrText);
 
     // 11. A page of frames: pick out the frame of the address, or gather all.
     int result = 1;

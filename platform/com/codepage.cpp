@@ -1,9 +1,58 @@
 #include "com/codepage.h"
 
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pagelark::com {
 namespace {
+
+// Pages are mostly ASCII: the converters take sixteen characters at a
+// time (with SSE2 where the processor has it) up to the first that is not
+// ASCII, convert that one alone and go on. A block is written whole, so up
+// to sixteen places past what it converted may be written and written again.
+constexpr size_t kBlock = 16;
+
+// Widens the ASCII bytes that open the sixteen at s; gives their number.
+size_t WidenAscii(const char* s, char16_t* out) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    return high ? static_cast<size_t>(std::countr_zero(high)) : kBlock;
+#else
+    size_t k = 0;
+    for (; k < kBlock && static_cast<unsigned char>(s[k]) < 0x80; ++k)
+        out[k] = static_cast<char16_t>(s[k]);
+    return k;
+#endif
+}
+
+// Narrows the ASCII units that open the sixteen at s; gives their number.
+size_t NarrowAscii(const char16_t* s, char* out) {
+#if defined(__SSE2__)
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
+    // Two mask bits a unit: set where the unit is below 0x80.
+    const __m128i high = _mm_set1_epi16(-0x80);
+    const __m128i zero = _mm_setzero_si128();
+    const unsigned lowA =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(a, high), zero)));
+    const unsigned lowB =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(b, high), zero)));
+    const unsigned other = ~(lowA | (lowB << 16));
+    return other ? static_cast<size_t>(std::countr_zero(other)) / 2 : kBlock;
+#else
+    size_t k = 0;
+    for (; k < kBlock && s[k] < 0x80; ++k) out[k] = static_cast<char>(s[k]);
+    return k;
+#endif
+}
 
 // Windows-1252 bytes 0x80..0x9F; the undefined ones keep their C1 value.
 constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -108,27 +157,47 @@ std::u16string Utf16FromAnsi(std::string_view ansi) {
     return out;
 }
 
-std::string AnsiFromUtf16(std::u16string_view wide) {
+size_t AnsiFromUtf16(std::u16string_view wide, char* out) {
     // One byte per unit at most: a surrogate pair gives one byte.
-    std::string out(wide.size(), '\0');
-    char* o = out.data();
-    for (size_t i = 0; i < wide.size();) {
-        if (wide[i] < 0x80) {
-            *o++ = static_cast<char>(wide[i++]);
-            continue;
+    char* o = out;
+    const char16_t* w = wide.data();
+    const size_t n = wide.size();
+    for (size_t i = 0; i < n;) {
+        if (n - i >= kBlock) {
+            const size_t ascii = NarrowAscii(w + i, o);
+            o += ascii;
+            i += ascii;
+            if (ascii == kBlock) continue;
         }
-        *o++ = AnsiFromCodePoint(NextUtf16(wide, i));
+        if (w[i] < 0x80) {
+            *o++ = static_cast<char>(w[i++]);
+        } else {
+            *o++ = AnsiFromCodePoint(NextUtf16(wide, i));
+        }
     }
-    out.resize(static_cast<size_t>(o - out.data()));
+    return static_cast<size_t>(o - out);
+}
+
+std::string AnsiFromUtf16(std::u16string_view wide) {
+    std::string out(wide.size(), '\0');
+    out.resize(AnsiFromUtf16(wide, out.data()));
     return out;
 }
 
 size_t Utf16FromUtf8(std::string_view utf8, char16_t* out) {
     // One unit per byte at most: only a four-byte sequence gives two units.
     char16_t* o = out;
-    for (size_t i = 0; i < utf8.size();) {
-        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-            *o++ = static_cast<char16_t>(utf8[i++]);
+    const char* u = utf8.data();
+    const size_t n = utf8.size();
+    for (size_t i = 0; i < n;) {
+        if (n - i >= kBlock) {
+            const size_t ascii = WidenAscii(u + i, o);
+            o += ascii;
+            i += ascii;
+            if (ascii == kBlock) continue;
+        }
+        if (static_cast<unsigned char>(u[i]) < 0x80) {
+            *o++ = static_cast<char16_t>(u[i++]);
             continue;
         }
         char32_t cp = NextUtf8(utf8, i);

@@ -15,8 +15,12 @@ namespace pagelark::com {
 
 std::u16string Utf16FromAnsi(std::string_view ansi);
 std::string AnsiFromUtf16(std::u16string_view wide);
+// Into out, which has room for wide.size() bytes; gives the bytes written
+// (the room past them may have been written too).
+size_t AnsiFromUtf16(std::u16string_view wide, char* out);
 std::u16string Utf16FromUtf8(std::string_view utf8);
-// Into out, which has room for utf8.size() units; gives the units written.
+// Into out, which has room for utf8.size() units; gives the units written
+// (the room past them may have been written too).
 size_t Utf16FromUtf8(std::string_view utf8, char16_t* out);
 std::string Utf8FromUtf16(std::u16string_view wide);
 std::string AnsiFromUtf8(std::string_view utf8);

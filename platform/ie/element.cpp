@@ -7,7 +7,7 @@
 namespace pagelark::ie {
 namespace {
 
-HRESULT PutUtf8(BSTR* out, const std::string& utf8) {
+HRESULT PutUtf8(BSTR* out, std::string_view utf8) {
     if (!out) return E_POINTER;
     *out = pagelark::com::AllocBstrFromUtf8(utf8);
     return S_OK;
@@ -90,9 +90,10 @@ class Element final : public pagelark::com::DispatchObject<IHTMLElement, IHTMLAn
         return doc_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out));
     }
     HRESULT get_title(BSTR* out) override { return PutUtf8(out, Attr("title")); }
+    // The markup goes from the page's source straight into the BSTR.
     HRESULT get_innerHTML(BSTR* out) override {
         if (doc_->Fails(kFailOuterHtml)) return E_FAIL;
-        return PutUtf8(out, P().InnerHtml(index_));
+        return PutUtf8(out, P().InnerSlice(index_));
     }
     HRESULT put_innerHTML(BSTR) override { return E_NOTIMPL; }
     HRESULT get_innerText(BSTR* out) override {
@@ -102,6 +103,7 @@ class Element final : public pagelark::com::DispatchObject<IHTMLElement, IHTMLAn
     HRESULT put_innerText(BSTR) override { return E_NOTIMPL; }
     HRESULT get_outerHTML(BSTR* out) override {
         if (doc_->Fails(kFailOuterHtml)) return E_FAIL;
+        if (!P().MadeUp(index_)) return PutUtf8(out, P().OuterSlice(index_));
         return PutUtf8(out, P().OuterHtml(index_));
     }
     HRESULT put_outerHTML(BSTR) override { return E_NOTIMPL; }
@@ -146,16 +148,14 @@ class Element final : public pagelark::com::DispatchObject<IHTMLElement, IHTMLAn
 
     // IHTMLAnchorElement
     HRESULT put_href(BSTR) override { return E_NOTIMPL; }
-    HRESULT get_href(BSTR* out) override {
-        return PutUtf8(out, P().AbsoluteAttribute(index_, "href"));
-    }
+    HRESULT get_href(BSTR* out) override { return PutUtf8(out, P().AbsoluteHref(index_)); }
     HRESULT get_target(BSTR* out) override { return PutUtf8(out, Attr("target")); }
     HRESULT get_name(BSTR* out) override { return PutUtf8(out, Attr("name")); }
     HRESULT get_host(BSTR* out) override { return PutUtf8(out, HrefPart(kHost)); }
     HRESULT get_hostname(BSTR* out) override { return PutUtf8(out, HrefPart(kHostName)); }
     HRESULT get_pathname(BSTR* out) override { return PutUtf8(out, HrefPart(kPath)); }
     HRESULT get_protocol(BSTR* out) override {
-        std::string s = UrlScheme(P().AbsoluteAttribute(index_, "href"));
+        std::string s = UrlScheme(P().AbsoluteHref(index_));
         return PutUtf8(out, s.empty() ? "" : s + ":");
     }
     HRESULT get_search(BSTR* out) override { return PutUtf8(out, HrefPart(kSearch)); }
@@ -235,7 +235,7 @@ class Element final : public pagelark::com::DispatchObject<IHTMLElement, IHTMLAn
   private:
     enum HrefPartKind { kHost, kHostName, kPath, kSearch, kHash };
     std::string HrefPart(HrefPartKind kind) const {
-        std::string u = P().AbsoluteAttribute(index_, "href");
+        std::string u = P().AbsoluteHref(index_);
         std::string hash, search;
         size_t h = u.find('#');
         if (h != std::string::npos) {
@@ -304,7 +304,7 @@ HRESULT Element::click() {
                 return b->RunScript(
                     doc_, e, pagelark::com::AnsiFromUtf8(PercentDecode(href.substr(11))), &acted);
             }
-            std::string abs = p.AbsoluteAttribute(e, "href");
+            const std::string& abs = p.AbsoluteHref(e);
             if (StripFragment(abs) == StripFragment(p.Url()) &&
                 abs.find('#') != std::string::npos) {
                 return S_OK;  // a jump inside the page loads nothing

@@ -68,6 +68,7 @@ std::shared_ptr<const Page> Page::Parse(std::string utf8, std::string url, std::
             break;
         }
     }
+    page->base_ = UrlBase(page->baseUrl_);
     return page;
 }
 
@@ -182,24 +183,42 @@ std::string Page::Attribute(int e, std::string_view name) const {
 }
 
 std::string Page::AbsoluteAttribute(int e, std::string_view name) const {
+    if (SameNoCase(name, "href")) return AbsoluteHref(e);
     if (!HasAttribute(e, name)) return "";
-    return ResolveUrl(baseUrl_, Attribute(e, name));
+    return base_.Resolve(Attribute(e, name));
+}
+
+const std::string& Page::AbsoluteHref(int e) const {
+    {
+        std::lock_guard<std::mutex> hold(hrefLock_);
+        auto it = hrefs_.find(e);
+        if (it != hrefs_.end()) return it->second;
+    }
+    // Resolved outside the lock; a thread that raced here keeps the first.
+    std::string href = HasAttribute(e, "href") ? base_.Resolve(Attribute(e, "href")) : "";
+    std::lock_guard<std::mutex> hold(hrefLock_);
+    return hrefs_.emplace(e, std::move(href)).first->second;
 }
 
 std::string Page::OuterHtml(int e) const {
-    if (!synthetic_[e]) {
-        size_t s = start_[e], t = end_[e];
-        if (s == std::string::npos || t == std::string::npos || t < s || t > source_.size())
-            return "";
-        return source_.substr(s, t - s);
-    }
+    if (!synthetic_[e]) return std::string(OuterSlice(e));
     return "<" + tags_[e] + ">" + InnerHtml(e) + "</" + tags_[e] + ">";
 }
 
-std::string Page::InnerHtml(int e) const {
+std::string Page::InnerHtml(int e) const { return std::string(InnerSlice(e)); }
+
+std::string_view Page::OuterSlice(int e) const {
+    size_t s = start_[e], t = end_[e];
+    if (synthetic_[e] || s == std::string::npos || t == std::string::npos || t < s ||
+        t > source_.size())
+        return {};
+    return std::string_view(source_).substr(s, t - s);
+}
+
+std::string_view Page::InnerSlice(int e) const {
     size_t s = innerStart_[e], t = innerEnd_[e];
-    if (s == std::string::npos || t == std::string::npos || t <= s || t > source_.size()) return "";
-    return source_.substr(s, t - s);
+    if (s == std::string::npos || t == std::string::npos || t <= s || t > source_.size()) return {};
+    return std::string_view(source_).substr(s, t - s);
 }
 
 std::string Page::InnerText(int e) const { return InnerTextOf(*this, e); }

@@ -6,9 +6,13 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include "ie/url.h"
 
 struct GumboInternalNode;
 struct GumboInternalOutput;
@@ -51,9 +55,18 @@ class Page {
     std::string Attribute(int e, std::string_view name) const;
     // The attribute resolved as an address against the base; empty when missing.
     std::string AbsoluteAttribute(int e, std::string_view name) const;
+    // The href so resolved, worked out on first use and kept for the page's
+    // life (a walk over the links asks every anchor for it, often again).
+    const std::string& AbsoluteHref(int e) const;
 
     std::string OuterHtml(int e) const;
     std::string InnerHtml(int e) const;
+    // The same markup as a view of the source, for an element that is one
+    // slice of it (MadeUp false); an element the parser made up has its tags
+    // written around its inner slice by OuterHtml.
+    std::string_view OuterSlice(int e) const;
+    std::string_view InnerSlice(int e) const;
+    bool MadeUp(int e) const { return synthetic_[e]; }
     // The rendered text: script and style left out, blanks collapsed, CR LF
     // between blocks and at <br>, a tab between table cells, a no-break
     // space as a blank.
@@ -80,6 +93,7 @@ class Page {
     const char* parseBase_ = nullptr;
     std::string url_;
     std::string baseUrl_;
+    UrlBase base_;  // baseUrl_ split once
     std::string charset_;
     GumboInternalOutput* output_ = nullptr;
     std::vector<GumboInternalNode*> elements_;
@@ -93,6 +107,8 @@ class Page {
     std::vector<bool> synthetic_;
     int body_ = -1;
     int title_ = -1;
+    mutable std::mutex hrefLock_;
+    mutable std::unordered_map<int, std::string> hrefs_;  // entries are never changed or erased
 };
 
 }  // namespace pagelark::ie

@@ -23,49 +23,64 @@ bool IsSchemeChar(char c, bool first) {
     return alpha || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
+// The parts of an address as views of it (the scheme is lower-cased, so
+// it is a copy).
 struct Parts {
     std::string scheme;  // without ':'
     bool hasAuthority = false;
-    std::string authority;  // without "//"
-    std::string path;
+    std::string_view authority;  // without "//"
+    std::string_view path;
     bool hasQuery = false;
-    std::string query;
+    std::string_view query;
     bool hasFragment = false;
-    std::string fragment;
+    std::string_view fragment;
 };
 
 Parts Split(std::string_view u) {
     Parts p;
-    std::string s = UrlScheme(u);
-    if (!s.empty()) {
-        p.scheme = s;
-        u.remove_prefix(s.size() + 1);
-    }
+    p.scheme = UrlScheme(u);
+    if (!p.scheme.empty()) u.remove_prefix(p.scheme.size() + 1);
     if (u.substr(0, 2) == "//") {
         p.hasAuthority = true;
         u.remove_prefix(2);
         size_t end = u.find_first_of("/?#");
-        p.authority = std::string(u.substr(0, end));
+        p.authority = u.substr(0, end);
         u = end == std::string_view::npos ? std::string_view() : u.substr(end);
     }
     size_t hash = u.find('#');
     if (hash != std::string_view::npos) {
         p.hasFragment = true;
-        p.fragment = std::string(u.substr(hash + 1));
+        p.fragment = u.substr(hash + 1);
         u = u.substr(0, hash);
     }
     size_t q = u.find('?');
     if (q != std::string_view::npos) {
         p.hasQuery = true;
-        p.query = std::string(u.substr(q + 1));
+        p.query = u.substr(q + 1);
         u = u.substr(0, q);
     }
-    p.path = std::string(u);
+    p.path = u;
     return p;
 }
 
+bool IsDotSegment(std::string_view sgm) { return sgm == "." || sgm == ".."; }
+
+bool HasDotSegment(std::string_view path) {
+    for (size_t start = !path.empty() && path[0] == '/' ? 1 : 0;;) {
+        const size_t slash = path.find('/', start);
+        if (IsDotSegment(
+                path.substr(start, slash == std::string_view::npos ? slash : slash - start)))
+            return true;
+        if (slash == std::string_view::npos) return false;
+        start = slash + 1;
+    }
+}
+
 // The segments are views of the path: no string per segment or character.
-std::string RemoveDotSegments(std::string_view path) {
+// Most paths have no "." or ".." segment and stay as they are.
+std::string RemoveDotSegments(std::string owned) {
+    if (!HasDotSegment(owned)) return owned;
+    const std::string_view path = owned;
     const bool absolute = !path.empty() && path[0] == '/';
     std::vector<std::string_view> out;
     for (size_t start = absolute ? 1 : 0;;) {
@@ -94,13 +109,29 @@ std::string RemoveDotSegments(std::string_view path) {
     return r;
 }
 
-std::string Join(const Parts& p) {
+// scheme ":" "//" authority path "?" query "#" fragment, each part where it is.
+std::string Join(std::string_view scheme, bool hasAuthority, std::string_view authority,
+                 std::string_view path, bool hasQuery, std::string_view query, bool hasFragment,
+                 std::string_view fragment) {
     std::string r;
-    if (!p.scheme.empty()) r += Cat(p.scheme, ":");
-    if (p.hasAuthority) r += Cat("//", p.authority);
-    r += p.path;
-    if (p.hasQuery) r += Cat("?", p.query);
-    if (p.hasFragment) r += Cat("#", p.fragment);
+    r.reserve(scheme.size() + authority.size() + path.size() + query.size() + fragment.size() + 5);
+    if (!scheme.empty()) {
+        r.append(scheme);
+        r += ':';
+    }
+    if (hasAuthority) {
+        r.append("//");
+        r.append(authority);
+    }
+    r.append(path);
+    if (hasQuery) {
+        r += '?';
+        r.append(query);
+    }
+    if (hasFragment) {
+        r += '#';
+        r.append(fragment);
+    }
     return r;
 }
 
@@ -121,68 +152,79 @@ std::string TrimAddress(std::string_view s) {
     while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
     std::string r;
     r.reserve(e - b);
-    for (size_t i = b; i < e; ++i) {
-        if (s[i] != '\t' && s[i] != '\r' && s[i] != '\n') r += s[i];
+    // The spans between the tabs and line breaks go in whole.
+    for (size_t i = b; i < e;) {
+        size_t j = i;
+        while (j < e && s[j] != '\t' && s[j] != '\r' && s[j] != '\n') ++j;
+        r.append(s.data() + i, j - i);
+        i = j + 1;
     }
     return r;
 }
 
-std::string ResolveUrl(std::string_view baseIn, std::string_view refIn) {
-    std::string ref = TrimAddress(refIn);
-    std::string base(baseIn);
+std::string ResolveUrl(std::string_view base, std::string_view reference) {
+    return UrlBase(base).Resolve(reference);
+}
+
+UrlBase::UrlBase(std::string_view base) {
+    const Parts b = Split(base);
+    scheme_ = b.scheme;
+    hasAuthority_ = b.hasAuthority;
+    authority_ = std::string(b.authority);
+    path_ = std::string(b.path);
+    hasQuery_ = b.hasQuery;
+    query_ = std::string(b.query);
+}
+
+std::string UrlBase::Resolve(std::string_view reference) const {
+    std::string ref = TrimAddress(reference);
     for (char& c : ref) {
         if (c == '\\') c = '/';
     }
     Parts r = Split(ref);
     if (!r.scheme.empty()) {
-        if (r.hasAuthority || r.scheme != UrlScheme(base) || r.scheme == "javascript" ||
+        if (r.hasAuthority || r.scheme != scheme_ || r.scheme == "javascript" ||
             r.scheme == "mailto" || r.scheme == "about") {
-            if (r.hasAuthority) r.path = RemoveDotSegments(r.path);
-            return Join(r);
+            const std::string path =
+                r.hasAuthority ? RemoveDotSegments(std::string(r.path)) : std::string(r.path);
+            return Join(r.scheme, r.hasAuthority, r.authority, path, r.hasQuery, r.query,
+                        r.hasFragment, r.fragment);
         }
         // "http:page.html" against an http base is relative, as browsers take it.
         r.scheme.clear();
     }
-    Parts b = Split(base);
-    Parts t;
-    t.scheme = b.scheme;
+    bool hasAuthority = hasAuthority_;
+    std::string_view authority = authority_;
+    std::string path;
+    bool hasQuery = r.hasQuery;
+    std::string_view query = r.query;
     if (r.hasAuthority) {
-        t.hasAuthority = true;
-        t.authority = r.authority;
-        t.path = RemoveDotSegments(r.path);
-        t.hasQuery = r.hasQuery;
-        t.query = r.query;
+        hasAuthority = true;
+        authority = r.authority;
+        path = RemoveDotSegments(std::string(r.path));
     } else if (r.path.empty()) {
-        t.hasAuthority = b.hasAuthority;
-        t.authority = b.authority;
-        t.path = b.path;
-        t.hasQuery = r.hasQuery ? true : b.hasQuery;
-        t.query = r.hasQuery ? r.query : b.query;
-    } else {
-        t.hasAuthority = b.hasAuthority;
-        t.authority = b.authority;
-        if (r.path[0] == '/') {
-            t.path = RemoveDotSegments(r.path);
-        } else {
-            std::string merged;
-            if (b.hasAuthority && b.path.empty()) {
-                merged = Cat("/", r.path);
-            } else {
-                size_t slash = b.path.rfind('/');
-                merged =
-                    Cat(slash == std::string::npos ? std::string() : b.path.substr(0, slash + 1),
-                        r.path);
-            }
-            t.path = RemoveDotSegments(merged);
+        path = path_;
+        if (!r.hasQuery) {
+            hasQuery = hasQuery_;
+            query = query_;
         }
-        t.hasQuery = r.hasQuery;
-        t.query = r.query;
+    } else if (r.path[0] == '/') {
+        path = RemoveDotSegments(std::string(r.path));
+    } else {
+        std::string merged;
+        if (hasAuthority_ && path_.empty()) {
+            merged = Cat("/", r.path);
+        } else {
+            const size_t slash = path_.rfind('/');
+            merged = Cat(slash == std::string::npos ? std::string_view()
+                                                    : std::string_view(path_).substr(0, slash + 1),
+                         r.path);
+        }
+        path = RemoveDotSegments(std::move(merged));
     }
-    if (t.hasAuthority && t.path.empty() && (t.scheme == "http" || t.scheme == "https"))
-        t.path.push_back('/');
-    t.hasFragment = r.hasFragment;
-    t.fragment = r.fragment;
-    return Join(t);
+    if (hasAuthority && path.empty() && (scheme_ == "http" || scheme_ == "https"))
+        path.push_back('/');
+    return Join(scheme_, hasAuthority, authority, path, hasQuery, query, r.hasFragment, r.fragment);
 }
 
 std::string NormalizeTypedUrl(std::string_view typed) {
@@ -219,12 +261,12 @@ std::string PercentDecode(std::string_view s) {
 
 std::string FilePathFromUrl(std::string_view url) {
     if (UrlScheme(url) != "file") return "";
-    Parts p = Split(url);
-    std::string path = p.path;
+    const Parts p = Split(url);
     if (p.hasAuthority && !p.authority.empty() && p.authority != "localhost") {
-        path = Cat("/", p.authority, path);  // "file://tmp/x" read as a path, not a host
+        // "file://tmp/x" read as a path, not a host
+        return PercentDecode(Cat("/", p.authority, p.path));
     }
-    return PercentDecode(path);
+    return PercentDecode(p.path);
 }
 
 std::string StripFragment(std::string_view url) {

@@ -1,7 +1,7 @@
 // Addresses as the browser resolves them: a reference made absolute against
 // a base (relative paths, "..", "//host", "?query", "#fragment"), a local
 // path given as an address becomes a file:// address, and percent-decoding
-// of file paths. Pure functions, any thread.
+// of file paths. Pure functions and an immutable split base, any thread.
 #pragma once
 
 #include <string>
@@ -13,6 +13,22 @@ namespace pagelark::ie {
 std::string UrlScheme(std::string_view url);
 // The reference is taken as a URL parser takes it (see TrimAddress).
 std::string ResolveUrl(std::string_view base, std::string_view reference);
+
+// A base address split into its parts once, for resolving many references
+// against it (every link of a page): Resolve gives what ResolveUrl gives.
+class UrlBase {
+  public:
+    explicit UrlBase(std::string_view base = {});
+    std::string Resolve(std::string_view reference) const;
+
+  private:
+    std::string scheme_;  // lower case, without ':'
+    bool hasAuthority_ = false;
+    std::string authority_;
+    std::string path_;
+    bool hasQuery_ = false;
+    std::string query_;
+};
 // An address as written in markup, as a URL parser reads it: C0 controls
 // and blanks around it stripped, every tab, LF and CR inside dropped.
 std::string TrimAddress(std::string_view address);

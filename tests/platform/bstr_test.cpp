@@ -122,6 +122,49 @@ TEST(Bstr, FromUtf8HasTheLengthOfTheUnitsWritten) {
     }
 }
 
+// Pages are converted several characters at a time while they are ASCII: a
+// character of any other kind at any place of a run reads as it does alone.
+TEST(Bstr, ConversionsAtEveryPlaceOfAnAsciiRun) {
+    using pagelark::com::Utf16FromUtf8;
+    const struct {
+        std::string utf8;
+        std::u16string wide;
+        std::string ansi;  // the wide text back in Windows-1252
+    } specials[] = {
+        {"\xc3\xa9", u"\u00e9", "\xe9"},
+        {"\xe2\x82\xac", u"\u20ac", "\x80"},
+        {"\xf0\x9f\x98\x80", u"\U0001F600", "?"},
+        {"\xff", u"\ufffd", "?"},
+        {"\xe2\x82", u"\ufffd\ufffd", "??"},  // cut short before the next character
+        {std::string(1, '\0'), std::u16string(1, u'\0'), std::string(1, '\0')},
+    };
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGH";
+    for (const auto& sp : specials) {
+        for (size_t length = 0; length <= 40; ++length) {
+            for (size_t at = 0; at <= length; ++at) {
+                SCOPED_TRACE(sp.ansi + " at " + std::to_string(at) + " of " +
+                             std::to_string(length));
+                const std::string before = letters.substr(0, at);
+                const std::string after = letters.substr(at, length - at);
+                const std::u16string wideBefore(before.begin(), before.end());
+                const std::u16string wideAfter(after.begin(), after.end());
+                const std::u16string wide = wideBefore + sp.wide + wideAfter;
+                EXPECT_EQ(Utf16FromUtf8(before + sp.utf8 + after), wide);
+                const std::string ansi = before + sp.ansi + after;
+                EXPECT_EQ(AnsiFromUtf16(wide), ansi);
+                // The form that writes into the caller's room gives as much.
+                std::string room(wide.size() + 1, '#');
+                ASSERT_EQ(AnsiFromUtf16(wide, room.data()), ansi.size());
+                EXPECT_EQ(room.substr(0, ansi.size()), ansi);
+                EXPECT_EQ(room[wide.size()], '#');
+            }
+        }
+    }
+    // A lone surrogate inside an ASCII run.
+    EXPECT_EQ(AnsiFromUtf16(u"abcd" + std::u16string(1, char16_t(0xDC00)) + u"efghij"),
+              "abcd?efghij");
+}
+
 TEST(Bstr, Win32Converters) {
     WCHAR wide[16];
     EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "h\xe9", -1, nullptr, 0), 3);

@@ -1,6 +1,9 @@
 // The parsed page: markup slices, absolute links, rendered text, charsets.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "ie/charset.h"
 #include "ie/page.h"
 #include "ie/script_forms.h"
@@ -98,6 +101,99 @@ TEST(IePage, AbsoluteAddresses) {
     EXPECT_EQ(p->AbsoluteAttribute(First(*p, "a"), "href"), "http://b/x/y.html");
     EXPECT_EQ(pagelark::ie::NormalizeTypedUrl("/tmp/a b.html"), "file:///tmp/a b.html");
     EXPECT_EQ(pagelark::ie::FilePathFromUrl("file:///tmp/a%20b.html"), "/tmp/a b.html");
+}
+
+TEST(IePage, SlicesAreViewsOfTheSource) {
+    auto p = Parse("<html><body class=x><a href=q>Go <b>on</b></a><p>t</p></body></html>");
+    const std::string& source = p->Source();
+    for (int e = 0; e < p->ElementCount(); ++e) {
+        SCOPED_TRACE(p->Tag(e));
+        if (p->MadeUp(e)) continue;  // the <head>
+        const std::string_view outer = p->OuterSlice(e);
+        EXPECT_EQ(outer, p->OuterHtml(e));
+        EXPECT_EQ(p->InnerSlice(e), p->InnerHtml(e));
+        if (!outer.empty()) {
+            EXPECT_GE(outer.data(), source.data());
+            EXPECT_LE(outer.data() + outer.size(), source.data() + source.size());
+        }
+    }
+    // A body the parser made up has no slice of its own: its tags are written.
+    auto q = Parse("<title>T</title><p>only text</p>");
+    ASSERT_TRUE(q->MadeUp(q->Body()));
+    EXPECT_TRUE(q->OuterSlice(q->Body()).empty());
+    EXPECT_EQ(q->InnerSlice(q->Body()), "<p>only text</p>");
+    EXPECT_EQ(q->OuterHtml(q->Body()), "<body><p>only text</p></body>");
+}
+
+TEST(IePage, OneBaseResolvesManyReferences) {
+    const pagelark::ie::UrlBase base("HTTP://h/d/p.html?a=1#top");
+    const struct {
+        const char* ref;
+        const char* want;
+    } cases[] = {
+        {"q.html", "http://h/d/q.html"},      {"", "http://h/d/p.html?a=1"},
+        {"#f", "http://h/d/p.html?a=1#f"},    {"?b=2", "http://h/d/p.html?b=2"},
+        {"../x/./y", "http://h/x/y"},         {"http:rel.html", "http://h/d/rel.html"},
+        {"https:abs.html", "https:abs.html"}, {"//o", "http://o/"},
+        {"\\w\\z.html", "http://h/w/z.html"}, {"\\\\w\\z.html", "http://w/z.html"},
+        {"q.html", "http://h/d/q.html"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ref);
+        EXPECT_EQ(base.Resolve(c.ref), c.want);
+        EXPECT_EQ(pagelark::ie::ResolveUrl("HTTP://h/d/p.html?a=1#top", c.ref), c.want);
+    }
+    EXPECT_EQ(pagelark::ie::UrlBase("http://h").Resolve(""), "http://h/");
+    EXPECT_EQ(pagelark::ie::UrlBase("file:///t/a.html").Resolve("b c.html"), "file:///t/b c.html");
+}
+
+TEST(IePage, AbsoluteHrefIsWorkedOutOnceAndKept) {
+    auto p = Parse(
+        "<head><base href='http://b/x/'></head><body>"
+        "<a href=y.html>y</a><a HREF='../z.html'>z</a><a name=n>no href</a>"
+        "<a href=' \tw\n.html '>w</a><a href=''>empty</a><img src=i.gif></body>");
+    const std::vector<int> anchors = p->ElementsByTag("a");
+    ASSERT_EQ(anchors.size(), 5u);
+    const char* want[] = {"http://b/x/y.html", "http://b/z.html", "", "http://b/x/w.html",
+                          "http://b/x/"};
+    for (size_t k = 0; k < anchors.size(); ++k) {
+        SCOPED_TRACE(k);
+        const int a = anchors[k];
+        const std::string& href = p->AbsoluteHref(a);
+        EXPECT_EQ(href, want[k]);
+        EXPECT_EQ(&p->AbsoluteHref(a), &href);  // kept, not worked out again
+        EXPECT_EQ(p->AbsoluteAttribute(a, "href"), href);
+        EXPECT_EQ(p->AbsoluteAttribute(a, "HREF"), href);
+    }
+    const int img = First(*p, "img");
+    EXPECT_EQ(p->AbsoluteHref(img), "");
+    EXPECT_EQ(p->AbsoluteAttribute(img, "src"), "http://b/x/i.gif");
+}
+
+// A page is shared between threads: anchors asked for from several at once
+// each get one kept address.
+TEST(IePage, AbsoluteHrefsFromSeveralThreads) {
+    std::string html = "<body>";
+    for (int i = 0; i < 400; ++i) html += "<a href='p" + std::to_string(i) + ".html'>x</a>";
+    auto p = Parse(html + "</body>");
+    const std::vector<int> anchors = p->ElementsByTag("a");
+    std::vector<std::vector<const std::string*>> seen(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < seen.size(); ++t) {
+        threads.emplace_back([&, t] {
+            seen[t].resize(anchors.size());
+            // Every thread walks the anchors from another place.
+            for (size_t k = 0; k < anchors.size(); ++k) {
+                const size_t i = (k + t * 97) % anchors.size();
+                seen[t][i] = &p->AbsoluteHref(anchors[i]);
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (size_t i = 0; i < anchors.size(); ++i) {
+        EXPECT_EQ(*seen[0][i], "http://h/d/p" + std::to_string(i) + ".html");
+        for (size_t t = 1; t < seen.size(); ++t) EXPECT_EQ(seen[t][i], seen[0][i]);
+    }
 }
 
 TEST(IePage, InnerTextRules) {

@@ -1,0 +1,25 @@
+// An address as the anchor walk compares it: as written, and decoded once
+// by the process-wide decoder (then also lower-cased, "./" read as "/").
+// A walk decodes the wanted address once and each anchor's address once,
+// where the decoder's SameUrl and FindUrl decode both texts at every call;
+// the answers are the decoder's own.
+#pragma once
+
+#include "afx/afx.h"
+
+class CComparedUrl {
+  public:
+    explicit CComparedUrl(const CString& url);
+
+    // CUrlDecoder::SameUrl(*this, other): 0 when taken as equal, -1 when
+    // either is empty.
+    int SameUrl(const CComparedUrl& other) const;
+    // CUrlDecoder::FindUrl(*this, other): the position of other in this
+    // address; -1 when absent or either is empty.
+    int FindUrl(const CComparedUrl& other) const;
+
+  private:
+    CString m_csText;
+    CString m_csDecoded;
+    CString m_csFolded;
+};
