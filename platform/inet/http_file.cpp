@@ -217,7 +217,7 @@ CString CHttpFile::GetFileURL() const {
         target_.secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
     if (target_.port != standard) url.AppendFormat(":%u", static_cast<unsigned>(target_.port));
     std::string object = target_.object.str();
-    if (object.empty() || object[0] != '/') object.insert(0, "/");
+    if (object.empty() || object[0] != '/') object.insert(object.begin(), '/');
     url += CString(std::string_view(EncodeObject(object)));
     return url;
 }

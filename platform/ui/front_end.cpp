@@ -131,7 +131,7 @@ void PresentWindowText(const std::string& title, const std::vector<std::string>&
     if (answerer == Answerer::Terminal) {
         size_t width = caption.size();
         for (const std::string& l : lines) width = std::max(width, l.size());
-        const std::string rule = "+" + std::string(width + 2, '-') + "+\n";
+        const std::string rule = std::string(1, '+').append(width + 2, '-').append("+\n");
         auto row = [&](const std::string& l) {
             return "| " + l + std::string(width - l.size(), ' ') + " |\n";
         };

@@ -315,7 +315,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     auto f = std::make_unique<FindState>();
     std::string_view all(pattern);
     f->folder = std::string(pagelark::files::DirName(all));
-    if (pagelark::files::LastSeparator(all) == 0) f->folder = PATH_SEP_STR;
+    if (pagelark::files::LastSeparator(all) == 0) f->folder.assign(1, PATH_SEP);
     f->pattern = std::string(pagelark::files::BaseName(all));
     if (f->pattern.empty()) {
         Fail(ERROR_FILE_NOT_FOUND);

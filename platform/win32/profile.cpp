@@ -297,7 +297,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     }
     std::string line = std::string(key) + "=" + value;
     if (!r) {
-        p.lines.push_back(Line{"[" + std::string(section) + "]"});
+        p.lines.push_back(Line{std::string(1, '[').append(section).append(1, ']')});
         p.lines.push_back(Line{line});
     } else if (auto i = FindKey(p, *r, key)) {
         p.lines[*i].text = line;
@@ -341,7 +341,7 @@ BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR lines, LPCSTR fileName) 
         if (!r) return TRUE;
         p.lines.erase(p.lines.begin() + r->header, p.lines.begin() + r->end);
     } else if (!r) {
-        p.lines.push_back(Line{"[" + std::string(section) + "]"});
+        p.lines.push_back(Line{std::string(1, '[').append(section).append(1, ']')});
         p.lines.insert(p.lines.end(), body.begin(), body.end());
     } else {
         // The section's lines are replaced; blank lines after them stay.

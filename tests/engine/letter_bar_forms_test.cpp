@@ -42,11 +42,11 @@ void BuildPage(ItemList& items, char current, bool currentLinked, const std::str
     std::string plain = "Browse by letter: ";
     for (char c = 'A'; c <= 'Z'; ++c) {
         if (c == current && !currentLinked) {
-            plain += std::string(1, c) + " ";
+            plain.append(1, c).append(1, ' ');
             continue;
         }
         items.Add({std::string(1, c), plain, Href(pattern, c)});
-        plain = " ";
+        plain.assign(1, ' ');
     }
     items.Add({"About us", "", "about.html"});
     items.Add({"Contact", "", "contact.html"});

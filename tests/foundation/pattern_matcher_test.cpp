@@ -12,7 +12,7 @@ std::string Replaced(CTextPattern& p, const std::string& replaceTemplate) {
     std::unique_ptr<char[]> s(p.GetReplaceString(replaceTemplate.c_str()));
     return s ? std::string(s.get()) : std::string("<null>");
 }
-std::string Group(CTextPattern& p, int n) { return Replaced(p, "\\" + std::to_string(n)); }
+std::string Group(CTextPattern& p, int n) { return Replaced(p, std::string(1, '\\') += std::to_string(n)); }
 std::string WholeMatch(CTextPattern& p) { return Replaced(p, "&"); }
 
 TEST(TextPatternTest, CompileFailures) {
@@ -69,7 +69,7 @@ TEST(TextPatternTest, ProgramsBeyondSixteenBitOffsetsDoNotCompile) {
     EXPECT_EQ(p.Compile(manyNodes.c_str(), 1), nullptr);
 
     // A loop whose way back spans most of the program still links.
-    const std::string loop = "<" + std::string(30000, 'a') + ">+b";
+    const std::string loop = std::string(1, '<').append(30000, 'a').append(">+b");
     ASSERT_NE(p.Compile(loop.c_str(), 1), nullptr);
     EXPECT_EQ(p.Match((std::string(60000, 'a') + "b").c_str()), 0);
 }
@@ -237,10 +237,10 @@ TEST(TextPatternTest, RunawayBacktrackingGivesUp) {
         std::string text;
     } cases[] = {
         // Nested repetitions: exponential ways to split the run of a's.
-        {"<<a|aa>+>+b", "b" + std::string(60, 'a')},
+        {"<<a|aa>+>+b", std::string(1, 'b').append(60, 'a')},
         // Stacked single-byte loops: a polynomial of high degree.
-        {"x%*%*%*%*%*%*y", "x" + std::string(3000, 'a') + "y" + std::string(3000, 'a')},
-        {"x%*%*%*%*%*%*z", "y" + std::string(3000, 'x')},
+        {"x%*%*%*%*%*%*y", std::string(1, 'x').append(3000, 'a').append(1, 'y').append(3000, 'a')},
+        {"x%*%*%*%*%*%*z", std::string(1, 'y').append(3000, 'x')},
     };
     for (const Case& c : cases) {
         CTextPattern p;
@@ -324,7 +324,7 @@ TEST(PatternSearchTest, FindFirstPatternMatch) {
 }
 
 TEST(PatternSearchTest, BufferTakesAtMost1023Bytes) {
-    const std::string text = "<" + std::string(3000, 'w') + ">";
+    const std::string text = std::string(1, '<').append(3000, 'w').append(1, '>');
     int position = 0;
     int length = 0;
     char buffer[1024];

@@ -144,7 +144,7 @@ TEST(WindowManager, ChildrenInCreationOrderAndRelations) {
                                nullptr, nullptr, nullptr);
     HWND kids[3];
     for (int i = 0; i < 3; ++i)
-        kids[i] = CreateWindowExA(0, "Static", ("k" + std::to_string(i)).c_str(), WS_CHILD, 0, 0, 5,
+        kids[i] = CreateWindowExA(0, "Static", (std::string(1, 'k') += std::to_string(i)).c_str(), WS_CHILD, 0, 0, 5,
                                   5, top, reinterpret_cast<HMENU>(static_cast<intptr_t>(100 + i)),
                                   nullptr, nullptr);
     HWND owned = CreateWindowExA(0, "PlTestLogging", "owned", WS_POPUP, 0, 0, 10, 10, kids[1],

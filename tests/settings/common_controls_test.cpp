@@ -30,7 +30,7 @@ struct Recorder {
             std::string entry = "notify " + std::to_string(static_cast<int>(nm->code));
             if (nm->code == NM_CLICK || nm->code == NM_DBLCLK) {
                 auto* a = reinterpret_cast<NMITEMACTIVATE*>(lParam);
-                entry += " " + std::to_string(a->iItem) + "," + std::to_string(a->iSubItem);
+                entry.append(1, ' ').append(std::to_string(a->iItem)).append(1, ',').append(std::to_string(a->iSubItem));
             }
             if (nm->code == LVN_KEYDOWN)
                 entry += " key " + std::to_string(reinterpret_cast<NMLVKEYDOWN*>(lParam)->wVKey);
