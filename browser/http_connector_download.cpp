@@ -3,6 +3,8 @@
 // and text, and the frame walk for pages made of frames; the page shown
 // before a click, as that read gives it. Also going back to the previous
 // page and checking it is the one expected.
+#include <utility>
+
 #include "bstr_text.h"
 #include "file_class.h"
 #include "hold_time.h"
@@ -99,8 +101,10 @@ int CHttpConnector_IeOpen::ReadDocument(IHTMLDocument2Ptr spDoc, const char* psz
         LogSystemError(m_hrLastStatus);
         return 0;
     }
-    // Each text is converted once, from the BSTR straight into the CString.
+    // Each text is converted once, from the BSTR straight into the CString;
+    // the BSTR (twice the page's size) goes before the text is read.
     csMarkup = AnsiText(bstrHtml);
+    bstrHtml.Empty();
     CComBSTR bstrText;
     m_hrLastStatus = spBody->get_outerText(&bstrText);
     if (FAILED(m_hrLastStatus)) {
@@ -150,6 +154,20 @@ int CHttpConnector_IeOpen::NoteShownPage(CString& csUrl, CString& csText) {
     } catch (...) {
         return 0;
     }
+}
+
+void CHttpConnector_IeOpen::ForgetReadDocumentIfNotShown() {
+    if (!m_spDocumentRead || !m_spBrowser) return;
+    IDispatchPtr spDocDisp;
+    if (FAILED(m_spBrowser->get_Document(&spDocDisp))) return;
+    IHTMLDocument2Ptr spDoc(spDocDisp);
+    IUnknownPtr spShown(spDoc.GetInterfacePtr());
+    if (spShown.GetInterfacePtr() == m_spDocumentRead.GetInterfacePtr()) return;
+    // A document that is no longer shown is never shown again (a return to
+    // its address loads a new one), so neither it nor its text can serve.
+    m_spDocumentRead = nullptr;
+    CString csGone(std::move(m_csDocumentText));
+    m_csDocumentText.Empty();
 }
 
 int CHttpConnector_IeOpen::GoBackFromCurrpage() {

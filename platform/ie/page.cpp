@@ -3,6 +3,7 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_map>
 
 #include "afx/cstring.h"
@@ -37,7 +38,13 @@ GumboOptions ParseOptions() {
     return options;
 }
 
+std::atomic<int> livePages{0};
+
 }  // namespace
+
+int LivePageCount() { return livePages.load(); }
+
+Page::Page() { ++livePages; }
 
 std::shared_ptr<const Page> Page::Parse(std::string utf8, std::string url, std::string charset) {
     std::shared_ptr<Page> page(new Page);
@@ -73,6 +80,7 @@ std::shared_ptr<const Page> Page::Parse(std::string utf8, std::string url, std::
 }
 
 Page::~Page() {
+    --livePages;
     if (output_) {
         const GumboOptions options = ParseOptions();
         gumbo_destroy_output(&options, output_);

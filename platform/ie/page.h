@@ -23,6 +23,10 @@ namespace pagelark::ie {
 // left out of the tree and of the text (real pages stay far below it).
 constexpr int kMaxNesting = 2000;
 
+// How many parsed pages are alive in the process: what a step still holds
+// of the pages it has left (tests).
+int LivePageCount();
+
 class Page {
   public:
     // Parses UTF-8 markup; the address resolves relative links.
@@ -82,7 +86,7 @@ class Page {
     std::vector<int> FormControls(int form) const;
 
   private:
-    Page() = default;
+    Page();
     void Index(GumboInternalNode* node, int parent, int depth);
 
     std::string source_;
