@@ -55,6 +55,12 @@ GumboOptions ParseOptions() {
 
 std::atomic<int> livePages{0};
 
+// An index offset from a source offset (npos and offsets past 4 GiB become
+// none), and back.
+constexpr uint32_t kNoOffset = UINT32_MAX;
+uint32_t Narrow(size_t at) { return at >= kNoOffset ? kNoOffset : static_cast<uint32_t>(at); }
+size_t Widen(uint32_t at) { return at == kNoOffset ? std::string::npos : at; }
+
 }  // namespace
 
 // Numbers the page's tag names as indexing meets them; a known tag's number
@@ -159,10 +165,10 @@ void Page::Index(GumboNode* node, int parent, int depth, TagInterner& tags) {
     const bool hasStart = el.original_tag.length > 0 && el.original_tag.data;
     size_t start = hasStart ? static_cast<size_t>(el.original_tag.data - base) : std::string::npos;
     size_t afterStart = hasStart ? start + el.original_tag.length : std::string::npos;
-    start_.push_back(start);
-    end_.push_back(afterStart);
-    innerStart_.push_back(afterStart);
-    innerEnd_.push_back(afterStart);
+    start_.push_back(Narrow(start));
+    end_.push_back(Narrow(afterStart));
+    innerStart_.push_back(Narrow(afterStart));
+    innerEnd_.push_back(Narrow(afterStart));
     synthetic_.push_back(!hasStart);
     if (el.tag == GUMBO_TAG_BODY && body_ < 0) body_ = self;
     if (el.tag == GUMBO_TAG_TITLE && title_ < 0) title_ = self;
@@ -177,8 +183,8 @@ void Page::Index(GumboNode* node, int parent, int depth, TagInterner& tags) {
             if (depth + 1 >= kMaxNesting) continue;
             const int ci = static_cast<int>(elements_.size());
             Index(child, self, depth + 1, tags);
-            cs = start_[ci] != std::string::npos ? start_[ci] : innerStart_[ci];
-            ce = end_[ci];
+            cs = start_[ci] != kNoOffset ? Widen(start_[ci]) : Widen(innerStart_[ci]);
+            ce = Widen(end_[ci]);
         } else if (child->v.text.original_text.data && child->v.text.original_text.length > 0) {
             cs = static_cast<size_t>(child->v.text.original_text.data - base);
             ce = cs + child->v.text.original_text.length;
@@ -215,9 +221,9 @@ void Page::Index(GumboNode* node, int parent, int depth, TagInterner& tags) {
     if (innerEnd != std::string::npos && innerStart != std::string::npos && innerEnd < innerStart) {
         innerEnd = innerStart;
     }
-    innerStart_[self] = innerStart;
-    innerEnd_[self] = innerEnd;
-    end_[self] = end;
+    innerStart_[self] = Narrow(innerStart);
+    innerEnd_[self] = Narrow(innerEnd);
+    end_[self] = Narrow(end);
 }
 
 std::string Page::Title() const {
@@ -274,7 +280,7 @@ std::string Page::OuterHtml(int e) const {
 std::string Page::InnerHtml(int e) const { return std::string(InnerSlice(e)); }
 
 std::string_view Page::OuterSlice(int e) const {
-    size_t s = start_[e], t = end_[e];
+    size_t s = Widen(start_[e]), t = Widen(end_[e]);
     if (synthetic_[e] || s == std::string::npos || t == std::string::npos || t < s ||
         t > source_.size())
         return {};
@@ -282,7 +288,7 @@ std::string_view Page::OuterSlice(int e) const {
 }
 
 std::string_view Page::InnerSlice(int e) const {
-    size_t s = innerStart_[e], t = innerEnd_[e];
+    size_t s = Widen(innerStart_[e]), t = Widen(innerEnd_[e]);
     if (s == std::string::npos || t == std::string::npos || t <= s || t > source_.size()) return {};
     return std::string_view(source_).substr(s, t - s);
 }

@@ -109,10 +109,13 @@ class Page {
     std::vector<int> lastDescendant_;
     std::vector<uint32_t> tagIds_;       // into tagNames_
     std::vector<std::string> tagNames_;  // each tag name of the page once
-    std::vector<size_t> start_;          // first byte of the element's source
-    std::vector<size_t> end_;            // one past its last byte
-    std::vector<size_t> innerStart_;
-    std::vector<size_t> innerEnd_;
+    // Offsets into the source, 32 bits wide: a third of the index. The
+    // largest value stands for none, and for an offset past 4 GiB, whose
+    // slice then reads empty (such a page fits no BSTR anyway).
+    std::vector<uint32_t> start_;  // first byte of the element's source
+    std::vector<uint32_t> end_;    // one past its last byte
+    std::vector<uint32_t> innerStart_;
+    std::vector<uint32_t> innerEnd_;
     std::vector<bool> synthetic_;
     int body_ = -1;
     int title_ = -1;
