@@ -204,6 +204,9 @@ int CHttpConnector_IeOpen::FindAnchorCollnAndClick(IHTMLDocument2Ptr spDoc, cons
             }
             spAnchors = spTagsDisp;
         }
+        // The list of every element (one entry per element of the page) has
+        // served: it goes before the walk and the click.
+        spAll = nullptr;
 
         // 5. - 6. The walk.
         if (!spAnchors) {

@@ -201,6 +201,9 @@ int CHttpConnector_IeOpen::FindElementCollnAndClick(IHTMLDocument2Ptr spDoc, con
             }
             spElements = spTagsDisp;
         }
+        // The list of every element (one entry per element of the page) has
+        // served: it goes before the walk and the click.
+        spAll = nullptr;
 
         // 4. The walk.
         if (!spElements) {
