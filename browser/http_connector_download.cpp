@@ -3,8 +3,6 @@
 // and text, and the frame walk for pages made of frames; the page shown
 // before a click, as that read gives it. Also going back to the previous
 // page and checking it is the one expected.
-#include <utility>
-
 #include "bstr_text.h"
 #include "file_class.h"
 #include "hold_time.h"
@@ -76,7 +74,7 @@ int CHttpConnector_IeOpen::ReadDocument(IHTMLDocument2Ptr spDoc, const char* psz
                                         CString& csMarkup, CString& csText) {
     // Until the text is read, no document's text is at hand.
     m_spDocumentRead = nullptr;
-    m_csDocumentText.Empty();
+    m_spDocumentText.reset();
 
     // 8. The body.
     LogMode0("DownloadPageContents - GetBody");
@@ -126,11 +124,18 @@ int CHttpConnector_IeOpen::ReadDocument(IHTMLDocument2Ptr spDoc, const char* psz
 
     // What was read stays at hand for the click that starts from this page.
     m_spDocumentRead = spDoc.GetInterfacePtr();
-    m_csDocumentText = csText;
+    m_spDocumentText = std::make_shared<const CString>(csText);
     return result;
 }
 
 int CHttpConnector_IeOpen::NoteShownPage(CString& csUrl, CString& csText) {
+    std::shared_ptr<const CString> spText;
+    const int noted = NoteShownPage(csUrl, spText);
+    if (noted == 1 && spText) csText = *spText;
+    return noted;
+}
+
+int CHttpConnector_IeOpen::NoteShownPage(CString& csUrl, std::shared_ptr<const CString>& spText) {
     if (!m_spBrowser) return 0;
     try {
         IDispatchPtr spDocDisp;
@@ -149,7 +154,7 @@ int CHttpConnector_IeOpen::NoteShownPage(CString& csUrl, CString& csText) {
                 return 0;
         }
         csUrl = m_csDocumentUrl;
-        csText = m_csDocumentText;
+        spText = m_spDocumentText;
         return 1;
     } catch (...) {
         return 0;
@@ -166,8 +171,7 @@ void CHttpConnector_IeOpen::ForgetReadDocumentIfNotShown() {
     // A document that is no longer shown is never shown again (a return to
     // its address loads a new one), so neither it nor its text can serve.
     m_spDocumentRead = nullptr;
-    CString csGone(std::move(m_csDocumentText));
-    m_csDocumentText.Empty();
+    m_spDocumentText.reset();
 }
 
 int CHttpConnector_IeOpen::GoBackFromCurrpage() {

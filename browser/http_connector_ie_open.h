@@ -20,6 +20,8 @@
 // same way: a section of members here, a file of their own beside these.
 #pragma once
 
+#include <memory>
+
 #include "afx/afx.h"
 #include "com/com.h"
 #include "ie/ie.h"
@@ -83,6 +85,9 @@ class CHttpConnector_IeOpen {
     // time, no wait for the browser). 1 when noted; 0 when there is no
     // document or its body cannot be read.
     int NoteShownPage(CString& csUrl, CString& csText);
+    // The same, with the text shared with the connector rather than copied:
+    // a page's text is held once while a click compares against it.
+    int NoteShownPage(CString& csUrl, std::shared_ptr<const CString>& spText);
 
     // Anchor clicks (http_connector_anchor_click.cpp).
     int ClickAnchor(const char* pszText, const char* pszUrl, const char* pszPageUrl,
@@ -137,7 +142,7 @@ class CHttpConnector_IeOpen {
     int m_bComInit;                     // 1 after CoInitialize by Initialize1
     CString m_csSiteUrl;                // listing page of the last click
     IUnknownPtr m_spDocumentRead;       // document of the read last, while its text is kept
-    CString m_csDocumentText;           // text (frames included) of that read
+    std::shared_ptr<const CString> m_spDocumentText;  // text (frames included) of that read
 
     // Helpers shared by the connector's files.
     // Steps of the page read after the waits: the body's markup and text,
