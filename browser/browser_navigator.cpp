@@ -356,7 +356,7 @@ int CBrowserNavigator::WrapPage(CString& csMarkup, CString csUrl) {
 
 CBrowserNavigator::ShownPage CBrowserNavigator::NoteShownPage() {
     ShownPage page;
-    page.noted = m_Connector.NoteShownPage(page.csUrl, page.csText) > 0;
+    page.noted = m_Connector.NoteShownPage(page.csUrl, page.spText) > 0;
     return page;
 }
 
@@ -364,7 +364,7 @@ bool CBrowserNavigator::IsPageAsBefore(const ShownPage& before, const CString& c
     // A page that could not be noted is never taken for the same one.
     if (!before.noted) return false;
     return WithoutFragment(m_Connector.GetCurrentUrl()) == WithoutFragment(before.csUrl) &&
-           csTextOut == before.csText;
+           before.spText && csTextOut == *before.spText;
 }
 
 void CBrowserNavigator::ResetRunState() { m_bRangeSeen = 0; }

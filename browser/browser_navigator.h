@@ -62,7 +62,7 @@ class CBrowserNavigator {
     struct ShownPage {
         bool noted = false;  // false when the browser had no readable page
         CString csUrl;
-        CString csText;
+        std::shared_ptr<const CString> spText;  // shared with the connector
     };
     ShownPage NoteShownPage();
     // Whether the page read after a click (the connector's address, the

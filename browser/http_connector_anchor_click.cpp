@@ -44,35 +44,52 @@ int CHttpConnector_IeOpen::ClickAnchor(const char* pszText, const char* pszUrl,
         LogMode0("-ClickAnchor-");
         m_csSiteUrl = pszPageUrl != nullptr ? pszPageUrl : "";
 
-        // 3. The document.
-        IDispatchPtr spDocDisp;
-        m_hrLastStatus = m_spBrowser->get_Document(&spDocDisp);
-        IHTMLDocument2Ptr spDoc(spDocDisp);
-        if (FAILED(m_hrLastStatus) || !spDoc) {
-            if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_NOINTERFACE;
-            LogMode0("ClickAnchor - getDocument failed");
-            LogSystemError(m_hrLastStatus);
-            return 0;
+        // 3. - 5. The walk; the new page is read once it has let go of the
+        // old document.
+        ClickRead read;
+        bool framesFound = false;
+        int result = 0;
+        {
+            ClickReadScope scope(*this, read);
+            result = WalkAndClickAnchor(pszText, pszUrl, pszPageUrl, csMarkup, csText, framesFound);
         }
-
-        // 4. A page of frames: the frame of the page address, the top
-        // document, then every frame.
-        if (IsFramesFound(spDoc) != 0) {
-            if (EnumerateFramesIdentifyAndClickAnchor(spDoc, pszPageUrl, pszText, pszUrl, csMarkup,
-                                                      csText) == 1)
-                return 1;
-            if (FindAnchorCollnAndClick(spDoc, pszText, pszUrl, csMarkup, csText) == 1) return 1;
-            return EnumerateFramesNCheckForLink(spDoc, pszText, pszUrl, csMarkup, csText);
-        }
-
-        // 5. A plain page.
-        const int result = FindAnchorCollnAndClick(spDoc, pszText, pszUrl, csMarkup, csText);
-        if (result == 1) LogMode0("-End of ClickAnchor, returning TRUE-");
+        if (read.due)
+            result = ReadAnchorClickPage(read.csReadUrl, read.csClickedUrl, csMarkup, csText);
+        if (result == 1 && !framesFound) LogMode0("-End of ClickAnchor, returning TRUE-");
         return result;
     } catch (...) {
         LogMode0("--Catch Entered in Click Anchor---");
         return -1;
     }
+}
+
+int CHttpConnector_IeOpen::WalkAndClickAnchor(const char* pszText, const char* pszUrl,
+                                              const char* pszPageUrl, CString& csMarkup,
+                                              CString& csText, bool& framesFound) {
+    // 3. The document.
+    IDispatchPtr spDocDisp;
+    m_hrLastStatus = m_spBrowser->get_Document(&spDocDisp);
+    IHTMLDocument2Ptr spDoc(spDocDisp);
+    if (FAILED(m_hrLastStatus) || !spDoc) {
+        if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_NOINTERFACE;
+        LogMode0("ClickAnchor - getDocument failed");
+        LogSystemError(m_hrLastStatus);
+        return 0;
+    }
+
+    // 4. A page of frames: the frame of the page address, the top
+    // document, then every frame.
+    if (IsFramesFound(spDoc) != 0) {
+        framesFound = true;
+        if (EnumerateFramesIdentifyAndClickAnchor(spDoc, pszPageUrl, pszText, pszUrl, csMarkup,
+                                                  csText) == 1)
+            return 1;
+        if (FindAnchorCollnAndClick(spDoc, pszText, pszUrl, csMarkup, csText) == 1) return 1;
+        return EnumerateFramesNCheckForLink(spDoc, pszText, pszUrl, csMarkup, csText);
+    }
+
+    // 5. A plain page.
+    return FindAnchorCollnAndClick(spDoc, pszText, pszUrl, csMarkup, csText);
 }
 
 int CHttpConnector_IeOpen::EnumerateFramesIdentifyAndClickAnchor(
@@ -187,6 +204,9 @@ int CHttpConnector_IeOpen::FindAnchorCollnAndClick(IHTMLDocument2Ptr spDoc, cons
             }
             spAnchors = spTagsDisp;
         }
+        // The list of every element (one entry per element of the page) has
+        // served: it goes before the walk and the click.
+        spAll = nullptr;
 
         // 5. - 6. The walk.
         if (!spAnchors) {
@@ -321,9 +341,28 @@ int CHttpConnector_IeOpen::FindAndClickAnchorInColln(IHTMLElementCollectionPtr s
             return 0;
         }
 
-        // 6. The new page, through the browser.
-        LogMode0("FindAndClickAnchor - Call DownloadPageContents to get Internal page");
+        // 6. - 8. The new page: read here, or by the click that walks.
         const CString csReadUrl = csWantedUrl.IsEmpty() ? csClickedUrl : csWantedUrl;
+        if (m_pClickRead != nullptr) {
+            m_pClickRead->due = true;
+            m_pClickRead->csReadUrl = csReadUrl;
+            m_pClickRead->csClickedUrl = csClickedUrl;
+            return 1;
+        }
+        return ReadAnchorClickPage(csReadUrl, csClickedUrl, csMarkup, csText);
+    } catch (...) {
+        LogMode0("--Catch Entered in FindAndClickAnchorInColln---");
+        return -1;
+    }
+}
+
+int CHttpConnector_IeOpen::ReadAnchorClickPage(const CString& csReadUrl,
+                                               const CString& csClickedUrl, CString& csMarkup,
+                                               CString& csText) {
+    try {
+        // 6. The new page, through the browser.
+        ForgetReadDocumentIfNotShown();
+        LogMode0("FindAndClickAnchor - Call DownloadPageContents to get Internal page");
         DownloadPageContents(csReadUrl, csMarkup, csText);
 
         // 7. A page that shows no text there is fetched over HTTP.

@@ -74,7 +74,7 @@ int CHttpConnector_IeOpen::ReadDocument(IHTMLDocument2Ptr spDoc, const char* psz
                                         CString& csMarkup, CString& csText) {
     // Until the text is read, no document's text is at hand.
     m_spDocumentRead = nullptr;
-    m_csDocumentText.Empty();
+    m_spDocumentText.reset();
 
     // 8. The body.
     LogMode0("DownloadPageContents - GetBody");
@@ -99,8 +99,10 @@ int CHttpConnector_IeOpen::ReadDocument(IHTMLDocument2Ptr spDoc, const char* psz
         LogSystemError(m_hrLastStatus);
         return 0;
     }
-    // Each text is converted once, from the BSTR straight into the CString.
+    // Each text is converted once, from the BSTR straight into the CString;
+    // the BSTR (twice the page's size) goes before the text is read.
     csMarkup = AnsiText(bstrHtml);
+    bstrHtml.Empty();
     CComBSTR bstrText;
     m_hrLastStatus = spBody->get_outerText(&bstrText);
     if (FAILED(m_hrLastStatus)) {
@@ -122,11 +124,18 @@ int CHttpConnector_IeOpen::ReadDocument(IHTMLDocument2Ptr spDoc, const char* psz
 
     // What was read stays at hand for the click that starts from this page.
     m_spDocumentRead = spDoc.GetInterfacePtr();
-    m_csDocumentText = csText;
+    m_spDocumentText = std::make_shared<const CString>(csText);
     return result;
 }
 
 int CHttpConnector_IeOpen::NoteShownPage(CString& csUrl, CString& csText) {
+    std::shared_ptr<const CString> spText;
+    const int noted = NoteShownPage(csUrl, spText);
+    if (noted == 1 && spText) csText = *spText;
+    return noted;
+}
+
+int CHttpConnector_IeOpen::NoteShownPage(CString& csUrl, std::shared_ptr<const CString>& spText) {
     if (!m_spBrowser) return 0;
     try {
         IDispatchPtr spDocDisp;
@@ -145,11 +154,24 @@ int CHttpConnector_IeOpen::NoteShownPage(CString& csUrl, CString& csText) {
                 return 0;
         }
         csUrl = m_csDocumentUrl;
-        csText = m_csDocumentText;
+        spText = m_spDocumentText;
         return 1;
     } catch (...) {
         return 0;
     }
+}
+
+void CHttpConnector_IeOpen::ForgetReadDocumentIfNotShown() {
+    if (!m_spDocumentRead || !m_spBrowser) return;
+    IDispatchPtr spDocDisp;
+    if (FAILED(m_spBrowser->get_Document(&spDocDisp))) return;
+    IHTMLDocument2Ptr spDoc(spDocDisp);
+    IUnknownPtr spShown(spDoc.GetInterfacePtr());
+    if (spShown.GetInterfacePtr() == m_spDocumentRead.GetInterfacePtr()) return;
+    // A document that is no longer shown is never shown again (a return to
+    // its address loads a new one), so neither it nor its text can serve.
+    m_spDocumentRead = nullptr;
+    m_spDocumentText.reset();
 }
 
 int CHttpConnector_IeOpen::GoBackFromCurrpage() {

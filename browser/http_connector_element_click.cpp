@@ -62,31 +62,55 @@ int CHttpConnector_IeOpen::ClickElement(const char* pszText, const char* pszMark
         // 3. The listing page the site rules test from now on.
         m_csSiteUrl = pszPageUrl != nullptr ? pszPageUrl : "";
 
-        // 4. The document.
-        IDispatchPtr spDocDisp;
-        m_hrLastStatus = m_spBrowser->get_Document(&spDocDisp);
-        IHTMLDocument2Ptr spDoc(spDocDisp);
-        if (FAILED(m_hrLastStatus) || !spDoc) {
-            if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_NOINTERFACE;
-            LogMode0("ClickAnchor - getDocument failed");
-            LogSystemError(m_hrLastStatus);
-            return 0;
+        // 4. - 6. The walk; the new page is read once it has let go of the
+        // old document. A plain page whose read fails ends as one where
+        // nothing was clicked.
+        ClickRead read;
+        bool framesFound = false;
+        int result = 0;
+        {
+            ClickReadScope scope(*this, read);
+            result = WalkAndClickElement(pszText, pszMarkup, csMarkup, csText, framesFound);
         }
-
-        // 5. A page of frames: the top document, then every frame.
-        if (IsFramesFound(spDoc) != 0) {
-            if (FindElementCollnAndClick(spDoc, pszText, pszMarkup, csMarkup, csText) > 0) return 1;
-            return EnumerateFramesNCheckForElement(spDoc, pszText, pszMarkup, csMarkup, csText);
+        if (read.due) {
+            result = ReadElementClickPage(read.pszMarkup, csMarkup, csText);
+            if (result <= 0 && !framesFound) {
+                LogMode0("-End of ClickAnchor, returning -1-");
+                return -1;
+            }
         }
-
-        // 6. A plain page.
-        if (FindElementCollnAndClick(spDoc, pszText, pszMarkup, csMarkup, csText) > 0) return 1;
-        LogMode0("-End of ClickAnchor, returning -1-");
-        return -1;
+        return result;
     } catch (...) {
         LogMode0("--Catch Entered in Click Anchor---");
         return -1;
     }
+}
+
+int CHttpConnector_IeOpen::WalkAndClickElement(const char* pszText, const char* pszMarkup,
+                                               CString& csMarkup, CString& csText,
+                                               bool& framesFound) {
+    // 4. The document.
+    IDispatchPtr spDocDisp;
+    m_hrLastStatus = m_spBrowser->get_Document(&spDocDisp);
+    IHTMLDocument2Ptr spDoc(spDocDisp);
+    if (FAILED(m_hrLastStatus) || !spDoc) {
+        if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_NOINTERFACE;
+        LogMode0("ClickAnchor - getDocument failed");
+        LogSystemError(m_hrLastStatus);
+        return 0;
+    }
+
+    // 5. A page of frames: the top document, then every frame.
+    if (IsFramesFound(spDoc) != 0) {
+        framesFound = true;
+        if (FindElementCollnAndClick(spDoc, pszText, pszMarkup, csMarkup, csText) > 0) return 1;
+        return EnumerateFramesNCheckForElement(spDoc, pszText, pszMarkup, csMarkup, csText);
+    }
+
+    // 6. A plain page.
+    if (FindElementCollnAndClick(spDoc, pszText, pszMarkup, csMarkup, csText) > 0) return 1;
+    LogMode0("-End of ClickAnchor, returning -1-");
+    return -1;
 }
 
 int CHttpConnector_IeOpen::EnumerateFramesNCheckForElement(IDispatchPtr spDisp, const char* pszText,
@@ -177,6 +201,9 @@ int CHttpConnector_IeOpen::FindElementCollnAndClick(IHTMLDocument2Ptr spDoc, con
             }
             spElements = spTagsDisp;
         }
+        // The list of every element (one entry per element of the page) has
+        // served: it goes before the walk and the click.
+        spAll = nullptr;
 
         // 4. The walk.
         if (!spElements) {
@@ -300,7 +327,23 @@ int CHttpConnector_IeOpen::FindAndClickElementInColln(IHTMLElementCollectionPtr 
             }
         }
 
-        // 6. - 7. The new page.
+        // 6. - 7. The new page: read here, or by the click that walks.
+        if (m_pClickRead != nullptr) {
+            m_pClickRead->due = true;
+            m_pClickRead->pszMarkup = pszMarkup;
+            return 1;
+        }
+        return ReadElementClickPage(pszMarkup, csMarkup, csText);
+    } catch (...) {
+        LogMode0("--Catch Entered in FindAndClickAnchorInColln---");
+        return -1;
+    }
+}
+
+int CHttpConnector_IeOpen::ReadElementClickPage(const char* pszMarkup, CString& csMarkup,
+                                                CString& csText) {
+    try {
+        ForgetReadDocumentIfNotShown();
         DownloadPageContents(pszMarkup, csMarkup, csText);
         LogMode0("FindAndClickAnchor - After call to DownloadPageContents");
         return 1;

@@ -20,6 +20,8 @@
 // same way: a section of members here, a file of their own beside these.
 #pragma once
 
+#include <memory>
+
 #include "afx/afx.h"
 #include "com/com.h"
 #include "ie/ie.h"
@@ -83,6 +85,9 @@ class CHttpConnector_IeOpen {
     // time, no wait for the browser). 1 when noted; 0 when there is no
     // document or its body cannot be read.
     int NoteShownPage(CString& csUrl, CString& csText);
+    // The same, with the text shared with the connector rather than copied:
+    // a page's text is held once while a click compares against it.
+    int NoteShownPage(CString& csUrl, std::shared_ptr<const CString>& spText);
 
     // Anchor clicks (http_connector_anchor_click.cpp).
     int ClickAnchor(const char* pszText, const char* pszUrl, const char* pszPageUrl,
@@ -137,7 +142,7 @@ class CHttpConnector_IeOpen {
     int m_bComInit;                     // 1 after CoInitialize by Initialize1
     CString m_csSiteUrl;                // listing page of the last click
     IUnknownPtr m_spDocumentRead;       // document of the read last, while its text is kept
-    CString m_csDocumentText;           // text (frames included) of that read
+    std::shared_ptr<const CString> m_spDocumentText;  // text (frames included) of that read
 
     // Helpers shared by the connector's files.
     // Steps of the page read after the waits: the body's markup and text,
@@ -148,4 +153,45 @@ class CHttpConnector_IeOpen {
     int AppendBody(IHTMLDocument2Ptr spDoc, CString& csMarkup, CString& csText);
     // Whether the connector's site address contains a site rule's text.
     bool SiteRuleApplies(const char* pszRule) const;
+
+    // The read of the page a click reached. ClickAnchor and ClickElement
+    // make it after their walk has let go of the old document, its
+    // collections and its frames, so that the old page is not alive while
+    // the new one is waited for and read; a walk called on its own reads
+    // the page where it clicked.
+    struct ClickRead {
+        bool due = false;
+        CString csReadUrl;                // anchor clicks: the address the read is told
+        CString csClickedUrl;             // anchor clicks: fetched when the page shows no text
+        const char* pszMarkup = nullptr;  // element clicks: the markup the read is told
+    };
+    // Points m_pClickRead at a click's read for the time of its walk.
+    class ClickReadScope {
+      public:
+        ClickReadScope(CHttpConnector_IeOpen& connector, ClickRead& read)
+            : m_Connector(connector), m_pSaved(connector.m_pClickRead) {
+            connector.m_pClickRead = &read;
+        }
+        ~ClickReadScope() { m_Connector.m_pClickRead = m_pSaved; }
+        ClickReadScope(const ClickReadScope&) = delete;
+        ClickReadScope& operator=(const ClickReadScope&) = delete;
+
+      private:
+        CHttpConnector_IeOpen& m_Connector;
+        ClickRead* m_pSaved;
+    };
+    ClickRead* m_pClickRead = nullptr;  // the read a running click makes after its walk
+    // The walks under ClickAnchor and ClickElement, from the document on;
+    // framesFound tells whether the page was one of frames.
+    int WalkAndClickAnchor(const char* pszText, const char* pszUrl, const char* pszPageUrl,
+                           CString& csMarkup, CString& csText, bool& framesFound);
+    int WalkAndClickElement(const char* pszText, const char* pszMarkup, CString& csMarkup,
+                            CString& csText, bool& framesFound);
+    // The new page after a click, with its log lines; 1, or -1 when it throws.
+    int ReadAnchorClickPage(const CString& csReadUrl, const CString& csClickedUrl,
+                            CString& csMarkup, CString& csText);
+    int ReadElementClickPage(const char* pszMarkup, CString& csMarkup, CString& csText);
+    // Lets go of the document read last, and of its text, once the browser
+    // shows another document: that text can then never serve again.
+    void ForgetReadDocumentIfNotShown();
 };

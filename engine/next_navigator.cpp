@@ -306,9 +306,11 @@ int CNextNavigator::NavigateBySequence(const CString& csPageUrl, CString& csNewM
         if (!csSeqUrl.IsEmpty()) break;
     }
 
-    // 3.
+    // 3. The link items have served: the links still to follow are copies,
+    // so the items go before a new page is loaded beside this one.
     LogMode0("%s", csName.GetString());
     pFactory->SafeDelete();
+    DeleteNavItems(m_arrLinkItems);
 
     // 4: the sequence link.
     if (!csSeqUrl.IsEmpty()) {

@@ -36,4 +36,5 @@ void DeleteNavItems(CPageItemArray& items) {
         items.SetAt(i, nullptr);
     }
     items.RemoveAll();
+    items.FreeExtra();
 }

@@ -126,12 +126,15 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
     }
     ReportNestingCut(err, "the first page", browser.Address());
 
-    // 3. The input file: the page as the clipboard gives it.
+    // 3. The input file: the page as the clipboard gives it. The page's
+    // text is the size of the page: it lives for the write only.
     const std::string inputPath = folder + "/" + kInputFileName;
-    const std::string page = browser.ClipboardHtml();
-    std::string why = "the browser shows no page";
-    if (page.empty() || !WriteFileWhole(inputPath, page, &why)) {
-        return Fail(err, "cannot save the page to " + inputPath + ": " + why);
+    {
+        const std::string page = browser.ClipboardHtml();
+        std::string why = "the browser shows no page";
+        if (page.empty() || !WriteFileWhole(inputPath, page, &why)) {
+            return Fail(err, "cannot save the page to " + inputPath + ": " + why);
+        }
     }
 
     // 4. The engine library and its ordinals.

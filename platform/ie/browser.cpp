@@ -134,6 +134,14 @@ void NoteTopLevelLoad(const std::string& url, const LoadResult& result) {
     pagelark::step::NoteBrowserLoad(result.ok ? result.url : url, failure);
 }
 
+// The page's text from the fetched bytes, which go once decoded: the parse
+// that follows is the load's largest need, and the bytes play no part in it.
+DecodedPage DecodeAndFree(LoadResult& result) {
+    DecodedPage d = DecodePage(result.bytes, CharsetFromContentType(result.contentType));
+    std::string().swap(result.bytes);
+    return d;
+}
+
 }  // namespace
 
 struct FrameBudget {
@@ -315,14 +323,12 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
             if (result.status >= 400 && result.bytes.size() < 512) {
                 page = ErrorPage(result.url, "HTTP " + std::to_string(result.status));
             } else if (result.contentType.rfind("text/plain", 0) == 0) {
-                DecodedPage d =
-                    DecodePage(result.bytes, CharsetFromContentType(result.contentType));
+                DecodedPage d = DecodeAndFree(result);
                 page = Page::Parse(
                     "<html><head></head><body><pre>" + EscapeText(d.utf8) + "</pre></body></html>",
                     result.url, d.charset);
             } else {
-                DecodedPage d =
-                    DecodePage(result.bytes, CharsetFromContentType(result.contentType));
+                DecodedPage d = DecodeAndFree(result);
                 page = Page::Parse(std::move(d.utf8), result.url, d.charset);
             }
         }

@@ -3,6 +3,8 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <unordered_map>
 
 #include "afx/cstring.h"
@@ -14,6 +16,20 @@
 
 namespace pagelark::ie {
 namespace {
+
+// The elements Index takes in below a node at that depth, the node itself
+// included.
+size_t CountElements(const GumboNode* node, int depth) {
+    size_t count = 1;
+    const GumboVector& children = node->v.element.children;
+    for (unsigned i = 0; i < children.length; ++i) {
+        const GumboNode* child = static_cast<const GumboNode*>(children.data[i]);
+        if (child->type != GUMBO_NODE_ELEMENT && child->type != GUMBO_NODE_TEMPLATE) continue;
+        if (depth + 1 >= kMaxNesting) continue;
+        count += CountElements(child, depth + 1);
+    }
+    return count;
+}
 
 std::string TagName(const GumboNode* n) {
     const GumboElement& el = n->v.element;
@@ -37,7 +53,48 @@ GumboOptions ParseOptions() {
     return options;
 }
 
+std::atomic<int> livePages{0};
+
+// An index offset from a source offset (npos and offsets past 4 GiB become
+// none), and back.
+constexpr uint32_t kNoOffset = UINT32_MAX;
+uint32_t Narrow(size_t at) { return at >= kNoOffset ? kNoOffset : static_cast<uint32_t>(at); }
+size_t Widen(uint32_t at) { return at == kNoOffset ? std::string::npos : at; }
+
 }  // namespace
+
+// Numbers the page's tag names as indexing meets them; a known tag's number
+// is looked up by the parser's tag, without building its name again.
+struct Page::TagInterner {
+    explicit TagInterner(std::vector<std::string>& names) : names_(names) { known_.fill(kNone); }
+    uint32_t Id(const GumboNode* node) {
+        const GumboTag tag = node->v.element.tag;
+        const bool known = tag != GUMBO_TAG_UNKNOWN && tag >= 0 && tag < GUMBO_TAG_LAST;
+        if (known && known_[tag] != kNone) return known_[tag];
+        std::string name = TagName(node);
+        auto it = byName_.find(name);
+        uint32_t id = 0;
+        if (it != byName_.end()) {
+            id = it->second;
+        } else {
+            id = static_cast<uint32_t>(names_.size());
+            byName_.emplace(name, id);
+            names_.push_back(std::move(name));
+        }
+        if (known) known_[tag] = id;
+        return id;
+    }
+
+  private:
+    static constexpr uint32_t kNone = UINT32_MAX;
+    std::vector<std::string>& names_;
+    std::unordered_map<std::string, uint32_t> byName_;
+    std::array<uint32_t, GUMBO_TAG_LAST> known_;
+};
+
+int LivePageCount() { return livePages.load(); }
+
+Page::Page() { ++livePages; }
 
 std::shared_ptr<const Page> Page::Parse(std::string utf8, std::string url, std::string charset) {
     std::shared_ptr<Page> page(new Page);
@@ -60,7 +117,21 @@ std::shared_ptr<const Page> Page::Parse(std::string utf8, std::string url, std::
     const GumboOptions options = ParseOptions();
     page->output_ = gumbo_parse_with_options(&options, input.data(), input.size());
     GumboNode* root = page->output_->root;
-    page->Index(root, -1, 0);
+    const size_t count = CountElements(root, 0);
+    page->elements_.reserve(count);
+    page->parents_.reserve(count);
+    page->lastDescendant_.reserve(count);
+    page->tagIds_.reserve(count);
+    page->start_.reserve(count);
+    page->end_.reserve(count);
+    page->innerStart_.reserve(count);
+    page->innerEnd_.reserve(count);
+    page->synthetic_.reserve(count);
+    {
+        TagInterner tags(page->tagNames_);
+        page->Index(root, -1, 0, tags);
+    }
+    page->tagNames_.shrink_to_fit();
     page->baseUrl_ = page->url_;
     for (int e : page->ElementsByTag("base")) {
         if (page->HasAttribute(e, "href")) {
@@ -73,6 +144,7 @@ std::shared_ptr<const Page> Page::Parse(std::string utf8, std::string url, std::
 }
 
 Page::~Page() {
+    --livePages;
     if (output_) {
         const GumboOptions options = ParseOptions();
         gumbo_destroy_output(&options, output_);
@@ -82,21 +154,21 @@ Page::~Page() {
 // Numbers the elements in document order and works out their source spans.
 // Elements nested deeper than kMaxNesting are left out of the document (their
 // source stays in their ancestors' slices), so no page can exhaust the stack.
-void Page::Index(GumboNode* node, int parent, int depth) {
+void Page::Index(GumboNode* node, int parent, int depth, TagInterner& tags) {
     const int self = static_cast<int>(elements_.size());
     elements_.push_back(node);
     parents_.push_back(parent);
-    tags_.push_back(TagName(node));
+    tagIds_.push_back(tags.Id(node));
     lastDescendant_.push_back(self);
     const GumboElement& el = node->v.element;
     const char* base = parseBase_;
     const bool hasStart = el.original_tag.length > 0 && el.original_tag.data;
     size_t start = hasStart ? static_cast<size_t>(el.original_tag.data - base) : std::string::npos;
     size_t afterStart = hasStart ? start + el.original_tag.length : std::string::npos;
-    start_.push_back(start);
-    end_.push_back(afterStart);
-    innerStart_.push_back(afterStart);
-    innerEnd_.push_back(afterStart);
+    start_.push_back(Narrow(start));
+    end_.push_back(Narrow(afterStart));
+    innerStart_.push_back(Narrow(afterStart));
+    innerEnd_.push_back(Narrow(afterStart));
     synthetic_.push_back(!hasStart);
     if (el.tag == GUMBO_TAG_BODY && body_ < 0) body_ = self;
     if (el.tag == GUMBO_TAG_TITLE && title_ < 0) title_ = self;
@@ -110,9 +182,9 @@ void Page::Index(GumboNode* node, int parent, int depth) {
         if (child->type == GUMBO_NODE_ELEMENT || child->type == GUMBO_NODE_TEMPLATE) {
             if (depth + 1 >= kMaxNesting) continue;
             const int ci = static_cast<int>(elements_.size());
-            Index(child, self, depth + 1);
-            cs = start_[ci] != std::string::npos ? start_[ci] : innerStart_[ci];
-            ce = end_[ci];
+            Index(child, self, depth + 1, tags);
+            cs = start_[ci] != kNoOffset ? Widen(start_[ci]) : Widen(innerStart_[ci]);
+            ce = Widen(end_[ci]);
         } else if (child->v.text.original_text.data && child->v.text.original_text.length > 0) {
             cs = static_cast<size_t>(child->v.text.original_text.data - base);
             ce = cs + child->v.text.original_text.length;
@@ -149,9 +221,9 @@ void Page::Index(GumboNode* node, int parent, int depth) {
     if (innerEnd != std::string::npos && innerStart != std::string::npos && innerEnd < innerStart) {
         innerEnd = innerStart;
     }
-    innerStart_[self] = innerStart;
-    innerEnd_[self] = innerEnd;
-    end_[self] = end;
+    innerStart_[self] = Narrow(innerStart);
+    innerEnd_[self] = Narrow(innerEnd);
+    end_[self] = Narrow(end);
 }
 
 std::string Page::Title() const {
@@ -202,13 +274,13 @@ const std::string& Page::AbsoluteHref(int e) const {
 
 std::string Page::OuterHtml(int e) const {
     if (!synthetic_[e]) return std::string(OuterSlice(e));
-    return "<" + tags_[e] + ">" + InnerHtml(e) + "</" + tags_[e] + ">";
+    return "<" + Tag(e) + ">" + InnerHtml(e) + "</" + Tag(e) + ">";
 }
 
 std::string Page::InnerHtml(int e) const { return std::string(InnerSlice(e)); }
 
 std::string_view Page::OuterSlice(int e) const {
-    size_t s = start_[e], t = end_[e];
+    size_t s = Widen(start_[e]), t = Widen(end_[e]);
     if (synthetic_[e] || s == std::string::npos || t == std::string::npos || t < s ||
         t > source_.size())
         return {};
@@ -216,7 +288,7 @@ std::string_view Page::OuterSlice(int e) const {
 }
 
 std::string_view Page::InnerSlice(int e) const {
-    size_t s = innerStart_[e], t = innerEnd_[e];
+    size_t s = Widen(innerStart_[e]), t = Widen(innerEnd_[e]);
     if (s == std::string::npos || t == std::string::npos || t <= s || t > source_.size()) return {};
     return std::string_view(source_).substr(s, t - s);
 }
@@ -226,9 +298,17 @@ std::string Page::InnerText(int e) const { return InnerTextOf(*this, e); }
 std::string Page::FormText(int e) const { return InnerTextOf(*this, e, NoBreakSpace::kKept); }
 
 std::vector<int> Page::ElementsByTag(std::string_view tag) const {
+    // The page's few names are compared once; the elements by number.
+    std::vector<char> wanted(tagNames_.size());
+    bool any = false;
+    for (size_t n = 0; n < tagNames_.size(); ++n) {
+        wanted[n] = SameNoCase(tagNames_[n], tag);
+        any = any || wanted[n];
+    }
     std::vector<int> r;
+    if (!any) return r;
     for (int i = 0; i < ElementCount(); ++i) {
-        if (SameNoCase(tags_[i], tag)) r.push_back(i);
+        if (wanted[tagIds_[i]]) r.push_back(i);
     }
     return r;
 }
@@ -241,7 +321,7 @@ int Page::FormOf(int e) const {
         }
     }
     for (int p = Parent(e); p >= 0; p = Parent(p)) {
-        if (tags_[p] == "form") return p;
+        if (Tag(p) == "form") return p;
     }
     return -1;
 }
@@ -250,7 +330,7 @@ std::vector<int> Page::FormControls(int form) const {
     std::vector<int> r;
     const std::string id = Attribute(form, "id");
     for (int i = 0; i < ElementCount(); ++i) {
-        const std::string& t = tags_[i];
+        const std::string& t = Tag(i);
         if (t != "input" && t != "button" && t != "select" && t != "textarea") continue;
         if (FormOf(i) == form) r.push_back(i);
     }

@@ -5,6 +5,7 @@
 // so documents and elements share it (std::shared_ptr) from any thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +23,10 @@ namespace pagelark::ie {
 // Deepest element nesting that the document takes in; deeper elements are
 // left out of the tree and of the text (real pages stay far below it).
 constexpr int kMaxNesting = 2000;
+
+// How many parsed pages are alive in the process: what a step still holds
+// of the pages it has left (tests).
+int LivePageCount();
 
 class Page {
   public:
@@ -49,7 +54,7 @@ class Page {
     // Elements below e (not e itself), in document order.
     std::pair<int, int> DescendantRange(int e) const { return {e + 1, lastDescendant_[e] + 1}; }
     // Lower-case tag name ("a", "input", or the written name of an unknown tag).
-    const std::string& Tag(int e) const { return tags_[e]; }
+    const std::string& Tag(int e) const { return tagNames_[tagIds_[e]]; }
     bool HasAttribute(int e, std::string_view name) const;
     // The attribute's decoded value; empty when missing.
     std::string Attribute(int e, std::string_view name) const;
@@ -82,8 +87,9 @@ class Page {
     std::vector<int> FormControls(int form) const;
 
   private:
-    Page() = default;
-    void Index(GumboInternalNode* node, int parent, int depth);
+    struct TagInterner;
+    Page();
+    void Index(GumboInternalNode* node, int parent, int depth, TagInterner& tags);
 
     std::string source_;
     // The parser's input when the source's nesting had to be cut (same
@@ -96,14 +102,20 @@ class Page {
     UrlBase base_;  // baseUrl_ split once
     std::string charset_;
     GumboInternalOutput* output_ = nullptr;
+    // Per element, each sized to the element count before indexing: a
+    // page of megabytes has a million elements.
     std::vector<GumboInternalNode*> elements_;
     std::vector<int> parents_;
     std::vector<int> lastDescendant_;
-    std::vector<std::string> tags_;
-    std::vector<size_t> start_;  // first byte of the element's source
-    std::vector<size_t> end_;    // one past its last byte
-    std::vector<size_t> innerStart_;
-    std::vector<size_t> innerEnd_;
+    std::vector<uint32_t> tagIds_;       // into tagNames_
+    std::vector<std::string> tagNames_;  // each tag name of the page once
+    // Offsets into the source, 32 bits wide: a third of the index. The
+    // largest value stands for none, and for an offset past 4 GiB, whose
+    // slice then reads empty (such a page fits no BSTR anyway).
+    std::vector<uint32_t> start_;  // first byte of the element's source
+    std::vector<uint32_t> end_;    // one past its last byte
+    std::vector<uint32_t> innerStart_;
+    std::vector<uint32_t> innerEnd_;
     std::vector<bool> synthetic_;
     int body_ = -1;
     int title_ = -1;

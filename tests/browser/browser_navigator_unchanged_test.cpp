@@ -157,6 +157,14 @@ TEST(BrowserNavigatorUnchanged, ShownPageIsTheReadLastWhileItIsShown) {
     EXPECT_EQ(Str(url2), Str(url));
     EXPECT_EQ(Str(text2), Str(text));
     EXPECT_FALSE(Has(e.env.Log(), "DownloadPageContents - GetBody")) << e.env.Log();
+    // The text is held once, however often it is noted.
+    CString url4;
+    std::shared_ptr<const CString> spFirst, spSecond;
+    ASSERT_EQ(connector.NoteShownPage(url4, spFirst), 1);
+    ASSERT_EQ(connector.NoteShownPage(url4, spSecond), 1);
+    ASSERT_TRUE(spFirst);
+    EXPECT_EQ(spFirst.get(), spSecond.get());
+    EXPECT_EQ(Str(*spFirst), Str(text));
 
     // The browser moved on without a read by the connector: read afresh.
     _variant_t empty;
@@ -169,6 +177,8 @@ TEST(BrowserNavigatorUnchanged, ShownPageIsTheReadLastWhileItIsShown) {
     EXPECT_EQ(Str(url3), Shape("dead-next-2.html"));
     EXPECT_TRUE(Has(Str(text3), "Local story 84")) << Str(text3);
     EXPECT_TRUE(Has(e.env.Log(), "DownloadPageContents - GetBody"));
+    // A text noted before stays as it was noted.
+    EXPECT_EQ(Str(*spFirst), Str(text));
 
     // Without a browser nothing is noted.
     CHttpConnector_IeOpen unattached;

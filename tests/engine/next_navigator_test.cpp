@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -322,6 +323,41 @@ TEST_F(NextNavigatorTest, ALinkToThePageItselfIsNeverFollowed) {
     EXPECT_TRUE(Has(log, "Al Lnks Failed")) << log;
     EXPECT_FALSE(Has(log, "about to nav"));
     EXPECT_EQ(run.nav().GetVisitedUrls().GetSize(), 0);
+}
+
+// ---- what a step keeps while the new page loads ---------------------------
+
+TEST_F(NextNavigatorTest, LinkItemsAreGoneWhileTheLinkIsFollowed) {
+    // The sequence link and the keyword link are followed from copies: the
+    // page's link items are let go before the new page loads beside the old.
+    struct Case {
+        const char* first;
+        const char* reached;
+    };
+    const Case cases[] = {{"pages-2.html", "pages-3.html"}, {"keyword-1.html", "keyword-2.html"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        pagelark::ie::LoadKnobs slow;
+        slow.delayMs = 4000;
+        pagelark::ie::AddUrlKnobs(c.reached, slow);
+        Run run(c.first);
+        std::atomic<bool> stepDone{false};
+        std::atomic<INT_PTR> itemsWhileLoading{-1};
+        std::atomic<bool> sampledInStep{false};
+        pagelark::clock::ParticipantThread sampler([&] {
+            Sleep(500);
+            itemsWhileLoading = run.nav().GetLinkItems().GetSize();
+            sampledInStep = !stepDone.load();
+        });
+        const int result = run.Step();
+        stepDone = true;
+        sampler.Join();
+        pagelark::ie::ClearUrlKnobs();
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(run.Current(), Url(c.reached));
+        EXPECT_TRUE(sampledInStep.load()) << "the step did not wait for the new page";
+        EXPECT_EQ(itemsWhileLoading.load(), 0);
+    }
 }
 
 // ---- visited addresses ----------------------------------------------------

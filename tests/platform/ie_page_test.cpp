@@ -49,6 +49,30 @@ TEST(IePage, OuterHtmlIsTheSourceSlice) {
     }
 }
 
+TEST(IePage, TagNamesAndElementsByTag) {
+    // Known tags by their lower-case names, unknown ones as written, lower
+    // case; each name held once for the page, the elements found by any case.
+    auto p = Parse(
+        "<body><DIV><My-Widget>a</my-widget><a href=x>1</a><SPAN>s</SPAN>"
+        "<my-widget>b</MY-WIDGET><A href=y>2</A><x-Other></x-other></DIV></body>");
+    std::vector<std::string> tags;
+    for (int e = 0; e < p->ElementCount(); ++e) tags.push_back(p->Tag(e));
+    const std::vector<std::string> expected = {"html", "head", "body",      "div", "my-widget",
+                                               "a",    "span", "my-widget", "a",   "x-other"};
+    EXPECT_EQ(tags, expected);
+    EXPECT_EQ(&p->Tag(4), &p->Tag(7));
+    EXPECT_EQ(&p->Tag(5), &p->Tag(8));
+    struct Case {
+        const char* tag;
+        std::vector<int> elements;
+    };
+    const Case cases[] = {
+        {"a", {5, 8}}, {"A", {5, 8}}, {"MY-WIDGET", {4, 7}}, {"x-other", {9}}, {"span", {6}},
+        {"table", {}}, {"", {}},      {"my-widge", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(p->ElementsByTag(c.tag), c.elements) << c.tag;
+}
+
 TEST(IePage, MissingTagsAreWrittenAroundTheSlice) {
     auto p = Parse("<title>T</title><p>only text</p>");
     int body = p->Body();
