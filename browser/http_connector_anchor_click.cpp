@@ -63,10 +63,7 @@ int CHttpConnector_IeOpen::ClickAnchor(const char* pszText, const char* pszUrl,
     }
 }
 
-int CHttpConnector_IeOpen::WalkAndClickAnchor(const char* pszText, const char* pszUrl,
-                                              const char* pszPageUrl, CString& csMarkup,
-                                              CString& csText, bool& framesFound) {
-    // 3. The document.
+IHTMLDocument2Ptr CHttpConnector_IeOpen::ClickedDocument() {
     IDispatchPtr spDocDisp;
     m_hrLastStatus = m_spBrowser->get_Document(&spDocDisp);
     IHTMLDocument2Ptr spDoc(spDocDisp);
@@ -74,8 +71,17 @@ int CHttpConnector_IeOpen::WalkAndClickAnchor(const char* pszText, const char* p
         if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_NOINTERFACE;
         LogMode0("ClickAnchor - getDocument failed");
         LogSystemError(m_hrLastStatus);
-        return 0;
+        return nullptr;
     }
+    return spDoc;
+}
+
+int CHttpConnector_IeOpen::WalkAndClickAnchor(const char* pszText, const char* pszUrl,
+                                              const char* pszPageUrl, CString& csMarkup,
+                                              CString& csText, bool& framesFound) {
+    // 3. The document.
+    IHTMLDocument2Ptr spDoc = ClickedDocument();
+    if (!spDoc) return 0;
 
     // 4. A page of frames: the frame of the page address, the top
     // document, then every frame.

@@ -90,15 +90,8 @@ int CHttpConnector_IeOpen::WalkAndClickElement(const char* pszText, const char* 
                                                CString& csMarkup, CString& csText,
                                                bool& framesFound) {
     // 4. The document.
-    IDispatchPtr spDocDisp;
-    m_hrLastStatus = m_spBrowser->get_Document(&spDocDisp);
-    IHTMLDocument2Ptr spDoc(spDocDisp);
-    if (FAILED(m_hrLastStatus) || !spDoc) {
-        if (SUCCEEDED(m_hrLastStatus)) m_hrLastStatus = E_NOINTERFACE;
-        LogMode0("ClickAnchor - getDocument failed");
-        LogSystemError(m_hrLastStatus);
-        return 0;
-    }
+    IHTMLDocument2Ptr spDoc = ClickedDocument();
+    if (!spDoc) return 0;
 
     // 5. A page of frames: the top document, then every frame.
     if (IsFramesFound(spDoc) != 0) {

@@ -183,6 +183,9 @@ class CHttpConnector_IeOpen {
     ClickRead* m_pClickRead = nullptr;  // the read a running click makes after its walk
     // The walks under ClickAnchor and ClickElement, from the document on;
     // framesFound tells whether the page was one of frames.
+    // The shown document a click walks, or null with its log lines (both
+    // clicks log the same text).
+    IHTMLDocument2Ptr ClickedDocument();
     int WalkAndClickAnchor(const char* pszText, const char* pszUrl, const char* pszPageUrl,
                            CString& csMarkup, CString& csText, bool& framesFound);
     int WalkAndClickElement(const char* pszText, const char* pszMarkup, CString& csMarkup,
