@@ -92,25 +92,7 @@ int CHttpConnector_IeOpen::ReadDocument(IHTMLDocument2Ptr spDoc, const char* psz
     if (SUCCEEDED(spDoc->get_URL(&bstrUrl))) m_csDocumentUrl = AnsiText(bstrUrl);
 
     // 10. Markup and text of the body.
-    CComBSTR bstrHtml;
-    m_hrLastStatus = spBody->get_outerHTML(&bstrHtml);
-    if (FAILED(m_hrLastStatus)) {
-        LogMode0("DownloadPageContents get_outerHtml failed");
-        LogSystemError(m_hrLastStatus);
-        return 0;
-    }
-    // Each text is converted once, from the BSTR straight into the CString;
-    // the BSTR (twice the page's size) goes before the text is read.
-    csMarkup = AnsiText(bstrHtml);
-    bstrHtml.Empty();
-    CComBSTR bstrText;
-    m_hrLastStatus = spBody->get_outerText(&bstrText);
-    if (FAILED(m_hrLastStatus)) {
-        LogMode0("DownloadPageContents get_outerText failed");
-        LogSystemError(m_hrLastStatus);
-        return 0;
-    }
-    csText = AnsiText(bstrText);
+    if (ReadBodyTexts(spBody, csMarkup, csText, false) == 0) return 0;
 
     // 11. A page of frames: pick out the frame of the address, or gather all.
     int result = 1;

@@ -6,6 +6,7 @@
 // the system keeps but does not call.
 #include <cstring>
 
+#include "bstr_text.h"
 #include "click_site_rules.h"
 #include "frame_walk.h"
 #include "http_connector_ie_open.h"
@@ -250,7 +251,7 @@ int CHttpConnector_IeOpen::FindAndClickElementInColln(IHTMLElementCollectionPtr 
             // 2.2 Both markups with their line breaks and blank runs reduced.
             CComBSTR bstrOuter;
             m_hrLastStatus = spElement->get_outerHTML(&bstrOuter);
-            CString E(SUCCEEDED(m_hrLastStatus) ? CString(bstrOuter.ToAnsi()) : CString());
+            CString E(SUCCEEDED(m_hrLastStatus) ? AnsiText(bstrOuter) : CString());
             CString W = NormaliseLineBreaks(csWanted);
             CollapseBlanks(W, E);
 
@@ -406,7 +407,7 @@ int CHttpConnector_IeOpen::NavigateWithPost(CString csUrl, CString& csText, CStr
         CComBSTR bstrHtml;
         m_hrLastStatus = spBody->get_innerHTML(&bstrHtml);
         if (FAILED(m_hrLastStatus)) return 0;
-        csMarkup = CString(bstrHtml.ToAnsi());
+        csMarkup = AnsiText(bstrHtml);
         CComBSTR bstrText;
         m_hrLastStatus = spBody->get_outerText(&bstrText);
         if (FAILED(m_hrLastStatus)) {
@@ -414,7 +415,7 @@ int CHttpConnector_IeOpen::NavigateWithPost(CString csUrl, CString& csText, CStr
             LogSystemError(m_hrLastStatus);
             return 0;
         }
-        csText = CString(bstrText.ToAnsi());
+        csText = AnsiText(bstrText);
 
         // 8. Done.
         return 1;
@@ -542,7 +543,7 @@ int CHttpConnector_IeOpen::FindAndClickAnchor(CString& csText, CString& csUrl,
             LogSystemError(m_hrLastStatus);
             return 0;
         }
-        csText = CString(bstrText.ToAnsi());
+        csText = AnsiText(bstrText);
         IHTMLAnchorElementPtr spAnchor(spItemDisp);
         if (spAnchor) {
             CComBSTR bstrHref;
@@ -552,7 +553,7 @@ int CHttpConnector_IeOpen::FindAndClickAnchor(CString& csText, CString& csUrl,
                 LogSystemError(m_hrLastStatus);
                 return 0;
             }
-            csUrl = CString(bstrHref.ToAnsi());
+            csUrl = AnsiText(bstrHref);
         }
         return 1;
     } catch (...) {

@@ -1,6 +1,7 @@
 // Frames: whether a document has frames, which frame holds the listing
 // (its address contains the address that was followed), and the walk that
 // reads either that frame or every frame, depth first, into one page.
+#include "bstr_text.h"
 #include "connector_site_rules.h"
 #include "frame_walk.h"
 #include "http_connector_ie_open.h"
@@ -15,6 +16,11 @@ int CHttpConnector_IeOpen::AppendBody(IHTMLDocument2Ptr spDoc, CString& csMarkup
         LogSystemError(m_hrLastStatus);
         return 0;
     }
+    return ReadBodyTexts(spBody, csMarkup, csText, true);
+}
+
+int CHttpConnector_IeOpen::ReadBodyTexts(IHTMLElementPtr spBody, CString& csMarkup,
+                                         CString& csText, bool append) {
     CComBSTR bstrHtml;
     m_hrLastStatus = spBody->get_outerHTML(&bstrHtml);
     if (FAILED(m_hrLastStatus)) {
@@ -22,17 +28,28 @@ int CHttpConnector_IeOpen::AppendBody(IHTMLDocument2Ptr spDoc, CString& csMarkup
         LogSystemError(m_hrLastStatus);
         return 0;
     }
+    // Each text is converted once, from the BSTR straight into the CString;
+    // the BSTR (twice the page's size) goes before the text is read. The
+    // markup stays when the text cannot be read: the caller finds what was
+    // read.
+    if (append) {
+        csMarkup += AnsiText(bstrHtml);
+    } else {
+        csMarkup = AnsiText(bstrHtml);
+    }
+    bstrHtml.Empty();
     CComBSTR bstrText;
     m_hrLastStatus = spBody->get_outerText(&bstrText);
     if (FAILED(m_hrLastStatus)) {
-        // The markup that was read is kept: the caller finds what was appended.
-        csMarkup += CString(bstrHtml.ToAnsi());
         LogMode0("DownloadPageContents get_outerText failed");
         LogSystemError(m_hrLastStatus);
         return 0;
     }
-    csMarkup += CString(bstrHtml.ToAnsi());
-    csText += CString(bstrText.ToAnsi());
+    if (append) {
+        csText += AnsiText(bstrText);
+    } else {
+        csText = AnsiText(bstrText);
+    }
     return 1;
 }
 

@@ -151,6 +151,9 @@ class CHttpConnector_IeOpen {
                      CString& csText);
     // Reads the body of a document and appends its outerHTML and outerText.
     int AppendBody(IHTMLDocument2Ptr spDoc, CString& csMarkup, CString& csText);
+    // The body's outerHTML and outerText into the texts, appended or in
+    // their place; 0 with its log lines when one cannot be read.
+    int ReadBodyTexts(IHTMLElementPtr spBody, CString& csMarkup, CString& csText, bool append);
     // Whether the connector's site address contains a site rule's text.
     bool SiteRuleApplies(const char* pszRule) const;
 

@@ -2,6 +2,7 @@
 // browser window, or by starting an own invisible browser) and the reads of
 // sub-pages in a pop-up window or by a posted navigation. Nothing in the
 // engine calls them; they keep the connector's full set of operations.
+#include "bstr_text.h"
 #include "http_connector_ie_open.h"
 #include "logging.h"
 
@@ -295,14 +296,14 @@ int CHttpConnector_IeOpen::OpenSubPages(CString csUrl, CString& csText, CString&
             LogMode0("- OpenSubPages spHTMLElement->get_innerHTML failed -");
             return 0;
         }
-        csMarkup = CString(bstrHtml.ToAnsi());
+        csMarkup = AnsiText(bstrHtml);
         CComBSTR bstrText;
         if (FAILED(spBody->get_innerText(&bstrText))) {
             spWnd->close();
             LogMode0("- OpenSubPages spHTMLElement->get_innerText failed -");
             return 0;
         }
-        csText = CString(bstrText.ToAnsi());
+        csText = AnsiText(bstrText);
 
         // 7. Closed again.
         spWnd->close();
@@ -388,7 +389,7 @@ int CHttpConnector_IeOpen::OpenSubPages_Post(CString csUrl, CString csPostData, 
             LogMode0("OpenSubPages_Post - getouterHTML failed");
             return 0;
         }
-        csOut = CString(bstrText.ToAnsi());
+        csOut = AnsiText(bstrText);
         LogMode0("OpenSubPages_Post returning success");
         return 1;
     } catch (...) {
@@ -418,7 +419,7 @@ void CHttpConnector_IeOpen::ListShellWindows() {
             if (!spDoc) continue;
             CComBSTR bstrTitle;
             spDoc->get_title(&bstrTitle);
-            const CString csTitle = CString("Title: ") + CString(bstrTitle.ToAnsi());
+            const CString csTitle = CString("Title: ") + AnsiText(bstrTitle);
             MessageBoxA(nullptr, csTitle, "", MB_OK);
         }
     } catch (...) {

@@ -2,6 +2,7 @@
 // complete, and until a document's readyState text says "complete". The
 // waits sleep on the layer's clock and end after their limits without
 // failing, so a page that never settles is still read.
+#include "bstr_text.h"
 #include "connector_site_rules.h"
 #include "http_connector_ie_open.h"
 #include "logging.h"
@@ -78,7 +79,7 @@ int CHttpConnector_IeOpen::WaitForFrameDownload(IHTMLDocument2Ptr spDoc) {
         auto readState = [&spDoc]() {
             CComBSTR bstrState;
             if (!spDoc || FAILED(spDoc->get_readyState(&bstrState))) return CString();
-            return CString(bstrState.ToAnsi());
+            return AnsiText(bstrState);
         };
         CString csState = readState();
         for (int check = 0; check < 300; ++check) {
