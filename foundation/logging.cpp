@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "win32/file_replace.h"
 #include "win32/windows.h"
 
 namespace {
@@ -58,20 +59,8 @@ void AppendText(std::string& out, const char* text) {
     }
 }
 
-// Writes all of data, going on after a short write or a signal; false when
-// the file refuses the rest.
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const char* text) { return WriteAll(fd, text, std::strlen(text)); }
+// Writes all of text; a write the file refuses drops the rest of the entry.
+void WriteAll(int fd, std::string_view text) { (void)pagelark::files::WriteAll(fd, text); }
 
 // The file size, or -1 when the file system reports none.
 long long FileSize(const char* path) {
@@ -300,7 +289,7 @@ int LogWriteLine(const char* level, const char* format, va_list args) {
     entry.append(" # ");
     AppendText(entry, message);
     entry.append("\r\n\r\n");
-    WriteAll(s.fd, entry.data(), entry.size());
+    WriteAll(s.fd, entry);
     s.lastWrite = now;
     return 1;
 }

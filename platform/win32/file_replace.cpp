@@ -36,6 +36,8 @@ int CreateTemp(const std::string& path, std::string& temp) {
     return -1;
 }
 
+}  // namespace
+
 int WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -48,8 +50,6 @@ int WriteAll(int fd, std::string_view bytes) {
     }
     return 0;
 }
-
-}  // namespace
 
 ReplaceResult ReplaceFileWhole(const std::string& path, std::string_view bytes) {
     ReplaceResult r;

@@ -17,6 +17,10 @@ struct ReplaceResult {
     bool created = false;  // the new file could be made (a later step failed)
 };
 
+// Writes all of bytes to fd, going on after a short write or a signal: 0,
+// else the errno of the write that failed (EIO when one wrote nothing).
+int WriteAll(int fd, std::string_view bytes);
+
 // The file has the mode a newly created file gets (0666 less the umask).
 [[nodiscard]] ReplaceResult ReplaceFileWhole(const std::string& path, std::string_view bytes);
 
