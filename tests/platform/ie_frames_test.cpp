@@ -10,19 +10,7 @@ namespace {
 
 using namespace ie_test;
 
-class IeFrames : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        pagelark::ie::ResetKnobs();
-        OleInitialize(nullptr);
-    }
-    void TearDown() override { OleUninitialize(); }
-    std::string Url(const std::string& name) const { return "file://" + pages_.Join(name); }
-
-    IsolatedRegistry registry_;
-    TraceScope trace_;
-    pagelark::testkit::TempDir pages_;
-};
+class IeFrames : public FilePagesTest {};
 
 TEST_F(IeFrames, AFrameThatNamesNothingOrItsOwnPageStaysBlank) {
     struct Case {

@@ -31,19 +31,7 @@ CComPtr<IHTMLElement> AnchorWithText(IHTMLDocument2* doc, const std::string& tex
     return nullptr;
 }
 
-class IeShapes : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        pagelark::ie::ResetKnobs();
-        OleInitialize(nullptr);
-    }
-    void TearDown() override { OleUninitialize(); }
-    std::string Url(const std::string& name) const { return "file://" + pages_.Join(name); }
-
-    IsolatedRegistry registry_;
-    TraceScope trace_;
-    pagelark::testkit::TempDir pages_;
-};
+class IeShapes : public FilePagesTest {};
 
 TEST_F(IeShapes, ARefreshInsideNoscriptIsNotFollowed) {
     pages_.Write("to.html", "<body>arrived</body>");

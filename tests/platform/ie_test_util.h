@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "com/com.h"
 #include "ie/ie.h"
 #include "testkit/testkit.h"
@@ -146,6 +148,23 @@ class Window {
   private:
     HWND frame_ = nullptr;
     CComPtr<IWebBrowser2> tab_;
+};
+
+// Pages written into a folder of the test's own and opened from file://
+// addresses, with the stand-in's knobs reset, its own registry and its load
+// trace.
+class FilePagesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        pagelark::ie::ResetKnobs();
+        OleInitialize(nullptr);
+    }
+    void TearDown() override { OleUninitialize(); }
+    std::string Url(const std::string& name) const { return "file://" + pages_.Join(name); }
+
+    IsolatedRegistry registry_;
+    TraceScope trace_;
+    pagelark::testkit::TempDir pages_;
 };
 
 }  // namespace ie_test
