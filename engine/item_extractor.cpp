@@ -72,17 +72,18 @@ CPageItem* CNavItemExtractor::GetNextNavItem() {
     // 2.
     if (!ReadNextItem(markup, text, kind)) return nullptr;
     if (markup.IsEmpty() && text.IsEmpty()) return nullptr;
-    // 3: the factory notes which sequences the page shows, on a copy of the
-    // text: the item takes one copy, the factory the other.
-    CPageItem* item = new CPageItem(std::move(markup), text, m_precedingText, kind);
-    GetIdentifierFactory()->ClassifyItemText(std::move(text));
+    // 3: the factory notes which sequences the page shows, reading the
+    // item's own text.
+    CPageItem* item = new CPageItem(std::move(markup), std::move(text), m_precedingText, kind);
+    GetIdentifierFactory()->ClassifyItemText(item->GetText());
     // 4.
     LogMode0(" out Gt Nxt Nav Item");
     return item;
 }
 
 bool CNavItemExtractor::ReadNextItem(CString& markup, CString& text, char& kind) {
-    CStringArray tokens;
+    CStringArray& tokens = m_tokens;
+    tokens.RemoveAll();
     int code = 0;
     if (GtNxtNavElmtBkTns(tokens, code) != 1) return false;
     if (code == 0) {
@@ -99,13 +100,17 @@ int CNavItemExtractor::GtNxtNavElmtBkTns(CStringArray& tokens, int& code) {
     try {
         while (*m_cursor) {
             if (AtTag(m_cursor)) {
-                if (IsCrntTkn(m_cursor, "A")) {
+                // The four names start with four different letters: only the
+                // one with the tag's first letter can match.
+                const char* name = m_cursor[1] == '/' ? m_cursor + 2 : m_cursor + 1;
+                const char first = AsciiUpper(*name);
+                if (first == 'A' && IsCrntTkn(m_cursor, "A")) {
                     if (CollectElement("A", tokens) == 0) continue;
                     if (!tokens.IsEmpty()) {
                         code = 0;
                         return 1;
                     }
-                } else if (IsCrntTkn(m_cursor, "INPUT")) {
+                } else if (first == 'I' && IsCrntTkn(m_cursor, "INPUT")) {
                     CString tag;
                     TakeTagText("INPUT", tag);
                     if (IsClickableInput(tag)) {
@@ -113,13 +118,13 @@ int CNavItemExtractor::GtNxtNavElmtBkTns(CStringArray& tokens, int& code) {
                         code = 1;
                         return 1;
                     }
-                } else if (IsCrntTkn(m_cursor, "BUTTON")) {
+                } else if (first == 'B' && IsCrntTkn(m_cursor, "BUTTON")) {
                     CollectElement("BUTTON", tokens);
                     if (!tokens.IsEmpty()) {
                         code = 2;
                         return 1;
                     }
-                } else if (IsCrntTkn(m_cursor, "SCRIPT")) {
+                } else if (first == 'S' && IsCrntTkn(m_cursor, "SCRIPT")) {
                     SkipElement("SCRIPT");
                 } else {
                     ++m_cursor;
@@ -130,7 +135,8 @@ int CNavItemExtractor::GtNxtNavElmtBkTns(CStringArray& tokens, int& code) {
             }
             // Page text: cleaned, it becomes the text before the next item.
             CString text;
-            ExtCrntTxtTk(text);
+            // Blank runs between tags are most of the pieces: nothing to clean.
+            if (!ExtCrntTxtTk(text)) continue;
             DecodeHtmlEntities(text);
             text.TrimRight();
             text.TrimLeft();
@@ -296,9 +302,9 @@ int CNavItemExtractor::IsClickableInput(CString& tag) {
                : 0;
 }
 
-void CNavItemExtractor::BuildAnchorItemText(const CStringArray& tokens, CString& markup,
+void CNavItemExtractor::BuildAnchorItemText(CStringArray& tokens, CString& markup,
                                             CString& text, char& kind) {
-    markup = tokens.GetAt(0);
+    markup = tokens.IsEmpty() ? CString() : std::move(tokens.ElementAt(0));
     markup.TrimLeft();
     text.Empty();
     CString lastImage;
@@ -320,16 +326,20 @@ void CNavItemExtractor::BuildAnchorItemText(const CStringArray& tokens, CString&
     }
 }
 
-void CNavItemExtractor::BuildButtonItemText(const CStringArray& tokens, CString& markup,
+void CNavItemExtractor::BuildButtonItemText(CStringArray& tokens, CString& markup,
                                             CString& text, char& kind) {
     BuildAnchorItemText(tokens, markup, text, kind);
     kind = kItemButton;
 }
 
-void CNavItemExtractor::BuildInputItemText(const CStringArray& tokens, CString& markup,
+void CNavItemExtractor::BuildInputItemText(CStringArray& tokens, CString& markup,
                                            CString& text, char& kind) {
     markup.Empty();
-    for (const CString& token : tokens) markup += token;
+    if (tokens.GetSize() == 1) {
+        markup = std::move(tokens.ElementAt(0));
+    } else {
+        for (const CString& token : tokens) markup += token;
+    }
     markup.Replace("\r\n", " ");
     markup.MakeLower();
     CString tag(markup);

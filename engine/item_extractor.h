@@ -26,11 +26,10 @@ class CNavItemExtractor {
     // 2 BUTTON), 0 at the end of the text.
     int GtNxtNavElmtBkTns(CStringArray& tokens, int& code);
 
-    void BuildAnchorItemText(const CStringArray& tokens, CString& markup, CString& text,
-                             char& kind);
-    void BuildInputItemText(const CStringArray& tokens, CString& markup, CString& text, char& kind);
-    void BuildButtonItemText(const CStringArray& tokens, CString& markup, CString& text,
-                             char& kind);
+    // The item's markup is taken out of the tokens (the first one).
+    void BuildAnchorItemText(CStringArray& tokens, CString& markup, CString& text, char& kind);
+    void BuildInputItemText(CStringArray& tokens, CString& markup, CString& text, char& kind);
+    void BuildButtonItemText(CStringArray& tokens, CString& markup, CString& text, char& kind);
 
     // Scanner primitives on the cursor.
     int ExtCrntTxtTk(CString& text);
@@ -56,4 +55,6 @@ class CNavItemExtractor {
   private:
     const char* m_cursor = "";
     CString m_precedingText;
+    // One element's tokens; kept between items so that its room is reused.
+    CStringArray m_tokens;
 };

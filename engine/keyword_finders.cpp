@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "extra_keyword.h"
 #include "html_entities.h"
 #include "site_rules.h"
@@ -122,11 +126,46 @@ struct NormaliserBytes {
 };
 constexpr NormaliserBytes kNormaliserBytes;
 
+// The first position from i on (i at least 1) whose byte some step may
+// read: a marked byte other than a blank, or a blank after a blank. Whole
+// sixteen-byte blocks without one are passed over; the tail shorter than a
+// block is left to the byte loop.
+size_t SkipUnmarked(std::string_view text, size_t i) {
+#if defined(__SSE2__)
+    const char* data = text.data();
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i open = _mm_set1_epi8('[');
+    const __m128i close = _mm_set1_epi8(']');
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i leadBits = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 1));
+        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(cur, lineFeed), _mm_cmpeq_epi8(cur, amp));
+        hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(cur, open), _mm_cmpeq_epi8(cur, close)));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(cur, zero));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_and_si128(cur, leadBits), leadBits));
+        hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi8(cur, blank), _mm_cmpeq_epi8(prev, blank)));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#else
+    (void)text;
+#endif
+    return i;
+}
+
 // With firstOnly the scan stops at the first step that has work.
 NormaliserWork WorkFor(std::string_view text, bool convertsUtf8, bool firstOnly) {
     NormaliserWork work;
     const size_t n = text.size();
     for (size_t i = 0; i < n; ++i) {
+        if (i > 0 && i + 16 <= n) {
+            i = SkipUnmarked(text, i);
+            if (i >= n) break;
+        }
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (!kNormaliserBytes.marks[c]) continue;
         switch (c) {

@@ -1,5 +1,7 @@
 #include "seq_identifier_factory.h"
 
+#include <string_view>
+
 #include "alpha_identifier.h"
 #include "logging.h"
 #include "num_identifiers.h"
@@ -23,17 +25,42 @@ CNextSeqElementIdentifier* CSeqIdentifierFactory::Create(int type) {
     }
 }
 
-void CSeqIdentifierFactory::ClassifyItemText(CString text) {
+void CSeqIdentifierFactory::ClassifyItemText(const CString& item) {
+    // Read through a view of the item's text: nothing is copied.
     // 1: without separators.
-    text.TrimLeft(kSeqSeparatorSet);
-    text.TrimRight(kSeqSeparatorSet);
-    text.TrimRight();
-    // 2: at most one kind per text.
-    if (IsNumberText(text)) {
-        m_numberSeen = 1;
-    } else if (HasOneLetter(text)) {
+    const std::string_view separators(kSeqSeparatorSet);
+    std::string_view text = item.view();
+    while (!text.empty() && separators.find(text.front()) != std::string_view::npos)
+        text.remove_prefix(1);
+    while (!text.empty() && separators.find(text.back()) != std::string_view::npos)
+        text.remove_suffix(1);
+    while (!text.empty() && pagelark::text::IsAsciiSpace(text.back())) text.remove_suffix(1);
+    // 2: at most one kind per text, tested in the order number, single
+    // letter, range. The tests count letters and digits up to a NUL, as
+    // the counts do; the number test then reads the whole text: a letter or
+    // digit, and only digits between leading and trailing blanks and
+    // commas. A number text is never a range.
+    const std::string_view counted = text.substr(0, text.find('\0'));
+    int letters = 0;
+    int digits = 0;
+    for (char c : counted) {
+        letters += IsLetter(static_cast<unsigned char>(c));
+        digits += IsDigit(static_cast<unsigned char>(c));
+    }
+    if (letters + digits > 0) {
+        std::string_view number = text;
+        while (!number.empty() && (number.front() == ' ' || number.front() == ',')) number.remove_prefix(1);
+        while (!number.empty() && (number.back() == ' ' || number.back() == ',')) number.remove_suffix(1);
+        bool allDigits = true;
+        for (char c : number) allDigits = allDigits && IsDigit(static_cast<unsigned char>(c));
+        if (allDigits) {
+            m_numberSeen = 1;
+            return;
+        }
+    }
+    if (letters == 1) {
         m_letterSeen = 1;
-    } else if (IsNumberRangeText(text)) {
+    } else if (letters == 0 && digits >= 2 && digits <= 6) {
         m_rangeSeen = 1;
     }
 }

@@ -19,7 +19,7 @@ class CSeqIdentifierFactory {
     CSeqIdentifierFactory& operator=(const CSeqIdentifierFactory&) = delete;
     virtual ~CSeqIdentifierFactory();
 
-    void ClassifyItemText(CString text);
+    void ClassifyItemText(const CString& text);
     // The new current identifier (owned by the factory), or null.
     CNextSeqElementIdentifier* GetSequence();
     void OnSequenceSuccess();

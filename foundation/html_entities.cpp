@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 const HtmlEntityRow HtmlEntityTable[kHtmlEntityRows] = {
     {"&quot;", 0x22},   {"&amp;", '&'},     {"&lt;", '<'},      {"&gt;", '>'},
@@ -59,16 +58,49 @@ namespace {
 constexpr int kAmpRow = 1;  // "&amp;": the only row whose replacement can start another entity
 constexpr int kLongestEntityName = 8;
 
-// Row index by the name between "&" and ";".
-const std::unordered_map<std::string_view, int>& EntityIndex() {
-    static const std::unordered_map<std::string_view, int> index = [] {
-        std::unordered_map<std::string_view, int> m;
+// Row index by the name between "&" and ";": an open-addressed table of
+// 256 slots (the rows fill under half), probed from a hash of the name's
+// length and its first, second and last bytes.
+class EntityNameIndex {
+public:
+    EntityNameIndex() {
+        for (int& slot : slots_) slot = -1;
         for (int row = 0; row < kHtmlEntityRows; ++row) {
             std::string_view search(HtmlEntityTable[row].search);
-            m.emplace(search.substr(1, search.size() - 2), row);
+            std::string_view name = search.substr(1, search.size() - 2);
+            size_t at = Hash(name);
+            while (slots_[at] >= 0 && Name(slots_[at]) != name) at = (at + 1) & kMask;
+            if (slots_[at] < 0) {  // the first row of a name wins
+                slots_[at] = row;
+                names_[at] = name;
+            }
         }
-        return m;
-    }();
+    }
+    int Find(std::string_view name) const {
+        for (size_t at = Hash(name);; at = (at + 1) & kMask) {
+            const int row = slots_[at];
+            if (row < 0) return -1;
+            if (names_[at] == name) return row;
+        }
+    }
+
+private:
+    static constexpr size_t kMask = 255;
+    static size_t Hash(std::string_view name) {
+        const auto byte = [&](size_t i) { return static_cast<unsigned char>(name[i]); };
+        const size_t n = name.size();
+        return (n * 97 + byte(0) * 31 + (n > 1 ? byte(1) * 7 : 0) + byte(n - 1) * 3) & kMask;
+    }
+    static std::string_view Name(int row) {
+        std::string_view search(HtmlEntityTable[row].search);
+        return search.substr(1, search.size() - 2);
+    }
+    int slots_[kMask + 1];
+    std::string_view names_[kMask + 1];
+};
+
+const EntityNameIndex& EntityIndex() {
+    static const EntityNameIndex index;
     return index;
 }
 
@@ -83,10 +115,10 @@ int MatchEntityName(const char* p, const char* end, int& length) {
     const char* q = p;
     while (q < end && q - p <= kLongestEntityName && IsNameByte(*q)) ++q;
     if (q == p || q >= end || *q != ';') return -1;
-    auto it = EntityIndex().find(std::string_view(p, static_cast<size_t>(q - p)));
-    if (it == EntityIndex().end()) return -1;
+    const int row = EntityIndex().Find(std::string_view(p, static_cast<size_t>(q - p)));
+    if (row < 0) return -1;
     length = static_cast<int>(q - p) + 1;
-    return it->second;
+    return row;
 }
 
 // Named entities, compacted in place (a replacement is never longer than
@@ -131,6 +163,16 @@ int DecodeNumericReferences(char* s, int length) {
     int read = 0;
     int write = 0;
     while (read < length - 3) {
+        // The bytes up to the next "&" that can start a reference pass as
+        // they are, in one move.
+        const void* amp = std::memchr(s + read, '&', static_cast<size_t>(length - 3 - read));
+        const int next = amp ? static_cast<int>(static_cast<const char*>(amp) - s) : length - 3;
+        if (next > read) {
+            if (write != read) std::memmove(s + write, s + read, static_cast<size_t>(next - read));
+            write += next - read;
+            read = next;
+        }
+        if (!amp) break;
         if (s[read] == '&' && s[read + 1] == '#') {
             int p = read + 2;
             int value = 0;

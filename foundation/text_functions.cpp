@@ -8,29 +8,27 @@ namespace {
 
 unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
 
-// Trims blanks and commas (only those two) at both ends.
-CString TrimBlanksAndCommas(const CString& text) {
-    CString copy(text);
-    copy.Trim(" ,");
-    return copy;
+// The text without the blanks and commas (only those two) at both ends,
+// as a view of it.
+std::string_view TrimBlanksAndCommas(const CString& text) {
+    std::string_view v = text.view();
+    while (!v.empty() && (v.front() == ' ' || v.front() == ',')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == ',')) v.remove_suffix(1);
+    return v;
 }
 
-// Decimal value of the digit run at s, saturating at INT_MAX.
-int ReadDigits(const char* s) {
+// Decimal value of the digit run that starts the text, saturating at
+// INT_MAX.
+int ReadDigits(std::string_view s) {
     long long value = 0;
-    for (; IsDigit(Byte(*s)); ++s) {
-        value = value * 10 + (*s - '0');
+    for (size_t i = 0; i < s.size() && IsDigit(Byte(s[i])); ++i) {
+        value = value * 10 + (s[i] - '0');
         if (value > INT_MAX) value = INT_MAX;
     }
     return static_cast<int>(value);
 }
 
 }  // namespace
-
-int IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-int IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-int IsNotAlnum(unsigned char c) { return !IsDigit(c) && !IsLetter(c); }
-int IsAlnum(unsigned char c) { return IsDigit(c) || IsLetter(c); }
 
 int HasNoAlnum(const char* text) {
     if (!text) return 1;
@@ -135,8 +133,7 @@ CString DigitsOnly(const char* text) {
 
 int IsNumberText(const CString& text) {
     if (HasNoAlnum(text)) return 0;
-    CString copy = TrimBlanksAndCommas(text);
-    for (char c : copy.view()) {
+    for (char c : TrimBlanksAndCommas(text)) {
         if (!IsDigit(Byte(c))) return 0;
     }
     return 1;
@@ -144,9 +141,9 @@ int IsNumberText(const CString& text) {
 
 int GetLeadingNumber(const CString& text, int& number) {
     if (HasNoAlnum(text)) return 0;
-    CString copy = TrimBlanksAndCommas(text);
-    if (!IsDigit(Byte(copy.GetAt(0)))) return 0;
-    number = ReadDigits(copy);
+    const std::string_view trimmed = TrimBlanksAndCommas(text);
+    if (trimmed.empty() || !IsDigit(Byte(trimmed.front()))) return 0;
+    number = ReadDigits(trimmed);
     return 1;
 }
 
@@ -166,8 +163,15 @@ int GetSingleLetter(const CString& text, char& letter) {
 }
 
 int IsNumberRangeText(const CString& text) {
-    int digits = CountDigits(text);
-    return digits >= 2 && digits <= 6 && CountLetters(text) == 0 && !IsNumberText(text) ? 1 : 0;
+    // Digits and letters counted in one pass, to the first NUL as the
+    // counts do.
+    int digits = 0;
+    int letters = 0;
+    for (const char* p = text; *p; ++p) {
+        digits += IsDigit(Byte(*p));
+        letters += IsLetter(Byte(*p));
+    }
+    return digits >= 2 && digits <= 6 && letters == 0 && !IsNumberText(text) ? 1 : 0;
 }
 
 int IsOrdinalMarkerText(const CString& text) {

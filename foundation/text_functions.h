@@ -9,11 +9,12 @@
 #include "afx/cstring.h"
 #include "html_entities.h"
 
-// Byte tests: 1 or 0.
-int IsDigit(unsigned char c);
-int IsLetter(unsigned char c);
-int IsNotAlnum(unsigned char c);
-int IsAlnum(unsigned char c);
+// Byte tests: 1 or 0. Defined here: the counts and recognisers run them on
+// every byte of every item text.
+inline int IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline int IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline int IsNotAlnum(unsigned char c) { return !IsDigit(c) && !IsLetter(c); }
+inline int IsAlnum(unsigned char c) { return IsDigit(c) || IsLetter(c); }
 
 // Counts over NUL-terminated byte strings (a null text counts as empty).
 int HasNoAlnum(const char* text);

@@ -21,7 +21,31 @@ int CompareNoCase(std::string_view a, std::string_view b) {
 namespace {
 std::string_view View(const char* s) { return s ? std::string_view(s) : std::string_view(); }
 
-bool InSet(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
+// The trim sets are a few characters long: a loop, not a call per byte.
+bool InSet(char c, std::string_view set) {
+    for (char member : set) {
+        if (member == c) return true;
+    }
+    return false;
+}
+
+// The first position of a non-empty text from pos on: its first byte found
+// with memchr, the rest compared in place (the texts replaced are a few
+// bytes long, so a call per candidate would cost more than the compare).
+size_t FindText(std::string_view s, std::string_view text, size_t pos) {
+    const size_t m = text.size();
+    const char* data = s.data();
+    while (pos + m <= s.size()) {
+        const void* at = std::memchr(data + pos, text[0], s.size() - m + 1 - pos);
+        if (!at) break;
+        const size_t i = static_cast<size_t>(static_cast<const char*>(at) - data);
+        size_t k = 1;
+        while (k < m && data[i + k] == text[k]) ++k;
+        if (k == m) return i;
+        pos = i + 1;
+    }
+    return std::string_view::npos;
+}
 }  // namespace
 
 CString::CString(const char* s) : s_(View(s)) {}
@@ -208,7 +232,7 @@ int CString::Replace(const char* oldText, const char* newText) {
     int n = 0;
     size_t pos = 0;
     for (;;) {
-        size_t hit = s_.find(from, pos);
+        size_t hit = FindText(s_, from, pos);
         if (hit == std::string::npos) break;
         if (n == 0) out.reserve(s_.size());
         out.append(s_, pos, hit - pos);

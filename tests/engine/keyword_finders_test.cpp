@@ -126,6 +126,36 @@ TEST_F(KeywordFinders, NormaliserAgreesWithEveryStepOnGeneratedTexts) {
     }
 }
 
+TEST_F(KeywordFinders, NormaliserFindsWorkAtEveryPlaceOfALongText) {
+    // Long texts are looked over sixteen bytes at a time: each thing a step
+    // rewrites, at every offset of a text of single blanks and letters, must
+    // still be seen, in the first block, across two blocks and in the tail.
+    using namespace std::string_literals;
+    const std::string marks[] = {"\n", "  ", "[", "]", "&amp;", "\xC3\xA9", "\0"s, "\xE2\x82\xAC", " \t"};
+    const std::string filler = "ab cd ef gh ij kl mn op qr st uv wx yz ab cd ef gh";
+    for (bool utf8 : {true, false}) {
+        SetSource(utf8 ? "http://example.org/a.html"
+                       : "http://" + std::string(SiteRule20) + "/a.html");
+        for (const std::string& mark : marks) {
+            for (size_t at = 0; at <= filler.size(); ++at) {
+                const std::string t = filler.substr(0, at) + mark + filler.substr(at);
+                CString text(std::string_view{t});
+                NormaliseItemText(text);
+                ASSERT_EQ(text.str(), NormalisedByEverySteps(t, utf8)) << testing::PrintToString(t);
+                if (!NormalisingMayChange(t)) {
+                    ASSERT_EQ(text.str(), t) << testing::PrintToString(t);
+                }
+                const bool needsUtf8 = mark == "\0"s || static_cast<unsigned char>(mark[0]) >= 0xC0;
+                const bool rewrites = mark != " \t" && (utf8 || !needsUtf8);
+                if (rewrites) {
+                    EXPECT_TRUE(NormalisingMayChange(t)) << testing::PrintToString(t);
+                }
+            }
+        }
+        EXPECT_FALSE(NormalisingMayChange(filler));
+    }
+}
+
 TEST_F(KeywordFinders, IsNextKeyword) {
     struct {
         const char* text;

@@ -3,10 +3,13 @@
 // here. "before" is the plain page text between the previous item and one.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "alpha_identifier.h"
 #include "engine_test_support.h"
 #include "num_identifiers.h"
 #include "seq_identifier_factory.h"
+#include "text_functions.h"
 
 namespace {
 
@@ -431,6 +434,33 @@ TEST_F(SeqIdentifiers, FactoryClassifiesAfterTrimming) {
     ResetIdentifierFactory();
     factory->ClassifyItemText("Page 3");
     EXPECT_EQ(factory->IsNumberSeen() + factory->IsRangeSeen() + factory->IsLetterSeen(), 0);
+}
+
+TEST_F(SeqIdentifiers, FactoryKindIsTheFirstTestTheTrimmedTextPasses) {
+    // The kind a text shows is that of the first of the number, single
+    // letter and range tests its trimmed form passes, on generated texts
+    // (a NUL ends the counted text, not the number test's).
+    using namespace std::string_literals;
+    const std::string pieces[] = {"1", "23", "a", "B", " ", ",", "-", "|", ".", "\0"s, "\xA0", "\xC3\xA9", "[", "x9"};
+    std::mt19937 random(11);
+    CSeqIdentifierFactory* factory = GetIdentifierFactory();
+    for (int i = 0; i < 4000; ++i) {
+        std::string t;
+        for (int n = static_cast<int>(random() % 7); n > 0; --n)
+            t += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+        CString trimmed(std::string_view{t});
+        trimmed.TrimLeft(kSeqSeparatorSet);
+        trimmed.TrimRight(kSeqSeparatorSet);
+        trimmed.TrimRight();
+        const int number = IsNumberText(trimmed);
+        const int letter = !number && HasOneLetter(trimmed);
+        const int range = !number && !letter && IsNumberRangeText(trimmed);
+        ResetIdentifierFactory();
+        factory->ClassifyItemText(CString(std::string_view{t}));
+        ASSERT_EQ(factory->IsNumberSeen(), number) << testing::PrintToString(t);
+        ASSERT_EQ(factory->IsLetterSeen(), letter) << testing::PrintToString(t);
+        ASSERT_EQ(factory->IsRangeSeen(), range) << testing::PrintToString(t);
+    }
 }
 
 TEST_F(SeqIdentifiers, FactoryKeepsTheLiveKind) {
