@@ -12,6 +12,12 @@
 // drifts. At 8 MB every iteration also takes a step on the 1 MB pages, and
 // x_1MB is the 8 MB step's time over that one's: 8 is linear. ms_per_MB
 // compares the sizes across runs.
+//
+// With PAGELARK_STEP_WITHOUT_LOG=1 in the environment the log's path is
+// taken by a folder before the engine loads, so the engine runs without its
+// log, as it does whenever the log cannot be opened: the figures are then
+// the step's cost apart from its trace (about 19,400 entries per MB of
+// page, each written and flushed on its own).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -57,6 +63,9 @@ struct Engine {
     Engine() {
         char dir[] = "/tmp/pagelark-step-XXXXXX";
         folder = mkdtemp(dir);
+        const char* withoutLog = std::getenv("PAGELARK_STEP_WITHOUT_LOG");
+        if (withoutLog && std::string(withoutLog) == "1")
+            std::filesystem::create_directory(folder + "/Larkcore.log");
         setenv("PAGELARK_REGISTRY", (folder + "/registry.txt").c_str(), 1);
         setenv("PAGELARK_WORKDIR", folder.c_str(), 1);
         setenv("PAGELARK_UI", "none", 1);

@@ -73,8 +73,11 @@ CPageItem* CNavItemExtractor::GetNextNavItem() {
     if (!ReadNextItem(markup, text, kind)) return nullptr;
     if (markup.IsEmpty() && text.IsEmpty()) return nullptr;
     // 3: the factory notes which sequences the page shows, reading the
-    // item's own text.
-    CPageItem* item = new CPageItem(std::move(markup), std::move(text), m_precedingText, kind);
+    // item's own text. The preceding text goes to the item: the next item
+    // starts from none (PopulateNavItems clears it after every item).
+    CPageItem* item =
+        new CPageItem(std::move(markup), std::move(text), std::move(m_precedingText), kind);
+    m_precedingText.Empty();
     GetIdentifierFactory()->ClassifyItemText(item->GetText());
     // 4.
     LogMode0(" out Gt Nxt Nav Item");
@@ -307,6 +310,13 @@ void CNavItemExtractor::BuildAnchorItemText(CStringArray& tokens, CString& marku
     markup = tokens.IsEmpty() ? CString() : std::move(tokens.ElementAt(0));
     markup.TrimLeft();
     text.Empty();
+    // Room for the text pieces and their blanks, taken once.
+    int room = 0;
+    for (INT_PTR i = 1; i < tokens.GetSize(); ++i) {
+        const CString& token = tokens[i];
+        if (token.GetLength() == 0 || token[0] != '<') room += 1 + token.GetLength();
+    }
+    text.Preallocate(room);
     CString lastImage;
     for (INT_PTR i = 1; i < tokens.GetSize(); ++i) {
         const CString& token = tokens[i];
@@ -314,12 +324,12 @@ void CNavItemExtractor::BuildAnchorItemText(CStringArray& tokens, CString& marku
             text += " ";
             text += token;
         } else if (StartsWithText(token, "<img ") || StartsWithText(token, "<IMG ")) {
-            lastImage = token;
+            lastImage = std::move(tokens.ElementAt(i));  // nothing reads the tokens after
         }
     }
     text.TrimLeft();
     if (text.IsEmpty()) {
-        text = lastImage;
+        text = std::move(lastImage);
         kind = kItemImageLink;
     } else {
         kind = kItemTextLink;

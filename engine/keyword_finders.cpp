@@ -45,8 +45,14 @@ size_t FindLowered(std::string_view text, std::string_view word) {
         if (c >= 'A' && c <= 'Z') return std::string_view::npos;
     }
     if (word.size() > text.size()) return std::string_view::npos;
+    if (word.empty()) return 0;
+    // Positions whose byte is not the word's first letter in either case
+    // are passed over at once.
+    const char first = word[0];
+    const char firstUpper = pagelark::text::AsciiUpper(first);
     for (size_t i = 0; i + word.size() <= text.size(); ++i) {
-        size_t k = 0;
+        if (text[i] != first && text[i] != firstUpper) continue;
+        size_t k = 1;
         while (k < word.size() && pagelark::text::AsciiLower(text[i + k]) == word[k]) ++k;
         if (k == word.size()) return i;
     }

@@ -25,15 +25,29 @@ CNextSeqElementIdentifier* CSeqIdentifierFactory::Create(int type) {
     }
 }
 
+namespace {
+
+// The bytes of a NUL-terminated set, for a test per byte without a search.
+class ByteSet {
+public:
+    explicit ByteSet(const char* set) {
+        for (const char* p = set; *p; ++p) has_[static_cast<unsigned char>(*p)] = true;
+    }
+    bool Has(char c) const { return has_[static_cast<unsigned char>(c)]; }
+
+private:
+    bool has_[256] = {};
+};
+
+}  // namespace
+
 void CSeqIdentifierFactory::ClassifyItemText(const CString& item) {
     // Read through a view of the item's text: nothing is copied.
     // 1: without separators.
-    const std::string_view separators(kSeqSeparatorSet);
+    static const ByteSet separators(kSeqSeparatorSet);
     std::string_view text = item.view();
-    while (!text.empty() && separators.find(text.front()) != std::string_view::npos)
-        text.remove_prefix(1);
-    while (!text.empty() && separators.find(text.back()) != std::string_view::npos)
-        text.remove_suffix(1);
+    while (!text.empty() && separators.Has(text.front())) text.remove_prefix(1);
+    while (!text.empty() && separators.Has(text.back())) text.remove_suffix(1);
     while (!text.empty() && pagelark::text::IsAsciiSpace(text.back())) text.remove_suffix(1);
     // 2: at most one kind per text, tested in the order number, single
     // letter, range. The tests count letters and digits up to a NUL, as

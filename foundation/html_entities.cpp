@@ -104,10 +104,18 @@ const EntityNameIndex& EntityIndex() {
     return index;
 }
 
-bool IsNameByte(char c) {
-    unsigned char b = static_cast<unsigned char>(c);
-    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '#';
-}
+// The bytes of an entity name: letters, digits and "#".
+struct NameBytes {
+    bool is[256] = {};
+    constexpr NameBytes() {
+        for (int b = 0; b < 256; ++b)
+            is[b] = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+                    b == '#';
+    }
+};
+constexpr NameBytes kNameBytes;
+
+bool IsNameByte(char c) { return kNameBytes.is[static_cast<unsigned char>(c)]; }
 
 // The row of the entity whose name starts at p (just after its "&"), or -1;
 // length receives the name's length plus its ";".
