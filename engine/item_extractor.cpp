@@ -310,17 +310,19 @@ void CNavItemExtractor::BuildAnchorItemText(CStringArray& tokens, CString& marku
     markup = tokens.IsEmpty() ? CString() : std::move(tokens.ElementAt(0));
     markup.TrimLeft();
     text.Empty();
+    const auto isText = [](const CString& token) {
+        return token.GetLength() == 0 || token[0] != '<';
+    };
     // Room for the text pieces and their blanks, taken once.
     int room = 0;
     for (INT_PTR i = 1; i < tokens.GetSize(); ++i) {
-        const CString& token = tokens[i];
-        if (token.GetLength() == 0 || token[0] != '<') room += 1 + token.GetLength();
+        if (isText(tokens[i])) room += 1 + tokens[i].GetLength();
     }
     text.Preallocate(room);
     CString lastImage;
     for (INT_PTR i = 1; i < tokens.GetSize(); ++i) {
         const CString& token = tokens[i];
-        if (token.GetLength() == 0 || token[0] != '<') {
+        if (isText(token)) {
             text += " ";
             text += token;
         } else if (StartsWithText(token, "<img ") || StartsWithText(token, "<IMG ")) {

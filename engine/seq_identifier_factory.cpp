@@ -25,54 +25,26 @@ CNextSeqElementIdentifier* CSeqIdentifierFactory::Create(int type) {
     }
 }
 
-namespace {
-
-// The bytes of a NUL-terminated set, for a test per byte without a search.
-class ByteSet {
-public:
-    explicit ByteSet(const char* set) {
-        for (const char* p = set; *p; ++p) has_[static_cast<unsigned char>(*p)] = true;
-    }
-    bool Has(char c) const { return has_[static_cast<unsigned char>(c)]; }
-
-private:
-    bool has_[256] = {};
-};
-
-}  // namespace
-
 void CSeqIdentifierFactory::ClassifyItemText(const CString& item) {
     // Read through a view of the item's text: nothing is copied.
     // 1: without separators.
-    static const ByteSet separators(kSeqSeparatorSet);
+    const std::string_view separators(kSeqSeparatorSet);
     std::string_view text = item.view();
-    while (!text.empty() && separators.Has(text.front())) text.remove_prefix(1);
-    while (!text.empty() && separators.Has(text.back())) text.remove_suffix(1);
+    while (!text.empty() && separators.find(text.front()) != std::string_view::npos)
+        text.remove_prefix(1);
+    while (!text.empty() && separators.find(text.back()) != std::string_view::npos)
+        text.remove_suffix(1);
     while (!text.empty() && pagelark::text::IsAsciiSpace(text.back())) text.remove_suffix(1);
     // 2: at most one kind per text, tested in the order number, single
-    // letter, range. The tests count letters and digits up to a NUL, as
-    // the counts do; the number test then reads the whole text: a letter or
-    // digit, and only digits between leading and trailing blanks and
-    // commas. A number text is never a range.
-    const std::string_view counted = text.substr(0, text.find('\0'));
+    // letter, range, as IsNumberText, HasOneLetter and IsNumberRangeText
+    // test it; the three read the same counts, taken once. A number text is
+    // never a range.
     int letters = 0;
     int digits = 0;
-    for (char c : counted) {
-        letters += IsLetter(static_cast<unsigned char>(c));
-        digits += IsDigit(static_cast<unsigned char>(c));
-    }
-    if (letters + digits > 0) {
-        std::string_view number = text;
-        while (!number.empty() && (number.front() == ' ' || number.front() == ',')) number.remove_prefix(1);
-        while (!number.empty() && (number.back() == ' ' || number.back() == ',')) number.remove_suffix(1);
-        bool allDigits = true;
-        for (char c : number) allDigits = allDigits && IsDigit(static_cast<unsigned char>(c));
-        if (allDigits) {
-            m_numberSeen = 1;
-            return;
-        }
-    }
-    if (letters == 1) {
+    CountLettersAndDigits(text, letters, digits);
+    if (letters + digits > 0 && IsDigitsBetweenBlanksAndCommas(text)) {
+        m_numberSeen = 1;
+    } else if (letters == 1) {
         m_letterSeen = 1;
     } else if (letters == 0 && digits >= 2 && digits <= 6) {
         m_rangeSeen = 1;

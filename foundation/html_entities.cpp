@@ -69,7 +69,7 @@ public:
             std::string_view search(HtmlEntityTable[row].search);
             std::string_view name = search.substr(1, search.size() - 2);
             size_t at = Hash(name);
-            while (slots_[at] >= 0 && Name(slots_[at]) != name) at = (at + 1) & kMask;
+            while (slots_[at] >= 0 && names_[at] != name) at = (at + 1) & kMask;
             if (slots_[at] < 0) {  // the first row of a name wins
                 slots_[at] = row;
                 names_[at] = name;
@@ -91,10 +91,6 @@ private:
         const size_t n = name.size();
         return (n * 97 + byte(0) * 31 + (n > 1 ? byte(1) * 7 : 0) + byte(n - 1) * 3) & kMask;
     }
-    static std::string_view Name(int row) {
-        std::string_view search(HtmlEntityTable[row].search);
-        return search.substr(1, search.size() - 2);
-    }
     int slots_[kMask + 1];
     std::string_view names_[kMask + 1];
 };
@@ -104,18 +100,10 @@ const EntityNameIndex& EntityIndex() {
     return index;
 }
 
-// The bytes of an entity name: letters, digits and "#".
-struct NameBytes {
-    bool is[256] = {};
-    constexpr NameBytes() {
-        for (int b = 0; b < 256; ++b)
-            is[b] = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-                    b == '#';
-    }
-};
-constexpr NameBytes kNameBytes;
-
-bool IsNameByte(char c) { return kNameBytes.is[static_cast<unsigned char>(c)]; }
+bool IsNameByte(char c) {
+    unsigned char b = static_cast<unsigned char>(c);
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '#';
+}
 
 // The row of the entity whose name starts at p (just after its "&"), or -1;
 // length receives the name's length plus its ";".

@@ -8,10 +8,8 @@ namespace {
 
 unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
 
-// The text without the blanks and commas (only those two) at both ends,
-// as a view of it.
-std::string_view TrimBlanksAndCommas(const CString& text) {
-    std::string_view v = text.view();
+// The text without the blanks and commas (only those two) at both ends.
+std::string_view TrimBlanksAndCommas(std::string_view v) {
     while (!v.empty() && (v.front() == ' ' || v.front() == ',')) v.remove_prefix(1);
     while (!v.empty() && (v.back() == ' ' || v.back() == ',')) v.remove_suffix(1);
     return v;
@@ -131,17 +129,21 @@ CString DigitsOnly(const char* text) {
     return CString(std::string_view(digits));
 }
 
+bool IsDigitsBetweenBlanksAndCommas(std::string_view text) {
+    for (char c : TrimBlanksAndCommas(text)) {
+        if (!IsDigit(Byte(c))) return false;
+    }
+    return true;
+}
+
 int IsNumberText(const CString& text) {
     if (HasNoAlnum(text)) return 0;
-    for (char c : TrimBlanksAndCommas(text)) {
-        if (!IsDigit(Byte(c))) return 0;
-    }
-    return 1;
+    return IsDigitsBetweenBlanksAndCommas(text.view()) ? 1 : 0;
 }
 
 int GetLeadingNumber(const CString& text, int& number) {
     if (HasNoAlnum(text)) return 0;
-    const std::string_view trimmed = TrimBlanksAndCommas(text);
+    const std::string_view trimmed = TrimBlanksAndCommas(text.view());
     if (trimmed.empty() || !IsDigit(Byte(trimmed.front()))) return 0;
     number = ReadDigits(trimmed);
     return 1;
@@ -163,14 +165,9 @@ int GetSingleLetter(const CString& text, char& letter) {
 }
 
 int IsNumberRangeText(const CString& text) {
-    // Digits and letters counted in one pass, to the first NUL as the
-    // counts do.
-    int digits = 0;
     int letters = 0;
-    for (const char* p = text; *p; ++p) {
-        digits += IsDigit(Byte(*p));
-        letters += IsLetter(Byte(*p));
-    }
+    int digits = 0;
+    CountLettersAndDigits(text.view(), letters, digits);
     return digits >= 2 && digits <= 6 && letters == 0 && !IsNumberText(text) ? 1 : 0;
 }
 

@@ -5,6 +5,8 @@
 // conversions are in html_entities.h, included here.
 #pragma once
 
+#include <string_view>
+
 #include "afx/collections.h"
 #include "afx/cstring.h"
 #include "html_entities.h"
@@ -31,6 +33,18 @@ void CountWordKinds(const char* text, int& words, int& digitWords, int& letterWo
                     int& mixedWords);
 int GetDigitGroupCount(const CString& text, int limit);
 CString DigitsOnly(const char* text);
+
+// The pieces of the number and range tests, on a view: the letters and
+// digits up to the first NUL (as the counts above stop there), and whether
+// the text is digits only between its leading and trailing blanks and commas.
+inline void CountLettersAndDigits(std::string_view text, int& letters, int& digits) {
+    letters = digits = 0;
+    for (char c : text.substr(0, text.find('\0'))) {
+        letters += IsLetter(static_cast<unsigned char>(c));
+        digits += IsDigit(static_cast<unsigned char>(c));
+    }
+}
+bool IsDigitsBetweenBlanksAndCommas(std::string_view text);
 
 // Recognisers.
 int IsNumberText(const CString& text);
