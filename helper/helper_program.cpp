@@ -32,6 +32,12 @@ bool PageFileIsThisRuns(const CString& pagePath, const CString& html) {
     return written == html;
 }
 
+// A mode that found nothing to act on still ends with 0; one line on
+// standard error says what was not found.
+void SayWentNowhere(const CString& what) {
+    std::fprintf(stderr, "PagelarkHelper: %s\n", what.GetString());
+}
+
 }  // namespace
 
 void SetHelperArguments(int argc, char** argv) {
@@ -83,11 +89,20 @@ int ForwardCaptureRequest() {
     const CString name = reader.GetProductName();
     const CString windowClass = reader.GetWindowClass();
     // 2. Only from the host's own installation, to the host's window.
-    if (folder.Find(name) >= 0) {
-        HWND host = FindHostWindow(windowClass);
-        if (host != nullptr) PostMessageA(host, WM_CAPTURE_REQUEST, 0, 0);
+    const CString nowhere = "; the capture request went nowhere";
+    if (folder.Find(name) < 0) {
+        SayWentNowhere("the host " + name + " is not installed in " + folder + nowhere);
+    } else if (windowClass.IsEmpty()) {
+        SayWentNowhere("the host's window class is not known (no " + CString(APPDAT_ACTUAL_INFO_KEY) +
+                       " in " + APPDAT_FILE_NAME + ", or no WindowClass under its registry key)" +
+                       nowhere);
+    } else if (HWND host = FindHostWindow(windowClass); host == nullptr) {
+        SayWentNowhere("no window of class " + windowClass + " is open" + nowhere);
+    } else if (!PostMessageA(host, WM_CAPTURE_REQUEST, 0, 0)) {
+        SayWentNowhere("the window of class " + windowClass + " did not take the message" +
+                       nowhere);
     }
-    // 3. Nothing to report either way.
+    // 3. The exit code is 0 either way.
     return 0;
 }
 
@@ -99,7 +114,14 @@ void RunTestMode(HINSTANCE instance, int showCode) {
     char cls[MAX_PATH];
     cls[0] = 0;
     GetClassNameA(window, cls, sizeof cls);
-    if (CString(cls).CompareNoCase(HELPER_BROWSER_CLASS) != 0) EndProcess(0);
+    if (CString(cls).CompareNoCase(HELPER_BROWSER_CLASS) != 0) {
+        const CString inFront = window == nullptr || cls[0] == 0
+                                    ? CString()
+                                    : " (the window in front is of class " + CString(cls) + ")";
+        SayWentNowhere("no browser window is in front" + inFront +
+                       "; the test navigation did not run");
+        EndProcess(0);
+    }
     // 3. The page file beside the program.
     const CString pagePath = CFileClass::GetModulePath(HELPER_TEST_PAGE_FILE);
     // 4. Trace (no target file is set, so nothing is written).

@@ -96,24 +96,38 @@ TEST(HelperProcess, OtherCommandLinesRunTheTestModeWhichNeedsABrowserInFront) {
     for (const auto& args : lines) {
         const std::string shown = args.empty() ? "(empty)" : args[0];
         // Nothing in front on this desktop: the test mode ends at once with 0.
-        EXPECT_EQ(RunHelper(folder, env, args), 0) << shown;
+        std::string errors;
+        EXPECT_EQ(RunHelper(folder, env, args, &errors), 0) << shown;
+        EXPECT_EQ(errors,
+                  "PagelarkHelper: no browser window is in front; the test navigation did not "
+                  "run\n")
+            << shown;
         EXPECT_EQ(ReadFileBytes(folder.Path("appdat.ini")), text) << shown;
         EXPECT_EQ(ReadFileBytes(folder.Path("TestNext.html")), "<html>older page</html>") << shown;
         EXPECT_TRUE(trace.Lines().empty()) << shown;
     }
 }
 
+// A request that goes nowhere still ends with 0, and says on standard error
+// what it did not find.
 TEST(HelperProcess, CaptureRequestWithoutHostEndsCleanly) {
     ProgramFolderCopy folder(FakeEngineFolder("full"));
     ChildEnvironment env;
+    std::string errors;
     // Nothing set up at all.
-    EXPECT_EQ(RunHelper(folder, env, {"CaptureBtnClickRequest"}), 0);
+    EXPECT_EQ(RunHelper(folder, env, {"CaptureBtnClickRequest"}, &errors), 0);
+    EXPECT_EQ(errors,
+              "PagelarkHelper: the host's window class is not known (no ActualInfo in appdat.ini, "
+              "or no WindowClass under its registry key); the capture request went nowhere\n");
     // Everything set up by a host that has gone again.
     ChildProcess owner({BinFolder() + "/helper_host_window_owner", folder.Folder(), "0", "0"}, env);
     EXPECT_EQ(owner.Wait(kQuickMs), 0) << owner.Errors();
     const std::string appdat = ReadFileBytes(folder.Path("appdat.ini"));
     ASSERT_NE(appdat.find("ActualInfo="), std::string::npos);
-    EXPECT_EQ(RunHelper(folder, env, {"CaptureBtnClickRequest"}), 0);
+    EXPECT_EQ(RunHelper(folder, env, {"CaptureBtnClickRequest"}, &errors), 0);
+    EXPECT_EQ(errors,
+              "PagelarkHelper: no window of class PellucorCaptureFrame is open; the capture "
+              "request went nowhere\n");
     EXPECT_EQ(ReadFileBytes(folder.Path("appdat.ini")), appdat);
 }
 
@@ -123,7 +137,9 @@ TEST(HelperProcess, CaptureRequestReachesARunningHostWindow) {
     ChildProcess owner({BinFolder() + "/helper_host_window_owner", folder.Folder(), "2", "60"},
                        env);
     ASSERT_TRUE(owner.WaitForOutput("ready\n", kQuickMs)) << owner.Errors();
-    EXPECT_EQ(RunHelper(folder, env, {"CaptureBtnClickRequest"}), 0);
+    std::string errors;
+    EXPECT_EQ(RunHelper(folder, env, {"CaptureBtnClickRequest"}, &errors), 0);
+    EXPECT_EQ(errors, "") << "a request that arrives says nothing";
     EXPECT_TRUE(owner.WaitForOutput("capture request 1\n", kQuickMs));
     EXPECT_EQ(RunHelper(folder, env, {"CaptureBtnClickRequest"}), 0);
     EXPECT_EQ(owner.Wait(kQuickMs), 0) << "two requests seen: " << owner.Output();
@@ -158,7 +174,12 @@ TEST(HelperProcess, CaptureRequestNotFromTheHostsInstallation) {
     ChildProcess owner({BinFolder() + "/helper_host_window_owner", folder.Folder(), "1", "4"}, env);
     ASSERT_TRUE(owner.WaitForOutput("ready\n", kQuickMs)) << owner.Errors();
     fs::copy_file(folder.Path("appdat.ini"), elsewhere.Path("appdat.ini"));
-    EXPECT_EQ(RunHelper(elsewhere, env, {"CaptureBtnClickRequest"}), 0);
+    std::string errors;
+    EXPECT_EQ(RunHelper(elsewhere, env, {"CaptureBtnClickRequest"}, &errors), 0);
+    EXPECT_NE(errors.find(" is not installed in " + elsewhere.Folder() +
+                          "; the capture request went nowhere\n"),
+              std::string::npos)
+        << errors;
     EXPECT_EQ(owner.Wait(kQuickMs), 3) << "no request reached the host: " << owner.Output();
 }
 
@@ -231,7 +252,14 @@ TEST(HelperProcess, TestModeTakesOnlyABrowserFrameInFront) {
                               pagelark::testkit::FixturePath("helper/listing.html"), "60", c.cls},
                              env);
         ASSERT_TRUE(browser.WaitForOutput("ready", kQuickMs)) << c.cls;
-        EXPECT_EQ(RunHelper(folder, env, {}), 0) << c.cls;
+        std::string errors;
+        EXPECT_EQ(RunHelper(folder, env, {}, &errors), 0) << c.cls;
+        EXPECT_EQ(errors.find("PagelarkHelper: no browser window is in front (the window in "
+                              "front is of class " +
+                              std::string(c.cls) + "); the test navigation did not run\n") !=
+                      std::string::npos,
+                  !c.tested)
+            << c.cls << ": " << errors;
         EXPECT_EQ(fs::exists(folder.Path("TestNext.html")), c.tested) << c.cls;
         EXPECT_EQ(trace.Lines().size(), c.tested ? 3u : 0u) << c.cls;
     }
