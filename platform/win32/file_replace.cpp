@@ -40,8 +40,8 @@ int CreateTemp(const std::string& path, mode_t mode, std::string& temp) {
 // Every byte into the new file, then the close, which may report what the
 // writes did not; then the whole file takes the name. The new file is gone
 // again when a step failed.
-void FillAndRename(int fd, const std::string& temp, const std::string& path,
-                   std::string_view bytes, ReplaceResult& r) {
+void FillAndRename(int fd, const std::string& temp, const std::string& path, std::string_view bytes,
+                   ReplaceResult& r) {
     int error = WriteAll(fd, bytes);
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0) {

@@ -181,8 +181,11 @@ TEST(RobustnessRules, ASaveKeepsTheFilesRightsAndLinkAndAFullDiskTheOldRules) {
         CINIArrayManager rules;
         ASSERT_EQ(rules.LoadFile(file.c_str()), 1);
         for (int i = 0; i < 200; ++i) {
-            CString key, value = "more\xB6" "button";
+            CString key;
             key.Format("site%d.example", i);
+            CString value =
+                "more\xB6"
+                "button";
             rules.AddOrMerge(key, value);
         }
         {

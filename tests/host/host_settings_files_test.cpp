@@ -14,9 +14,9 @@
 #include "host/host_test_support.h"
 #include "platform/kept_settings_file.h"
 
-namespace host_test {
 namespace {
 
+using namespace host_test;
 using pagelark::kept_settings::Kept;
 using pagelark::kept_settings::KeptSettingsFile;
 
@@ -29,8 +29,8 @@ TEST(HostSettingsFiles, ACaptureKeepsPrivateSettingsFilesAndTheirLinks) {
     } cases[] = {{Kept::kPrivateFile, 1}, {Kept::kLinkToPrivateFile, 0}};
     for (const Case& c : cases) {
         const Kept kind = c.kind;
-        SCOPED_TRACE(std::string(pagelark::kept_settings::Describe(kind)) + ", VISIBLE=" +
-                     std::to_string(c.visible));
+        SCOPED_TRACE(std::string(pagelark::kept_settings::Describe(kind)) +
+                     ", VISIBLE=" + std::to_string(c.visible));
         Install install(kRealEngine);
         ASSERT_TRUE(install.ok());
         install.WriteSetting("navigate.ini", NavigateIni(c.visible, 2));
@@ -46,10 +46,10 @@ TEST(HostSettingsFiles, ACaptureKeepsPrivateSettingsFilesAndTheirLinks) {
                                "\"old\"=sz:\"1\"\n");
         const std::vector<std::string> before = Names(install.Folder());
 
-        const ChildResult r = RunChild(install.Join("pagelark-host"),
-                                       {"--url", SampleFileUrl("numbered", "page1.html"), "--out",
-                                        install.WorkFolder()},
-                                       ChildEnv(install), 120000);
+        const ChildResult r = RunChild(
+            install.Join("pagelark-host"),
+            {"--url", SampleFileUrl("numbered", "page1.html"), "--out", install.WorkFolder()},
+            ChildEnv(install), 120000);
         ASSERT_FALSE(r.timedOut);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.err.find("stopped at the page limit: MAXPAGES=2 in navigate.ini"),
@@ -79,4 +79,3 @@ TEST(HostSettingsFiles, ACaptureKeepsPrivateSettingsFilesAndTheirLinks) {
 }
 
 }  // namespace
-}  // namespace host_test

@@ -1,8 +1,9 @@
 // Helpers of the robustness tests: a folder whose files the test thread can
 // read but not change or add to, a file the test thread cannot read, and a
-// limit on the size of the files the process writes. A test that runs as root gets the same by taking on the file-system identity
-// of an unprivileged user for its own thread only (setfsuid is per thread),
-// so the other tests of the binary keep their rights.
+// limit on the size of the files the process writes. A test that runs as
+// root gets the first two by taking on the file-system identity of an
+// unprivileged user for its own thread only (setfsuid is per thread), so the
+// other tests of the binary keep their rights.
 #pragma once
 
 #include <dirent.h>

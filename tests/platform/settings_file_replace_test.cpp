@@ -125,8 +125,8 @@ TEST(SettingsFileReplace, LinksStayAndTheFileAtTheirEndIsReplaced) {
 }
 
 TEST(SettingsFileReplace, AChainUpToTheBoundIsFollowed) {
-    for (const int links : {pagelark::files::kMostSettingsLinks,
-                            pagelark::files::kMostSettingsLinks + 1}) {
+    for (const int links :
+         {pagelark::files::kMostSettingsLinks, pagelark::files::kMostSettingsLinks + 1}) {
         SCOPED_TRACE(links);
         TempDir dir;
         WriteWithMode(dir.Join("file"), "old text", 0600);
@@ -159,8 +159,7 @@ TEST(SettingsFileReplace, WhatCannotBeReplacedFailsBeforeAnythingIsMade) {
          },
          ELOOP},
         {"a dangling link into a missing folder",
-         [](const TempDir& d) { ::symlink("gone/x.ini", d.Join("navigate.ini").c_str()); },
-         ENOENT},
+         [](const TempDir& d) { ::symlink("gone/x.ini", d.Join("navigate.ini").c_str()); }, ENOENT},
         {"a folder", [](const TempDir& d) { ::mkdir(d.Join("navigate.ini").c_str(), 0700); },
          EISDIR},
         {"a link to a folder",

@@ -131,8 +131,9 @@ std::string ProgramFolder(const pagelark::testkit::TempDir& dir) {
 // The options program started in its folder for a person in the pane, with
 // registry and desktop in dir; the pane shows its exit code when it ends.
 std::string OptionsCommand(const pagelark::testkit::TempDir& dir, const std::string& folder) {
-    return "cd " + Quote(folder) + " && env -u PAGELARK_UI PAGELARK_REGISTRY=" +
-           Quote(dir.Join("registry")) + " PAGELARK_DESKTOP=" + Quote(dir.Join("desktop")) +
+    return "cd " + Quote(folder) +
+           " && env -u PAGELARK_UI PAGELARK_REGISTRY=" + Quote(dir.Join("registry")) +
+           " PAGELARK_DESKTOP=" + Quote(dir.Join("desktop")) +
            " ./PagelarkSettings; echo EXIT=$?; sleep 30";
 }
 
@@ -151,7 +152,8 @@ TEST(OptionsInTerminal, APersonSetsThePageLimitAndAddsARule) {
     const std::string folder = ProgramFolder(dir);
     ASSERT_FALSE(folder.empty());
     Pane pane;
-    if (!pane.Start(OptionsCommand(dir, folder))) GTEST_SKIP() << "tmux cannot start a session here";
+    if (!pane.Start(OptionsCommand(dir, folder)))
+        GTEST_SKIP() << "tmux cannot start a session here";
     auto screen = [&] {
         const auto [x, y] = pane.Cursor();
         return "\ncursor at " + std::to_string(x) + "," + std::to_string(y) + "\n" + pane.Screen();
