@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "file_class.h"
+#include "win32/file_replace.h"
 
 namespace {
 
@@ -42,25 +43,18 @@ int CINIArrayManager::LoadFile(const char* fileName) {
 int CINIArrayManager::SaveFile() {
     // 1. The lists must match.
     if (m_arrKeys.GetSize() != m_arrValues.GetSize()) return -1;
-    // 2. Create or empty the file, text mode.
-    CStdioFile file;
-    if (!file.Open(m_strFilePath, CFile::modeCreate | CFile::modeWrite | CFile::typeText))
-        return -1;
-    try {
-        // 3. One line per pair, in list order.
-        for (INT_PTR i = 0; i < m_arrKeys.GetSize(); ++i) {
-            CString line;
-            line.Format("%s = %s\r\n", m_arrKeys[i].GetString(), m_arrValues[i].GetString());
-            file.WriteString(line);
-        }
-        // 4. Close.
-        file.Close();
-        return 1;
-    } catch (CFileException* e) {
-        e->Delete();
-        file.Abort();
-        return -1;
+    // 2. One line per pair, in list order, as a text-mode stream writes it.
+    std::string text;
+    for (INT_PTR i = 0; i < m_arrKeys.GetSize(); ++i) {
+        CString line;
+        line.Format("%s = %s\r\n", m_arrKeys[i].GetString(), m_arrValues[i].GetString());
+        text += line.view();
     }
+    // 3. The whole text replaces the file, which keeps its rights (a link
+    //    stays a link); a write that fails leaves the old file as it was.
+    const pagelark::files::ReplaceResult r = pagelark::files::ReplaceSettingsFile(
+        m_strFilePath.GetString(), pagelark::afx::TextModeBytes(text));
+    return r.error == 0 ? 1 : -1;
 }
 
 int CINIArrayManager::FindKeyIndex(const char* text) {

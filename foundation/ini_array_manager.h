@@ -1,8 +1,9 @@
 // CINIArrayManager: parallel lists of keys and values loaded from and saved
 // to a plain line file; it carries the per-site rules of customnavigate.ini
 // (website text = keywords, 0xB6, control type). One object per user, one
-// thread. The file is written through a text-mode stream, so each line
-// "key = value\r\n" lands on disk ending in CR CR LF.
+// thread. The file is written as a text-mode stream writes it, so each line
+// "key = value\r\n" lands on disk ending in CR CR LF; the whole text
+// replaces the old file, which keeps its rights (a link stays a link).
 #pragma once
 
 #include "afx/afx.h"

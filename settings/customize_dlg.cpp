@@ -130,20 +130,9 @@ int CCustomizeDlg::SaveSiteList() {
         CString value = m_listSites.GetItemText(i, 1) + kPilcrow + m_listSites.GetItemText(i, 2);
         m_iniFile.AddOrMerge(key, value);
     }
-    // 4. The list is written whole to a file beside the old one and renamed
-    //    over it, so a failed write leaves the old file as it was.
-    const CString path = SettingsFilePath(kRuleFile);
-    const CString staging = path + ".new";
-    CINIArrayManager writer;
-    writer.LoadFile(staging);
-    writer.Clear();
-    for (INT_PTR i = 0; i < m_iniFile.GetKeys()->GetSize(); ++i) {
-        CString key = m_iniFile.GetKeys()->GetAt(i);
-        writer.GetKeys()->Add(key);
-        writer.GetValues()->Add(m_iniFile.GetValues()->GetAt(i));
-    }
-    if (writer.SaveFile() != 1 || !MoveFileExA(staging, path, MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(staging);
+    // 4. The list replaces the file at the path the load stored, whole: a
+    //    failed write leaves the old file as it was and is reported.
+    if (m_iniFile.SaveFile() != 1) {
         ReportSettingsWriteFailure(kRuleFile);
         return 0;
     }

@@ -349,13 +349,8 @@ void CStdioFile::Write(const void* buffer, UINT count) {
     }
     if (count == 0) return;
     if (!buffer) CFileException::ThrowOsError(ERROR_INVALID_PARAMETER, m_strFileName);
-    const char* in = static_cast<const char*>(buffer);
-    std::string text;
-    text.reserve(count + count / 16 + 1);
-    for (UINT i = 0; i < count; ++i) {
-        if (in[i] == '\n') text += '\r';
-        text += in[i];
-    }
+    const std::string text =
+        pagelark::afx::TextModeBytes(std::string_view(static_cast<const char*>(buffer), count));
     RawWrite(text.data(), text.size());
 }
 
@@ -417,3 +412,17 @@ void CStdioFile::WriteString(LPCSTR text) {
     if (!text) CFileException::ThrowOsError(ERROR_INVALID_PARAMETER, m_strFileName);
     Write(text, static_cast<UINT>(std::strlen(text)));
 }
+
+namespace pagelark::afx {
+
+std::string TextModeBytes(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() + text.size() / 16 + 1);
+    for (const char c : text) {
+        if (c == '\n') bytes += '\r';
+        bytes += c;
+    }
+    return bytes;
+}
+
+}  // namespace pagelark::afx

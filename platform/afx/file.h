@@ -7,6 +7,9 @@
 // always binary. Share modes are accepted and not enforced.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "afx/cstring.h"
 #include "afx/exception.h"
 #include "win32/types.h"
@@ -149,3 +152,10 @@ class CStdioFile : public CFile {
     size_t bufPos_ = 0;
     size_t bufLen_ = 0;
 };
+
+namespace pagelark::afx {
+
+// The bytes a text-mode CStdioFile writes for text: each LF as CR LF.
+std::string TextModeBytes(std::string_view text);
+
+}  // namespace pagelark::afx

@@ -1,6 +1,7 @@
 #include "win32/file_replace.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,9 +16,9 @@ namespace {
 constexpr size_t kLongestBaseForTempName = 200;
 constexpr int kTempNameTries = 100;
 
-// A new file beside the target, made exclusively (O_EXCL never opens an
-// existing file or a link).
-int CreateTemp(const std::string& path, std::string& temp) {
+// A new file beside the target with the given creation mode (less the
+// umask), made exclusively (O_EXCL never opens an existing file or a link).
+int CreateTemp(const std::string& path, mode_t mode, std::string& temp) {
     static std::atomic<unsigned> counter{0};
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
@@ -29,11 +30,62 @@ int CreateTemp(const std::string& path, std::string& temp) {
                       counter.fetch_add(1));
         temp = folder + "." + base + suffix;
         const int fd =
-            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
     return -1;
+}
+
+// Every byte into the new file, then the close, which may report what the
+// writes did not; then the whole file takes the name. The new file is gone
+// again when a step failed.
+void FillAndRename(int fd, const std::string& temp, const std::string& path, std::string_view bytes,
+                   ReplaceResult& r) {
+    int error = WriteAll(fd, bytes);
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0) {
+        r.written = true;
+        if (::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    }
+    if (error != 0) ::unlink(temp.c_str());
+    r.error = error;
+}
+
+// Follows the links that start at path, one name at a time, without
+// opening anything: 0 with the last name (which may be missing), ELOOP
+// after kMostSettingsLinks links, or the errno of the step that failed.
+int FinalLinkTarget(const std::string& path, std::string& target) {
+    target = path;
+    for (int links = 0;; ++links) {
+        struct stat st;
+        if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+        if (!S_ISLNK(st.st_mode)) return 0;
+        if (links == kMostSettingsLinks) return ELOOP;
+        char text[PATH_MAX];
+        const ssize_t n = ::readlink(target.c_str(), text, sizeof text);
+        if (n < 0) return errno;
+        if (n == 0) return ENOENT;
+        if (static_cast<size_t>(n) >= sizeof text) return ENAMETOOLONG;
+        // A relative link is read from the folder that holds it.
+        const std::string next(text, static_cast<size_t>(n));
+        const size_t slash = target.rfind('/');
+        target = next.front() == '/' || slash == std::string::npos
+                     ? next
+                     : target.substr(0, slash + 1) + next;
+    }
+}
+
+// The old file's owner and group where the process may give them (root any
+// owner; an owner a group it belongs to), then its permission bits.
+int TakeRightsOf(int fd, const struct stat& old) {
+    struct stat now;
+    if (::fstat(fd, &now) != 0) return errno;
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
+    return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -59,19 +111,59 @@ ReplaceResult ReplaceFileWhole(const std::string& path, std::string_view bytes) 
         r.error = ENOENT;
         return r;
     }
-    const int fd = CreateTemp(path, temp);
+    const int fd = CreateTemp(path, 0666, temp);
     if (fd < 0) {
         r.error = errno;
         return r;
     }
     r.created = true;
-    // 2. Every byte, then the close, which may report what the writes did not.
-    int error = WriteAll(fd, bytes);
-    if (::close(fd) != 0 && error == 0) error = errno;
-    // 3. The whole file takes the name.
-    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) ::unlink(temp.c_str());
-    r.error = error;
+    // 2. Its bytes and its name.
+    FillAndRename(fd, temp, path, bytes, r);
+    return r;
+}
+
+ReplaceResult ReplaceSettingsFile(const std::string& path, std::string_view bytes) {
+    ReplaceResult r;
+    // 1. The file that the name stands for, at the end of its links.
+    std::string target;
+    if (path.empty()) {
+        r.error = ENOENT;
+        return r;
+    }
+    if (const int error = FinalLinkTarget(path, target); error != 0) {
+        r.error = error;
+        return r;
+    }
+    struct stat old;
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) {
+        r.error = errno;
+        return r;
+    }
+    // A folder, a device or a pipe is never replaced by a file.
+    if (exists && !S_ISREG(old.st_mode)) {
+        r.error = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+        return r;
+    }
+    // 2. The new file beside it: no rights for others at first, then the old
+    //    file's; a new file gets the usual rights.
+    std::string temp;
+    const int fd = CreateTemp(target, exists ? 0600 : 0666, temp);
+    if (fd < 0) {
+        r.error = errno;
+        return r;
+    }
+    r.created = true;
+    if (exists) {
+        if (const int error = TakeRightsOf(fd, old); error != 0) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+            r.error = error;
+            return r;
+        }
+    }
+    // 3. Its bytes and the name at the end of the links.
+    FillAndRename(fd, temp, target, bytes, r);
     return r;
 }
 

@@ -178,6 +178,8 @@ DWORD ErrorFromErrno(int err) {
             return ERROR_TOO_MANY_OPEN_FILES;
         case EIO:
             return ERROR_WRITE_FAULT;
+        case ELOOP:
+            return ERROR_CANT_RESOLVE_FILENAME;
         default:
             return ERROR_INVALID_FUNCTION;
     }

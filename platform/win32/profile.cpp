@@ -2,12 +2,7 @@
 // the whole file back.
 #include "win32/profile.h"
 
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -17,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "win32/file_replace.h"
 #include "win32/files.h"
 
 namespace {
@@ -93,28 +89,22 @@ Profile Load(const char* fileName) {
     return p;
 }
 
+// The whole file replaces the old one, which keeps its rights, and a link
+// stays a link, as a change made in place leaves them; a failed write
+// leaves the old file as it was.
 BOOL Save(const Profile& p, const char* fileName) {
     std::string text;
     for (const Line& l : p.lines) {
         text += l.text;
         text += "\r\n";
     }
-    static std::atomic<unsigned> counter{0};
-    std::string temp = std::string(fileName) + ".tmp" + std::to_string(::getpid()) + "-" +
-                       std::to_string(counter.fetch_add(1));
-    FILE* out = std::fopen(temp.c_str(), "wb");
-    if (!out) {
-        SetLastError(pagelark::files::ErrorFromErrno(errno));
-        return FALSE;
-    }
-    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    ok = (std::fclose(out) == 0) && ok;
-    if (!ok || std::rename(temp.c_str(), fileName) != 0) {
-        SetLastError(ok ? pagelark::files::ErrorFromErrno(errno) : ERROR_WRITE_FAULT);
-        std::remove(temp.c_str());
-        return FALSE;
-    }
-    return TRUE;
+    const pagelark::files::ReplaceResult r = pagelark::files::ReplaceSettingsFile(fileName, text);
+    if (r.error == 0) return TRUE;
+    // A write that went wrong is a write fault; a file that could not be
+    // made or named reports the system's reason.
+    SetLastError(r.created && !r.written ? ERROR_WRITE_FAULT
+                                         : pagelark::files::ErrorFromErrno(r.error));
+    return FALSE;
 }
 
 // Index range [begin, end) of the section's body lines; begin is the header.

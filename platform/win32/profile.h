@@ -3,7 +3,9 @@
 // default for what is missing, surrounding quotes stripped from values, name
 // lists for a null section or key, buffers cut the way Windows cuts them.
 // A write rewrites the whole file (CR LF lines) into a temporary file that is
-// renamed over the old one. Any thread; calls in one process are serialised.
+// renamed over the old one; like a change in place, it keeps the file's
+// rights, and a link stays a link (the file it leads to is the one
+// replaced). Any thread; calls in one process are serialised.
 #pragma once
 
 #include "win32/types.h"

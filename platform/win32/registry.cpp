@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "win32/file_replace.h"
 #include "win32/registry_store.h"
 
 namespace pagelark::registry {
@@ -106,30 +106,16 @@ Store& Load(State& s) {
 }
 
 // Writes the whole store to a temporary file beside the store and renames it
-// over the old one, so a reader never sees half a file.
+// over the old one, so a reader never sees half a file; the store keeps its
+// rights, and a store that is a link stays one.
 LSTATUS Save(State& s) {
     std::string path = CurrentPath(s);
     std::error_code ec;
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    static std::atomic<unsigned> counter{0};
-    std::string temp =
-        path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return ERROR_ACCESS_DENIED;
-        out << detail::Serialise(s.store);
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(temp, ec);
-            return ERROR_WRITE_FAULT;
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::filesystem::remove(temp, ec);
-        return ERROR_ACCESS_DENIED;
-    }
+    const pagelark::files::ReplaceResult r =
+        pagelark::files::ReplaceSettingsFile(path, detail::Serialise(s.store));
+    if (r.error != 0) return r.created && !r.written ? ERROR_WRITE_FAULT : ERROR_ACCESS_DENIED;
     s.loaded = StampOf(path);
     return ERROR_SUCCESS;
 }

@@ -3,7 +3,8 @@
 // items), names without case and values kept as typed raw bytes. The file is
 // named by PAGELARK_REGISTRY (read whenever the store is opened) or by
 // registry::SetStorePath; every write replaces the file whole (temporary file
-// and rename), so several processes share one store. Any thread may call.
+// and rename; the file keeps its rights and a link stays a link), so several
+// processes share one store. Any thread may call.
 #pragma once
 
 #include <string>

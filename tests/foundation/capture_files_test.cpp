@@ -3,8 +3,6 @@
 // the system's reason for the host; a link at the name of a page file is
 // replaced, the file it points at stays as it was; the log refuses a link.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +17,7 @@
 
 namespace {
 
+using pagelark::robustness::FileSizeLimit;
 using pagelark::robustness::ListFolder;
 using pagelark::testkit::TempDir;
 
@@ -26,27 +25,6 @@ bool IsLink(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
-
-// Writes past `bytes` fail with EFBIG for the scope, as on a full disk
-// (the signal that would end the process is ignored meanwhile).
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        old_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        ::signal(SIGXFSZ, old_);
-    }
-
-  private:
-    rlimit saved_{};
-    sighandler_t old_ = SIG_DFL;
-};
 
 TEST(CaptureFiles, AWriteThatFailsLeavesTheOldFileAndNotesWhy) {
     TempDir dir;

@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "ini_array_manager.h"
+#include "platform/kept_settings_file.h"
 #include "platform/robustness_support.h"
 #include "testkit/testkit.h"
 
 namespace {
 
+using pagelark::kept_settings::Kept;
+using pagelark::kept_settings::KeptSettingsFile;
+using pagelark::robustness::FileSizeLimit;
 using pagelark::robustness::ListFolder;
 using pagelark::robustness::ReadOnlyFolder;
 using pagelark::robustness::UnreadableFile;
@@ -160,6 +164,45 @@ TEST(RobustnessRules, FullDiskFailsTheSave) {
         rules.AddOrMerge(key, value);
     }
     EXPECT_EQ(rules.SaveFile(), -1);
+}
+
+// A private rule file, or a link to one, is saved whole: the text that the
+// save writes, the file's rights and its link as they were; a save that the
+// disk cannot hold leaves the old rules.
+TEST(RobustnessRules, ASaveKeepsTheFilesRightsAndLinkAndAFullDiskTheOldRules) {
+    const std::string old =
+        "site.test = next\xB6"
+        "anchor\r\r\n";
+    for (const Kept kind : pagelark::kept_settings::kEveryKind) {
+        SCOPED_TRACE(pagelark::kept_settings::Describe(kind));
+        TempDir dir;
+        const std::string file = dir.Join("customnavigate.ini");
+        KeptSettingsFile kept(file, kind, old);
+        CINIArrayManager rules;
+        ASSERT_EQ(rules.LoadFile(file.c_str()), 1);
+        for (int i = 0; i < 200; ++i) {
+            CString key;
+            key.Format("site%d.example", i);
+            CString value =
+                "more\xB6"
+                "button";
+            rules.AddOrMerge(key, value);
+        }
+        {
+            FileSizeLimit limit(1000);
+            EXPECT_EQ(rules.SaveFile(), -1);
+        }
+        EXPECT_EQ(kept.Text(), old);
+        kept.ExpectKept();
+        // Two rules are left: the old one and the first new one.
+        while (rules.GetKeys()->GetSize() > 2) rules.RemoveAt(2);
+        EXPECT_EQ(rules.SaveFile(), 1);
+        EXPECT_EQ(kept.Text(), old +
+                                   "site0.example = more\xB6"
+                                   "button\r\r\n");
+        kept.ExpectKept();
+        EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"customnavigate.ini"});
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "afx/cstring.h"
 #include "helper_test_support.h"
+#include "platform/kept_settings_file.h"
 #include "process_support.h"
 #include "win32/profile.h"
 
@@ -75,6 +76,23 @@ TEST(HelperProcess, EnableDisableTogglesAppDatAndNothingElse) {
         "[PAGELARK]\r\nActualInfo=SOFTWARE\\Host\r\n[SETTINGS]\r\nAutoNavigate=0\r\nKeep=me\r\n");
     EXPECT_FALSE(fs::exists(env.registry())) << "the registry is not touched";
     EXPECT_TRUE(trace.Lines().empty()) << "the engine is not loaded";
+}
+
+TEST(HelperProcess, EnableDisableKeepsAPrivateAppDatAndItsLink) {
+    for (const auto kind : pagelark::kept_settings::kEveryKind) {
+        SCOPED_TRACE(pagelark::kept_settings::Describe(kind));
+        ProgramFolderCopy folder(FakeEngineFolder("full"));
+        ChildEnvironment env;
+        pagelark::kept_settings::KeptSettingsFile appdat(
+            folder.Path("appdat.ini"), kind,
+            "[PAGELARK]\r\nActualInfo=SOFTWARE\\Host\r\n[SETTINGS]\r\nAutoNavigate=1\r\n");
+        const auto before = folder.Files();
+        EXPECT_EQ(RunHelper(folder, env, {"PagelarkEnableDisable"}), 0);
+        EXPECT_EQ(appdat.Text(),
+                  "[PAGELARK]\r\nActualInfo=SOFTWARE\\Host\r\n[SETTINGS]\r\nAutoNavigate=0\r\n");
+        appdat.ExpectKept();
+        EXPECT_EQ(folder.Files(), before) << "nothing left beside it";
+    }
 }
 
 TEST(HelperProcess, OtherCommandLinesRunTheTestModeWhichNeedsABrowserInFront) {

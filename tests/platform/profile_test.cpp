@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/kept_settings_file.h"
 #include "testkit/testkit.h"
 #include "win32/files.h"
 
@@ -164,6 +165,45 @@ TEST(Profile, WriteIntoMissingFolderFails) {
     TempDir dir;
     EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", dir.Join("no/such/x.ini").c_str()));
     EXPECT_NE(GetLastError(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using pagelark::kept_settings::Kept;
+using pagelark::kept_settings::KeptSettingsFile;
+
+// Like a change in place: the file keeps its rights and a link stays a
+// link, the file it leads to holding the new text.
+TEST(Profile, WritesKeepTheFilesRightsAndItsLink) {
+    for (const Kept kind : pagelark::kept_settings::kEveryKind) {
+        SCOPED_TRACE(pagelark::kept_settings::Describe(kind));
+        TempDir dir;
+        const std::string file = dir.Join("navigate.ini");
+        KeptSettingsFile kept(file, kind, "[SETTINGS]\r\nVISIBLE=1\r\n");
+        ASSERT_TRUE(WritePrivateProfileStringA("settings", "MAXPAGES", "7", file.c_str()));
+        ASSERT_TRUE(WritePrivateProfileSectionA("Other", "a=b\0", file.c_str()));
+        ASSERT_TRUE(WritePrivateProfileStringA("SETTINGS", "visible", "0", file.c_str()));
+        kept.ExpectKept();
+        EXPECT_EQ(kept.Text(), "[SETTINGS]\r\nvisible=0\r\nMAXPAGES=7\r\n[Other]\r\na=b\r\n");
+        EXPECT_EQ(GetPrivateProfileIntA("SETTINGS", "MAXPAGES", 0, file.c_str()), 7u);
+        EXPECT_EQ(pagelark::robustness::ListFolder(dir.path()),
+                  std::vector<std::string>{"navigate.ini"});
+    }
+}
+
+TEST(Profile, WriteThroughALoopOfLinksFailsAndChangesNothing) {
+    TempDir dir;
+    const std::string file = dir.Join("navigate.ini");
+    ASSERT_EQ(::symlink("loop.ini", file.c_str()), 0);
+    ASSERT_EQ(::symlink("navigate.ini", dir.Join("loop.ini").c_str()), 0);
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringA("SETTINGS", "VISIBLE", "1", file.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANT_RESOLVE_FILENAME));
+    EXPECT_EQ(pagelark::kept_settings::LinkText(file), "loop.ini");
+    EXPECT_EQ(pagelark::robustness::ListFolder(dir.path()),
+              (std::vector<std::string>{"loop.ini", "navigate.ini"}));
 }
 
 }  // namespace

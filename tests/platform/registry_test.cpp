@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kept_settings_file.h"
 #include "testkit/registry_scope.h"
 
 namespace {
@@ -315,6 +316,43 @@ TEST(Registry, HandleOfADeletedKey) {
               ERROR_KEY_DELETED);
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     EXPECT_EQ(RegCloseKey(HKEY_CURRENT_USER), ERROR_SUCCESS);  // roots close quietly
+}
+
+}  // namespace
+
+namespace {
+
+using pagelark::kept_settings::Kept;
+using pagelark::kept_settings::KeptSettingsFile;
+
+// The store file replaced by a write keeps its rights, and a store that is
+// a link stays one; a loop of links refuses the write and changes nothing.
+TEST(Registry, AWriteKeepsTheStoresRightsAndItsLink) {
+    for (const Kept kind : pagelark::kept_settings::kEveryKind) {
+        SCOPED_TRACE(pagelark::kept_settings::Describe(kind));
+        RegistryScope scope;
+        KeptSettingsFile store(scope.path(), kind,
+                               "; Pagelark registry store\n\n[HKEY_CURRENT_USER\\Keep]\n"
+                               "\"old\"=sz:\"1\"\n");
+        HKEY key = Create(HKEY_CURRENT_USER, "Software\\Private");
+        EXPECT_EQ(RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("2"), 2),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+        store.ExpectKept();
+        EXPECT_NE(store.Text().find("[HKEY_CURRENT_USER\\Keep]\n\"old\"=sz:\"1\"\n"),
+                  std::string::npos)
+            << store.Text();
+        EXPECT_NE(store.Text().find("[HKEY_CURRENT_USER\\Software\\Private]\n\"v\"=sz:\"2\"\n"),
+                  std::string::npos)
+            << store.Text();
+    }
+    RegistryScope scope;
+    ASSERT_EQ(::symlink(scope.path().c_str(), scope.path().c_str()), 0);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Loop", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(pagelark::kept_settings::LinkText(scope.path()), scope.path());
 }
 
 }  // namespace

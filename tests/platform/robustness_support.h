@@ -1,12 +1,15 @@
 // Helpers of the robustness tests: a folder whose files the test thread can
-// read but not change or add to, and a file the test thread cannot read. A
-// test that runs as root gets the same by taking on the file-system identity
-// of an unprivileged user for its own thread only (setfsuid is per thread),
-// so the other tests of the binary keep their rights.
+// read but not change or add to, a file the test thread cannot read, and a
+// limit on the size of the files the process writes. A test that runs as
+// root gets the first two by taking on the file-system identity of an
+// unprivileged user for its own thread only (setfsuid is per thread), so the
+// other tests of the binary keep their rights.
 #pragma once
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/fsuid.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +79,29 @@ class UnreadableFile {
   private:
     std::string folder_;
     std::string file_;
+};
+
+// Writes past `bytes` fail with EFBIG for the scope, as on a full disk
+// (the signal that would end the process is ignored meanwhile).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        old_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::signal(SIGXFSZ, old_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit saved_{};
+    sighandler_t old_ = SIG_DFL;
 };
 
 }  // namespace pagelark::robustness

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kept_settings_file.h"
+#include "platform/robustness_support.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -112,6 +114,29 @@ bool Shows(const Pane& pane, const std::string& text) {
     return pane.Screen().find(text) != std::string::npos;
 }
 
+// A program folder of the test's own in dir, so that the settings files
+// beside the program are the test's: its path, empty when the copy failed.
+std::string ProgramFolder(const pagelark::testkit::TempDir& dir) {
+    const std::string bin = PAGELARK_BIN;
+    const std::string folder = dir.Join("program");
+    if (mkdir(folder.c_str(), 0700) != 0) return "";
+    for (const char* file : {"PagelarkSettings", "libpagelark_platform.so"}) {
+        const std::string to = folder + "/" + file;
+        pagelark::testkit::WriteFileBytes(to, pagelark::testkit::ReadFileBytes(bin + "/" + file));
+        chmod(to.c_str(), 0700);
+    }
+    return folder;
+}
+
+// The options program started in its folder for a person in the pane, with
+// registry and desktop in dir; the pane shows its exit code when it ends.
+std::string OptionsCommand(const pagelark::testkit::TempDir& dir, const std::string& folder) {
+    return "cd " + Quote(folder) +
+           " && env -u PAGELARK_UI PAGELARK_REGISTRY=" + Quote(dir.Join("registry")) +
+           " PAGELARK_DESKTOP=" + Quote(dir.Join("desktop")) +
+           " ./PagelarkSettings; echo EXIT=$?; sleep 30";
+}
+
 // Hints the front end shows under the dialog for the control in focus.
 constexpr char kListHint[] = "Enter/F2: edit";
 constexpr char kToolbarHint[] = "Enter/Space: press";
@@ -123,23 +148,12 @@ TEST(OptionsInTerminal, APersonSetsThePageLimitAndAddsARule) {
     if (access((bin + "/PagelarkSettings").c_str(), X_OK) != 0)
         GTEST_SKIP() << "PagelarkSettings is not built";
 
-    // A program folder of the test's own, so that the settings files beside
-    // the program are the test's; registry and desktop in it as well.
     pagelark::testkit::TempDir dir;
-    const std::string folder = dir.Join("program");
-    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    for (const char* file : {"PagelarkSettings", "libpagelark_platform.so"}) {
-        const std::string to = folder + "/" + file;
-        pagelark::testkit::WriteFileBytes(to, pagelark::testkit::ReadFileBytes(bin + "/" + file));
-        chmod(to.c_str(), 0700);
-    }
-    const std::string command =
-        "cd " + Quote(folder) +
-        " && env -u PAGELARK_UI PAGELARK_REGISTRY=" + Quote(dir.Join("registry")) +
-        " PAGELARK_DESKTOP=" + Quote(dir.Join("desktop")) +
-        " ./PagelarkSettings; echo EXIT=$?; sleep 30";
+    const std::string folder = ProgramFolder(dir);
+    ASSERT_FALSE(folder.empty());
     Pane pane;
-    if (!pane.Start(command)) GTEST_SKIP() << "tmux cannot start a session here";
+    if (!pane.Start(OptionsCommand(dir, folder)))
+        GTEST_SKIP() << "tmux cannot start a session here";
     auto screen = [&] {
         const auto [x, y] = pane.Cursor();
         return "\ncursor at " + std::to_string(x) + "," + std::to_string(y) + "\n" + pane.Screen();
@@ -243,6 +257,74 @@ TEST(OptionsInTerminal, APersonSetsThePageLimitAndAddsARule) {
     EXPECT_EQ(pagelark::testkit::ReadFileBytes(folder + "/customnavigate.ini"),
               "example.org = next\xB6"
               "button\r\r\n");
+}
+
+// A person changes the page limit and presses OK, with the settings files
+// kept private, one of them as a link to a file in another folder: both are
+// saved with the bytes a save writes, private, and the link stays a link.
+TEST(OptionsInTerminal, ASaveKeepsPrivateSettingsFilesAndTheirLinks) {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    if (access((std::string(PAGELARK_BIN) + "/PagelarkSettings").c_str(), X_OK) != 0)
+        GTEST_SKIP() << "PagelarkSettings is not built";
+    using pagelark::kept_settings::Kept;
+    struct Case {
+        Kept navigate;
+        Kept rules;
+    } cases[] = {{Kept::kPrivateFile, Kept::kLinkToPrivateFile},
+                 {Kept::kLinkToPrivateFile, Kept::kPrivateFile}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("navigate.ini: ") + pagelark::kept_settings::Describe(c.navigate) +
+                     "; customnavigate.ini: " + pagelark::kept_settings::Describe(c.rules));
+        pagelark::testkit::TempDir dir;
+        const std::string folder = ProgramFolder(dir);
+        ASSERT_FALSE(folder.empty());
+        pagelark::kept_settings::KeptSettingsFile navigate(
+            folder + "/navigate.ini", c.navigate,
+            "[SETTINGS]\r\nVISIBLE=1\r\nMAXPAGES=7\r\nHOLDTIME=3\r\n");
+        pagelark::kept_settings::KeptSettingsFile rules(folder + "/customnavigate.ini", c.rules,
+                                                        "Example.org=more\xB6"
+                                                        "link\r\n");
+        const auto before = pagelark::robustness::ListFolder(folder);
+        Pane pane;
+        if (!pane.Start(OptionsCommand(dir, folder)))
+            GTEST_SKIP() << "tmux cannot start a session here";
+        auto screen = [&] { return "\n" + pane.Screen(); };
+        auto pageLimitShows = [&](const std::string& text) {
+            const int line = LineOf(pane, "pages to process");
+            return line >= 0 && pane.Lines()[line].find(" " + text + " ") != std::string::npos;
+        };
+        ASSERT_TRUE(WaitUntil([&] { return pageLimitShows("7"); })) << screen();
+        // Shift+Tab twice from the tab control reaches Maximum Pages; Enter
+        // goes on to Wait Time, then to OK, which the third Enter presses.
+        pane.Key("BTab");
+        ASSERT_TRUE(WaitUntil([&] {
+            return pane.Cursor().second == LineOf(pane, "Time to wait on each");
+        })) << screen();
+        pane.Key("BTab");
+        ASSERT_TRUE(WaitUntil([&] {
+            return pane.Cursor().second == LineOf(pane, "pages to process");
+        })) << screen();
+        pane.Type("25");
+        ASSERT_TRUE(WaitUntil([&] { return pageLimitShows("25"); })) << screen();
+        pane.Key("Enter");
+        ASSERT_TRUE(WaitUntil([&] {
+            return pane.Cursor().second == LineOf(pane, "Time to wait on each");
+        })) << screen();
+        pane.Key("Enter");
+        ASSERT_TRUE(WaitUntil([&] { return pane.Cursor().second == LineOf(pane, "[    OK"); }))
+            << screen();
+        pane.Key("Enter");
+        ASSERT_TRUE(WaitUntil([&] { return Shows(pane, "EXIT="); })) << screen();
+        EXPECT_TRUE(Shows(pane, "EXIT=0")) << screen();
+
+        EXPECT_EQ(navigate.Text(), "[SETTINGS]\r\nVISIBLE=1\r\nMAXPAGES=25\r\nHOLDTIME=3\r\n");
+        EXPECT_EQ(rules.Text(),
+                  "example.org = more\xB6"
+                  "link\r\r\n");
+        navigate.ExpectKept();
+        rules.ExpectKept();
+        EXPECT_EQ(pagelark::robustness::ListFolder(folder), before) << "nothing left beside them";
+    }
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+// The settings files that a capture writes beside the programs, kept
+// private or as links to private files in another folder: the host's
+// appdat.ini and its registry store, the engine's QVDPagelark.ini and
+// Pl.ini. After a run of pagelark-host with the engine, each holds what the
+// run wrote, stays private, a link stays a link, and nothing is left beside
+// them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host_test_support.h"
+#include "platform/kept_settings_file.h"
+
+namespace {
+
+using namespace host_test;
+using pagelark::kept_settings::Kept;
+using pagelark::kept_settings::KeptSettingsFile;
+
+TEST(HostSettingsFiles, ACaptureKeepsPrivateSettingsFilesAndTheirLinks) {
+    if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
+    // Each kind in one of the two browser modes: the files are the same in both.
+    const struct Case {
+        Kept kind;
+        int visible;
+    } cases[] = {{Kept::kPrivateFile, 1}, {Kept::kLinkToPrivateFile, 0}};
+    for (const Case& c : cases) {
+        const Kept kind = c.kind;
+        SCOPED_TRACE(std::string(pagelark::kept_settings::Describe(kind)) +
+                     ", VISIBLE=" + std::to_string(c.visible));
+        Install install(kRealEngine);
+        ASSERT_TRUE(install.ok());
+        install.WriteSetting("navigate.ini", NavigateIni(c.visible, 2));
+        KeptSettingsFile appdat(install.Join("appdat.ini"), kind,
+                                "[PAGELARK]\r\nActualInfo=SOFTWARE\\Old\r\n"
+                                "[SETTINGS]\r\nAutoNavigate=0\r\n");
+        KeptSettingsFile click(install.Join("QVDPagelark.ini"), kind,
+                               "[QVDCLICK]\r\nXTRAKEY=more\r\nSLEEP=5\r\n");
+        KeptSettingsFile pl(install.Join("Pl.ini"), kind,
+                            "[Current Navigator]\r\nSite=x\r\n[Kept]\r\nk=v\r\n");
+        KeptSettingsFile store(install.Join("registry.txt"), kind,
+                               "; Pagelark registry store\n\n[HKEY_CURRENT_USER\\Keep]\n"
+                               "\"old\"=sz:\"1\"\n");
+        const std::vector<std::string> before = Names(install.Folder());
+
+        const ChildResult r = RunChild(
+            install.Join("pagelark-host"),
+            {"--url", SampleFileUrl("numbered", "page1.html"), "--out", install.WorkFolder()},
+            ChildEnv(install), 120000);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("stopped at the page limit: MAXPAGES=2 in navigate.ini"),
+                  std::string::npos)
+            << r.err;
+
+        EXPECT_EQ(appdat.Text(),
+                  "[PAGELARK]\r\nActualInfo=SOFTWARE\\Pellucor\\Record Capture\r\n"
+                  "[SETTINGS]\r\nAutoNavigate=0\r\n");
+        EXPECT_EQ(click.Text(), "[QVDCLICK]\r\nXTRAKEY=\r\nSLEEP=0\r\n");
+        EXPECT_EQ(pl.Text(), "[Kept]\r\nk=v\r\n");
+        const std::string folderName = install.Folder().substr(install.Folder().rfind('/') + 1);
+        for (const std::string& line :
+             {std::string("[HKEY_CURRENT_USER\\Keep]\n\"old\"=sz:\"1\"\n"),
+              "\"ProductName\"=sz:\"" + folderName + "\"\n",
+              std::string("\"WindowClass\"=sz:\"PellucorCaptureFrame\"\n")}) {
+            EXPECT_NE(store.Text().find(line), std::string::npos) << line << "\n" << store.Text();
+        }
+        for (const KeptSettingsFile* file : {&appdat, &click, &pl, &store}) file->ExpectKept();
+        // Beside the programs only the capture's folder and the store's lock are new.
+        std::vector<std::string> expected = before;
+        expected.push_back("registry.txt.lock");
+        expected.push_back("work");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Names(install.Folder()), expected);
+    }
+}
+
+}  // namespace
