@@ -112,7 +112,8 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
         return Fail(err, *tooLong);
     WorkFolder work;
     std::string error;
-    if (!work.Open(folder, error)) return Fail(err, error);
+    if (!work.Open(folder, options.test ? PageFolder::kLeave : PageFolder::kMake, error))
+        return Fail(err, error);
     setenv("PAGELARK_WORKDIR", folder.c_str(), 1);
 
     OleScope ole;

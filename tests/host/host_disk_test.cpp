@@ -154,7 +154,7 @@ TEST_F(DiskFault, AFullFileSystemOrAReadOnlyPageFolderStopsTheRun) {
         {"full", "mount -t tmpfs -o size=64k,mode=0700 tmpfs {W}", "No space left on device"},
         {"read-only",
          "mkdir -m 0700 {W} && mkdir {W}/PLNAVFILES && "
-         "mount -t tmpfs -o ro tmpfs {W}/PLNAVFILES",
+         "mount -t tmpfs -o ro,mode=0700 tmpfs {W}/PLNAVFILES",
          "Read-only file system"},
     };
     for (const Case& c : cases) {
