@@ -4,6 +4,7 @@ set(HOST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/host_options.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/host_page.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/host_engine.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/host_engine_log.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/host_run.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/host_window.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/host_limits.cpp)

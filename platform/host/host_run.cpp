@@ -6,6 +6,7 @@
 
 #include "com/com.h"
 #include "host/host_engine.h"
+#include "host/host_engine_log.h"
 #include "host/host_limits.h"
 #include "host/host_page.h"
 #include "host/host_work_folder.h"
@@ -142,6 +143,7 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
     EngineLibrary engine;
     const std::string library = enginePath.empty() ? EnginePathBesideProgram() : enginePath;
     if (!engine.Load(library, error)) return Fail(err, error);
+    ReportEngineLog(err, folder);
 
     GlobalBrowserCookie cookie;
     if (options.cookie && !cookie.Register(browser.Browser(), error)) return Fail(err, error);
