@@ -87,31 +87,17 @@ TEST_F(EngineLog, ALogTheEngineCannotOpenIsNamedAndTheCaptureGoesOn) {
 // Root writes any file: as root the capture runs as another user, whose
 // folder and read-only log it is.
 TEST_F(EngineLog, ALogWithoutWriteRightsIsNamedAndKeptAsItWas) {
-    const bool root = geteuid() == 0;
-    if (root && !Exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed";
+    if (geteuid() == 0 && !Exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed";
     const std::string folder = install_.WorkFolder();
     const std::string log = folder + "/Larkcore.log";
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     WriteFileBytes(log, "an earlier entry\r\n\r\n");
     ASSERT_EQ(chmod(log.c_str(), 0444), 0);
-    auto env = ChildEnv(install_);
-    std::string program = install_.Join("pagelark-host");
-    std::vector<std::string> args = {
-        "--url", SampleFileUrl("keyword", "page1.html"), "--pages", "1", "--out", folder};
-    if (root) {
-        const std::string home = install_.Join("home");
-        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
-        for (const std::string& mine : {folder, log, home})
-            ASSERT_EQ(chown(mine.c_str(), kOtherUser, kOtherUser), 0);
-        ASSERT_EQ(chmod(install_.Folder().c_str(), 0755), 0);
-        env["PAGELARK_REGISTRY"] = home + "/registry.txt";
-        env["PAGELARK_DESKTOP"] = "off";
-        args.insert(args.begin(),
-                    {"--reuid=" + std::to_string(kOtherUser),
-                     "--regid=" + std::to_string(kOtherUser), "--clear-groups", program});
-        program = "/usr/bin/setpriv";
-    }
-    ChildResult r = RunChild(program, args, env, 120000);
+    ChildResult r = RunHostAsNonRoot(
+        install_,
+        {"--url", SampleFileUrl("keyword", "page1.html"), "--pages", "1", "--out", folder},
+        {folder, log});
+    ASSERT_TRUE(r.started);
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find(kCannotOpen + log +
