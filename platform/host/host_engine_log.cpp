@@ -15,7 +15,7 @@ namespace {
 int LogOpenError(const std::string& log) {
     // 1. The log the engine opened is there: opening it again for
     //    appending, as the engine did, writes nothing.
-    int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     int error = fd < 0 ? errno : 0;
     // 2. None is there: making it as the engine would tells what kept the
     //    engine from it. A file made here goes again at once; that it could

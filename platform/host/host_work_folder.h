@@ -2,10 +2,10 @@
 // the way to it must be the user's or root's and changeable by nobody else
 // (win32/folder_way.h); missing ones are made (mode 0700). The folder itself
 // must be a real folder of the user who runs the capture that others may
-// not write to; so must its page folder PLNAVFILES, and its log must not be
-// a link. It is locked (flock on the folder itself, which writes nothing)
-// so a second capture on the same folder is refused at once. The lock goes
-// with the object. One thread.
+// not write to; so must its page folder PLNAVFILES, and its log must be
+// neither a link nor a pipe. It is locked (flock on the folder itself,
+// which writes nothing) so a second capture on the same folder is refused
+// at once. The lock goes with the object. One thread.
 #pragma once
 
 #include <string>
