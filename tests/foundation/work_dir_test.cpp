@@ -42,7 +42,7 @@ TEST(WorkDir, AFolderACaptureWouldRefuseIsNotReported) {
     for (const char* name : {"mine", "open", "pages", "logged"})
         ASSERT_EQ(mkdir(dir.Join(name).c_str(), 0700), 0) << name;
     ASSERT_EQ(chmod(dir.Join("open").c_str(), 0777), 0);
-    ASSERT_EQ(mkdir(dir.Join("pages/PLNAVFILES").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(dir.Join("pages/PLNAVFILES").c_str(), 0700), 0);
     ASSERT_EQ(chmod(dir.Join("pages/PLNAVFILES").c_str(), 0777), 0);
     ASSERT_EQ(symlink(dir.Join("mine").c_str(), dir.Join("logged/Larkcore.log").c_str()), 0);
     ASSERT_EQ(symlink(dir.Join("mine").c_str(), dir.Join("link").c_str()), 0);
@@ -51,10 +51,17 @@ TEST(WorkDir, AFolderACaptureWouldRefuseIsNotReported) {
         bool reported;
     };
     const Case cases[] = {
-        {"mine", true},  {"mine/", true},      {"mine/not/yet", true},  // the part that is there
-                                                                        // has passed
-        {"open", false}, {"open/jobs", false}, {"pages", false},       {"logged", false},
-        {"link", false}, {"link/jobs", true},  // a link of the user's on the way
+        {"mine", true},
+        {"mine/", true},
+        // Not there yet: the part of its way that is there has passed.
+        {"mine/not/yet", true},
+        {"open", false},
+        {"open/jobs", false},
+        {"pages", false},
+        {"logged", false},
+        {"link", false},
+        // A link of the user's on the way.
+        {"link/jobs", true},
     };
     for (const Case& c : cases) {
         const std::string folder = dir.Join(c.folder);

@@ -62,12 +62,11 @@ class WorkFolderWay : public ::testing::Test {
     // PAGELARK_WORKDIR set to `workdir` when given.
     ChildResult Host(const std::vector<std::string>& extra, const std::string& cwd = "",
                      const std::string& workdir = "") {
-        std::vector<std::string> args = {"-c",
-                                         "cd \"$0\" && exec \"$@\"",
-                                         cwd.empty() ? "." : cwd,
-                                         install_.Join("pagelark-host"),
-                                         "--url",
-                                         SampleFileUrl("numbered", "page1.html")};
+        // The shell goes to the folder, then runs the host there.
+        std::vector<std::string> args = {"-c", "cd \"$0\" && exec \"$@\"", cwd.empty() ? "." : cwd,
+                                         install_.Join("pagelark-host")};
+        args.push_back("--url");
+        args.push_back(SampleFileUrl("numbered", "page1.html"));
         args.insert(args.end(), extra.begin(), extra.end());
         auto env = ChildEnv(install_);
         env["PAGELARK_FAKE_PAGES"] = "2";

@@ -204,28 +204,21 @@ TEST_F(WorkFolderRun, APageFolderOfAnotherUserOrOpenToOthersIsRefusedUntouched) 
 // navigation, which writes no pages, makes none. The next capture takes it.
 TEST_F(WorkFolderRun, AMissingPageFolderIsMadeForTheUserAlone) {
     const std::string folder = install_.WorkFolder();
-    auto withUmask = [&](std::vector<std::string> extra) {
-        std::vector<std::string> args = {
-            "-c",    "umask 0002 && exec \"$0\" \"$@\"",      install_.Join("pagelark-host"),
-            "--url", SampleFileUrl("numbered", "page1.html"), "--out",
-            folder};
-        args.insert(args.end(), extra.begin(), extra.end());
-        auto env = ChildEnv(install_);
-        env["PAGELARK_FAKE_PAGES"] = "2";
-        return RunChild("/bin/sh", args, env);
-    };
-    ChildResult r = withUmask({"--test"});
-    ASSERT_FALSE(r.timedOut);
+    // The host's children inherit a umask that leaves the group writing.
+    const mode_t umaskBefore = umask(0002);
+    ChildResult test = Host(folder, {"--test"});
+    const bool testMadeIt = Exists(folder + "/PLNAVFILES");
+    ChildResult runs[] = {Host(folder), Host(folder)};
+    umask(umaskBefore);
+    ASSERT_FALSE(test.timedOut);
     EXPECT_EQ(ModeOf(folder), 0700);
-    EXPECT_FALSE(Exists(folder + "/PLNAVFILES"));
-    for (int run = 1; run <= 2; ++run) {
-        SCOPED_TRACE(run);
-        r = withUmask({});
+    EXPECT_FALSE(testMadeIt);
+    for (const ChildResult& r : runs) {
         ASSERT_FALSE(r.timedOut);
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(ModeOf(folder + "/PLNAVFILES"), 0700);
         EXPECT_EQ(ParsePageLines(r.out).size(), 2u) << r.out;
     }
+    EXPECT_EQ(ModeOf(folder + "/PLNAVFILES"), 0700);
 }
 
 // The capture's own files are never written through a link that is in the
