@@ -11,7 +11,6 @@ constexpr const char* kSection = "SETTINGS";
 constexpr const char* kMaxPagesKey = "MAXPAGES";
 constexpr int kDefaultMaxPages = 100;
 constexpr int kHighestMaxPages = 100;
-constexpr const char* kLogName = "Larkcore.log";
 
 // navigate.ini in the folder of the program, where the engine reads it.
 std::string SettingsPath() {
@@ -49,7 +48,7 @@ PageLimit ReadPageLimit() {
 
 std::optional<std::string> PathLengthRefusal(const std::string& folder, int lastPage) {
     // The log is written by every run; the page files by a run that captures.
-    std::string longest = folder + "/" + kLogName;
+    std::string longest = folder + "/" + kLogFileName;
     if (lastPage > 0) {
         const std::string page =
             folder + "/" + kPageFolderName + "/Tempfile" + std::to_string(lastPage) + ".html";

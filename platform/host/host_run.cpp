@@ -6,6 +6,7 @@
 
 #include "com/com.h"
 #include "host/host_engine.h"
+#include "host/host_engine_log.h"
 #include "host/host_limits.h"
 #include "host/host_page.h"
 #include "host/host_work_folder.h"
@@ -112,7 +113,8 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
         return Fail(err, *tooLong);
     WorkFolder work;
     std::string error;
-    if (!work.Open(folder, error)) return Fail(err, error);
+    if (!work.Open(folder, options.test ? PageFolder::kLeave : PageFolder::kMake, error))
+        return Fail(err, error);
     setenv("PAGELARK_WORKDIR", folder.c_str(), 1);
 
     OleScope ole;
@@ -141,6 +143,7 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
     EngineLibrary engine;
     const std::string library = enginePath.empty() ? EnginePathBesideProgram() : enginePath;
     if (!engine.Load(library, error)) return Fail(err, error);
+    ReportEngineLog(err, folder);
 
     GlobalBrowserCookie cookie;
     if (options.cookie && !cookie.Register(browser.Browser(), error)) return Fail(err, error);

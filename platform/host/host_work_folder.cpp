@@ -9,26 +9,100 @@
 #include <cstring>
 
 #include "win32/file_replace.h"
+#include "win32/folder_way.h"
 
 namespace pagelark::host {
 namespace {
 
+using pagelark::files::MissingFolders;
+using pagelark::files::WayFault;
+
 // Group and others may read the folder (an older capture made it 0755), not write to it.
 constexpr mode_t kForbiddenRights = 022;
 
-// mkdir -p with mode 0700 for every folder it makes; 0 or the errno of the
-// first folder that could not be made.
-int MakeFolders(const std::string& path) {
-    for (size_t at = 1; at <= path.size(); ++at) {
-        if (at != path.size() && path[at] != '/') continue;
-        const std::string part = path.substr(0, at);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    }
-    return 0;
-}
-
 std::string Refused(const std::string& what, const std::string& why) {
     return what + " is refused: " + why;
+}
+
+// The way to the folder and the folder itself, checked on the open
+// descriptor so that the folder checked is the folder held: the descriptor,
+// or -1 with the message in error (an empty one when the folder is missing
+// and missing folders are left).
+int OpenChecked(const std::string& folder, MissingFolders missing, std::string& error) {
+    const std::string name = "the working folder " + folder;
+    const std::string cannot =
+        (missing == MissingFolders::kMake ? "cannot create the working folder "
+                                          : "cannot open the working folder ") +
+        folder + ": ";
+    // 1. Every folder and link on the way; the missing ones are made.
+    const pagelark::files::FolderWay way = pagelark::files::WalkFolderWay(folder, missing);
+    switch (way.fault) {
+        case WayFault::kNone:
+            break;
+        case WayFault::kForeignFolder:
+            error = Refused(name, way.where + " on its way belongs to another user");
+            return -1;
+        case WayFault::kOthersMayWrite:
+            error = Refused(name, "others may write to " + way.where);
+            return -1;
+        case WayFault::kForeignLink:
+            error = Refused(name, way.where + " on its way is a link of another user");
+            return -1;
+        case WayFault::kLastIsLink:
+            error = Refused(name, "it is a link");
+            return -1;
+        case WayFault::kLastNotFolder:
+            error = Refused(name, "not a folder");
+            return -1;
+        case WayFault::kCannotWalk:
+            error = cannot + std::strerror(way.error);
+            return -1;
+    }
+    if (way.missing) return -1;
+    // 2. The folder itself, never through a link.
+    const int fd = ::open(way.real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        error =
+            e == ENOTDIR || e == ELOOP ? Refused(name, "not a folder") : cannot + std::strerror(e);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = "cannot open the working folder " + folder + ": " + std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    if (const std::string why = pagelark::files::OwnFolderRefusal(st, kForbiddenRights);
+        !why.empty()) {
+        error = Refused(name, why);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What the engine writes in the held folder: it empties and fills its page
+// folder, which must be a real folder of the user's that nobody else may
+// write to; it never writes its log through a link, so a link at the log's
+// name is refused here rather than leaving the run without a log, and so is
+// a pipe, on which the engine would wait at its start. Empty when both pass.
+std::string ContentsRefusal(int fd, const std::string& folder) {
+    struct stat st {};
+    if (::fstatat(fd, kPageFolderName, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        const std::string pages = folder + "/" + kPageFolderName;
+        if (S_ISLNK(st.st_mode)) return Refused(pages, "it is a link");
+        if (const std::string why = pagelark::files::OwnFolderRefusal(st, kForbiddenRights);
+            !why.empty())
+            return Refused(pages, why);
+    }
+    if (::fstatat(fd, kLogFileName, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        const std::string log = folder + "/" + kLogFileName;
+        if (S_ISLNK(st.st_mode)) return Refused(log, "it is a link");
+        // The engine's open of its log would wait for a reader of the pipe.
+        if (S_ISFIFO(st.st_mode)) return Refused(log, "it is a pipe");
+    }
+    return "";
 }
 
 }  // namespace
@@ -43,40 +117,10 @@ WorkFolder::~WorkFolder() {
     if (fd_ >= 0) ::close(fd_);  // lets go of the lock
 }
 
-bool WorkFolder::Open(const std::string& folder, std::string& error) {
-    const std::string name = "the working folder " + folder;
-    // 1. A folder that is missing is made; one that is there is left as it is.
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0) {
-        if (const int e = MakeFolders(folder); e != 0) {
-            error = "cannot create the working folder " + folder + ": " + std::strerror(e);
-            return false;
-        }
-    } else if (S_ISLNK(st.st_mode)) {
-        error = Refused(name, "it is a link");
-        return false;
-    }
-    // 2. The folder itself, never through a link, and checked on the open
-    // descriptor so that the folder checked is the folder held.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        const int e = errno;
-        error = e == ENOTDIR || e == ELOOP
-                    ? Refused(name, "not a folder")
-                    : "cannot create the working folder " + folder + ": " + std::strerror(e);
-        return false;
-    }
-    if (::fstat(fd, &st) != 0) {
-        error = "cannot open the working folder " + folder + ": " + std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
-    if (const std::string why = pagelark::files::OwnFolderRefusal(st, kForbiddenRights);
-        !why.empty()) {
-        error = Refused(name, why);
-        ::close(fd);
-        return false;
-    }
+bool WorkFolder::Open(const std::string& folder, PageFolder pages, std::string& error) {
+    // 1-2. The way, made where it is missing, and the folder itself.
+    const int fd = OpenChecked(folder, MissingFolders::kMake, error);
+    if (fd < 0) return false;
     // 3. One capture at a time.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         error = errno == EWOULDBLOCK
@@ -85,15 +129,26 @@ bool WorkFolder::Open(const std::string& folder, std::string& error) {
         ::close(fd);
         return false;
     }
-    // 4. The engine empties and fills its page folder: it must be a real one.
-    const std::string pages = folder + "/" + kPageFolderName;
-    if (::lstat(pages.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-        error = Refused(pages, S_ISLNK(st.st_mode) ? "it is a link" : "not a folder");
+    // 4. The page folder and the log.
+    if (error = ContentsRefusal(fd, folder); !error.empty()) {
         ::close(fd);
         return false;
     }
+    // 5. A missing page folder is made here for the user alone, as the
+    //    engine would make it with the rights the umask leaves. When it
+    //    cannot be made, the engine's own attempt and the run say why.
+    if (pages == PageFolder::kMake) (void)::mkdirat(fd, kPageFolderName, 0700);
     fd_ = fd;
     return true;
+}
+
+std::string WorkFolderRefusal(const std::string& folder) {
+    std::string error;
+    const int fd = OpenChecked(folder, MissingFolders::kLeave, error);
+    if (fd < 0) return error;
+    error = ContentsRefusal(fd, folder);
+    ::close(fd);
+    return error;
 }
 
 }  // namespace pagelark::host

@@ -1,17 +1,24 @@
-// The working folder of a capture, held for the whole run: made when
-// missing (mode 0700, with its missing parents), refused when it is not a
-// real folder of the user who runs the capture or others may write to it,
-// or when its page folder PLNAVFILES is a link; locked (flock on the
-// folder itself, which writes nothing) so a second capture on the same
-// folder is refused at once. The lock goes with the object. One thread.
+// The working folder of a capture, held for the whole run. Every folder on
+// the way to it must be the user's or root's and changeable by nobody else
+// (win32/folder_way.h); missing ones are made (mode 0700). The folder itself
+// must be a real folder of the user who runs the capture that others may
+// not write to; so must its page folder PLNAVFILES, and its log must be
+// neither a link nor a pipe. It is locked (flock on the folder itself,
+// which writes nothing) so a second capture on the same folder is refused
+// at once. The lock goes with the object. One thread.
 #pragma once
 
 #include <string>
 
 namespace pagelark::host {
 
-// The engine's page folder inside the working folder.
+// The engine's page folder and log inside the working folder.
 inline constexpr const char* kPageFolderName = "PLNAVFILES";
+inline constexpr const char* kLogFileName = "Larkcore.log";
+
+// Whether a missing page folder is made for the engine to fill (a run that
+// captures pages), or left missing (a test navigation writes no pages).
+enum class PageFolder { kLeave, kMake };
 
 class WorkFolder {
   public:
@@ -22,11 +29,16 @@ class WorkFolder {
 
     // Makes, checks and locks the folder; false with the message for the
     // user when it is refused (nothing in an existing folder is touched).
-    bool Open(const std::string& folder, std::string& error);
+    bool Open(const std::string& folder, PageFolder pages, std::string& error);
 
   private:
     int fd_ = -1;  // the folder, open for its lock
 };
+
+// Why the folder would be refused by WorkFolder::Open, found without making
+// or locking anything; empty when it passes or is not there yet (the part
+// of its way that is there has passed).
+std::string WorkFolderRefusal(const std::string& folder);
 
 // The folder as the run names it: no trailing separators.
 std::string WithoutTrailingSeparators(const std::string& folder);

@@ -384,4 +384,34 @@ TEST(HelperProcess, TestModeRunsTheEnginesTestNavigation) {
     EXPECT_NE(log.find("Nav test suc"), std::string::npos) << log;
 }
 
+// qorvik.dll reports no working folder that a capture would refuse (here
+// one inside a folder that everybody may write to): the engine keeps its
+// log in the program folder, as without a working folder, and writes
+// nothing in the refused one.
+TEST(HelperProcess, TestModeWithARefusedWorkingFolderLogsInTheProgramFolder) {
+    if (!fs::exists(BinFolder() + "/pagelark-browser"))
+        GTEST_SKIP() << "pagelark-browser is not built";
+    if (!fs::exists(BinFolder() + "/Larkcore.dll")) GTEST_SKIP() << "Larkcore.dll is not built";
+    pagelark::testkit::TempDir pages;
+    pages.Write("one.html", "<html><body><p>The only page, with no next one.</p></body></html>");
+    BrowserScene scene(BinFolder(), pages.Join("one.html"));
+    const std::string open = scene.env.Join("open"), work = open + "/work";
+    ASSERT_TRUE(fs::create_directory(open));
+    fs::permissions(open, fs::perms::all, fs::perm_options::replace);
+    ASSERT_TRUE(fs::create_directory(work));
+    fs::permissions(work, fs::perms::owner_all, fs::perm_options::replace);
+    scene.env.vars()["PAGELARK_WORKDIR"] = work;
+    ASSERT_TRUE(scene.browser->WaitForOutput("\n", kQuickMs)) << scene.browser->Errors();
+    ChildProcess helper({scene.folder.Path("PagelarkHelper")}, scene.env);
+    EXPECT_EQ(helper.Wait(kQuickMs + 40000), 0) << helper.Errors();
+    EXPECT_NE(helper.Errors().find("qorvik.dll: the working folder " + work +
+                                   " is refused: others may write to " + open +
+                                   "; no working folder is reported\n"),
+              std::string::npos)
+        << helper.Errors();
+    const std::string log = ReadFileBytes(scene.folder.Path("Larkcore.log"));
+    EXPECT_NE(log.find("--- Init Instance ---"), std::string::npos) << log;
+    EXPECT_TRUE(fs::is_empty(work));
+}
+
 }  // namespace

@@ -83,31 +83,16 @@ TEST_F(DiskFault, AFileSizeLimitStopsTheRunWithItsCause) {
 // Root writes in any folder: as root the capture runs as another user,
 // whose folder it is.
 TEST_F(DiskFault, APageFolderWithoutWriteRightsStopsTheRun) {
-    const bool root = geteuid() == 0;
-    if (root && !Exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed";
+    if (geteuid() == 0 && !Exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed";
     const std::string folder = install_.WorkFolder();
     const std::string pages = folder + "/PLNAVFILES";
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(pages.c_str(), 0500), 0);
-    auto env = ChildEnv(install_);
-    std::string program = install_.Join("pagelark-host");
     std::vector<std::string> args = HostArgs(folder);
     args.erase(args.begin());
-    if (root) {
-        const std::string home = install_.Join("home");
-        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
-        for (const std::string& mine : {folder, pages, home})
-            ASSERT_EQ(chown(mine.c_str(), kOtherUser, kOtherUser), 0);
-        ASSERT_EQ(chmod(install_.Folder().c_str(), 0755), 0);
-        env["PAGELARK_REGISTRY"] = home + "/registry.txt";
-        env["PAGELARK_DESKTOP"] = "off";
-        args.insert(args.begin(),
-                    {"--reuid=" + std::to_string(kOtherUser),
-                     "--regid=" + std::to_string(kOtherUser), "--clear-groups", program});
-        program = "/usr/bin/setpriv";
-    }
-    ChildResult r = RunChild(program, args, env, 120000);
+    ChildResult r = RunHostAsNonRoot(install_, args, {folder, pages});
     chmod(pages.c_str(), 0700);
+    ASSERT_TRUE(r.started);
     ExpectWriteFailure(r, folder, "Permission denied");
     EXPECT_TRUE(Names(pages).empty());
 }
@@ -154,7 +139,7 @@ TEST_F(DiskFault, AFullFileSystemOrAReadOnlyPageFolderStopsTheRun) {
         {"full", "mount -t tmpfs -o size=64k,mode=0700 tmpfs {W}", "No space left on device"},
         {"read-only",
          "mkdir -m 0700 {W} && mkdir {W}/PLNAVFILES && "
-         "mount -t tmpfs -o ro tmpfs {W}/PLNAVFILES",
+         "mount -t tmpfs -o ro,mode=0700 tmpfs {W}/PLNAVFILES",
          "Read-only file system"},
     };
     for (const Case& c : cases) {

@@ -172,6 +172,28 @@ bool AsOtherUser(const std::function<bool()>& work) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+ChildResult RunHostAsNonRoot(const Install& install, std::vector<std::string> args,
+                             const std::vector<std::string>& theirs, int timeoutMs) {
+    auto env = ChildEnv(install);
+    std::string program = install.Join("pagelark-host");
+    if (geteuid() == 0) {
+        const std::string home = install.Join("home");
+        if (mkdir(home.c_str(), 0700) != 0) return {};
+        std::vector<std::string> given = theirs;
+        given.push_back(home);
+        for (const std::string& path : given)
+            if (chown(path.c_str(), kOtherUser, kOtherUser) != 0) return {};
+        if (chmod(install.Folder().c_str(), 0755) != 0) return {};
+        env["PAGELARK_REGISTRY"] = home + "/registry.txt";
+        env["PAGELARK_DESKTOP"] = "off";
+        args.insert(args.begin(),
+                    {"--reuid=" + std::to_string(kOtherUser),
+                     "--regid=" + std::to_string(kOtherUser), "--clear-groups", program});
+        program = "/usr/bin/setpriv";
+    }
+    return RunChild(program, args, env, timeoutMs);
+}
+
 std::vector<std::string> Names(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code ec;

@@ -88,6 +88,14 @@ inline constexpr uid_t kOtherUser = 65534;
 // ran there and returned true.
 bool AsOtherUser(const std::function<bool()>& work);
 
+// pagelark-host of the installation with args (at most timeoutMs), run by a
+// user other than root: as root it runs as kOtherUser through setpriv, and
+// the files and folders in `theirs` are given to that user first, with a
+// registry of their own and no shared desktop. A result that never started
+// when that cannot be set up. Tests check for /usr/bin/setpriv first.
+ChildResult RunHostAsNonRoot(const Install& install, std::vector<std::string> args,
+                             const std::vector<std::string>& theirs, int timeoutMs = 120000);
+
 // The names in a folder, sorted; empty when it is missing.
 std::vector<std::string> Names(const std::string& folder);
 bool IsLink(const std::string& path);

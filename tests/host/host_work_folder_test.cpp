@@ -1,8 +1,9 @@
 // The working folder of pagelark-host as a process: made 0700 with its
 // parents, refused when another user owns it, others may write to it, it or
-// its page folder is a link, or its paths would not fit the engine's
-// buffers; held by one capture at a time; the files of a capture never
-// written through a link. A refused folder is left exactly as it was.
+// its page folder is a link, its page folder is another user's or others
+// may write to it, or its paths would not fit the engine's buffers; held by
+// one capture at a time; the files of a capture never written through a
+// link. A refused folder is left exactly as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -149,8 +150,79 @@ TEST_F(WorkFolderRun, LinksAsTheFolderOrItsPageFolderAreRefused) {
     EXPECT_EQ(Names(real), std::vector<std::string>{"keep.html"});
 }
 
+// The engine empties its page folder and writes the pages there: a page
+// folder that another user owns or may write to would let them replace a
+// page between two steps. It is refused before anything is written.
+TEST_F(WorkFolderRun, APageFolderOfAnotherUserOrOpenToOthersIsRefusedUntouched) {
+    struct Case {
+        mode_t mode;
+        bool theirs;       // the page folder belongs to another user
+        const char* says;  // after "PLNAVFILES is refused: "; "" when it is taken
+    };
+    const Case cases[] = {
+        {0700, false, ""},
+        {0755, false, ""},
+        {0770, false, "others may write to it"},
+        {0707, false, "others may write to it"},
+        {0777, false, "others may write to it"},
+        {01777, false, "others may write to it"},
+        {0700, true, "it belongs to another user"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.theirs ? " theirs" : ""));
+        if (c.theirs && geteuid() != 0) continue;
+        const std::string folder = install_.Join("pages" + std::to_string(++n));
+        const std::string pages = folder + "/PLNAVFILES";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(pages.c_str(), 0700), 0);
+        WriteFileBytes(pages + "/Tempfile1.html", "an earlier page");
+        ASSERT_EQ(chmod(pages.c_str(), c.mode), 0);
+        if (c.theirs) {
+            ASSERT_EQ(chown(pages.c_str(), kOtherUser, kOtherUser), 0);
+        }
+        ChildResult r = Host(folder);
+        ASSERT_FALSE(r.timedOut);
+        if (*c.says) {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_NE(r.err.find("pagelark-host: " + pages + " is refused: " + c.says + "\n"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_TRUE(r.out.empty());
+            EXPECT_EQ(Names(folder), std::vector<std::string>{"PLNAVFILES"});
+            EXPECT_EQ(ReadFileBytes(pages + "/Tempfile1.html"), "an earlier page");
+        } else {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(ParsePageLines(r.out).size(), 2u) << r.out;
+        }
+        EXPECT_EQ(ModeOf(pages), static_cast<int>(c.mode));
+    }
+}
+
+// A missing page folder is made by the host for the user alone, as the
+// working folder is, whatever rights the umask would leave; a test
+// navigation, which writes no pages, makes none. The next capture takes it.
+TEST_F(WorkFolderRun, AMissingPageFolderIsMadeForTheUserAlone) {
+    const std::string folder = install_.WorkFolder();
+    // The host's children inherit a umask that leaves the group writing.
+    const mode_t umaskBefore = umask(0002);
+    ChildResult test = Host(folder, {"--test"});
+    const bool testMadeIt = Exists(folder + "/PLNAVFILES");
+    ChildResult runs[] = {Host(folder), Host(folder)};
+    umask(umaskBefore);
+    ASSERT_FALSE(test.timedOut);
+    EXPECT_EQ(ModeOf(folder), 0700);
+    EXPECT_FALSE(testMadeIt);
+    for (const ChildResult& r : runs) {
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(ParsePageLines(r.out).size(), 2u) << r.out;
+    }
+    EXPECT_EQ(ModeOf(folder + "/PLNAVFILES"), 0700);
+}
+
 // The capture's own files are never written through a link that is in the
-// folder: the saved page replaces the link, the log refuses to open.
+// folder: the saved page replaces the link.
 TEST_F(WorkFolderRun, FilesOfTheCaptureNeverGoThroughALink) {
     if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
     Install install(kRealEngine);
@@ -161,7 +233,6 @@ TEST_F(WorkFolderRun, FilesOfTheCaptureNeverGoThroughALink) {
     const std::string folder = install.WorkFolder();
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     ASSERT_EQ(symlink(secret.c_str(), (folder + "/PageInput.html").c_str()), 0);
-    ASSERT_EQ(symlink(secret.c_str(), (folder + "/Larkcore.log").c_str()), 0);
     ChildResult r =
         RunChild(install.Join("pagelark-host"),
                  {"--url", SampleFileUrl("keyword", "page1.html"), "--pages", "1", "--out", folder},
@@ -172,7 +243,6 @@ TEST_F(WorkFolderRun, FilesOfTheCaptureNeverGoThroughALink) {
     EXPECT_FALSE(IsLink(folder + "/PageInput.html"));
     EXPECT_EQ(SourceUrlOf(ReadFileBytes(folder + "/PageInput.html")),
               SampleFileUrl("keyword", "page1.html"));
-    EXPECT_TRUE(IsLink(folder + "/Larkcore.log"));
     EXPECT_TRUE(Exists(install.OutputFolder() + "/Tempfile1.html"));
 }
 

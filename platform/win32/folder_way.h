@@ -1,0 +1,41 @@
+// The way to a folder, walked name by name as the kernel resolves the path
+// (a relative path from the current folder, a link's target in its place,
+// ".." after the link before it). Every folder met on the way must belong
+// to the effective user or to root, and others may write to it only where
+// its sticky bit keeps them from renaming what is not theirs; every link
+// met must belong to the effective user or to root. Such a way cannot be
+// changed by another user while a run uses it. The folder itself is left
+// to the caller's own rules. Reads the file system only, except that it
+// can make missing folders (mode 0700) once the way before them has passed.
+// Any thread.
+#pragma once
+
+#include <string>
+
+namespace pagelark::files {
+
+enum class WayFault {
+    kNone,            // the way passed
+    kForeignFolder,   // the folder `where` on the way belongs to another user
+    kOthersMayWrite,  // others may write to the folder `where`, which is not sticky
+    kForeignLink,     // the link `where` on the way belongs to another user
+    kLastIsLink,      // the folder itself is a link
+    kLastNotFolder,   // the folder itself is something else than a folder
+    kCannotWalk,      // `error` (an errno) at `where` kept the walk from going on
+};
+
+enum class MissingFolders { kLeave, kMake };
+
+struct FolderWay {
+    WayFault fault = WayFault::kNone;
+    std::string where;  // the folder or link at fault, its links resolved
+    int error = 0;      // kCannotWalk
+    // kNone: the folder with every link on the way resolved, and whether it
+    // (or a folder before it) is missing, which only kLeave leaves it.
+    std::string real;
+    bool missing = false;
+};
+
+[[nodiscard]] FolderWay WalkFolderWay(const std::string& folder, MissingFolders missing);
+
+}  // namespace pagelark::files
