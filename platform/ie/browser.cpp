@@ -255,7 +255,7 @@ HRESULT Browser::Go(const NavRequest& request) {
         // Refused as the browser refuses it: the page stays, nothing happens.
         const std::string target = ResolveUrl(request.initiator, request.url);
         if (RefusedAsLocal(request.initiator, target)) {
-            TraceLocalRefusal(request.initiator, target);
+            RefuseLocalNavigation(request.initiator, target);
             return S_OK;
         }
     }
@@ -312,6 +312,14 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
     if (timeline->knobs.timeoutMs) lr.timeoutMs = static_cast<long>(timeline->knobs.timeoutMs);
     for (int hop = 0;; ++hop) {
         LoadResult result = pagelark::ie::Load(lr, *session_);
+        if (!result.refused.empty()) {
+            // A frame's refused redirect does not stop a capture, as a frame
+            // naming a local file does not; a page's own load was refused.
+            if (Parent())
+                TraceLocalRefusal(result.url, result.refused);
+            else
+                RefuseLocalNavigation(result.url, result.refused);
+        }
         if (!Parent()) NoteTopLevelLoad(lr.url, result);
         std::string outcome;
         if (!result.ok) {
