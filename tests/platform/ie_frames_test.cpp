@@ -77,17 +77,22 @@ TEST_F(IeFrames, AFrameNamingAnAncestorStaysBlank) {
     EXPECT_EQ(LocationUrl(frames[0]), Url("c.html"));
 }
 
-TEST_F(IeFrames, FrameLoadsOfOnePageAreBoundedInAll) {
-    // Ten frames of ten frames each: 110 loads unbounded, across two levels
-    // that each stay below the count of frames one document may make.
+// Ten frames of ten frames each, below the page `top`: 110 loads unbounded,
+// across two levels that each stay below the count of frames one document
+// may make.
+void WriteTenByTen(const pagelark::testkit::TempDir& pages, const std::string& top) {
     std::string outer, inner;
     for (int i = 0; i < 10; ++i) {
         outer += "<iframe src='mid.html?" + std::to_string(i) + "'></iframe>";
         inner += "<iframe src='leaf.html?" + std::to_string(i) + "'></iframe>";
     }
-    pages_.Write("top.html", "<body>top" + outer + "</body>");
-    pages_.Write("mid.html", "<body>mid" + inner + "</body>");
-    pages_.Write("leaf.html", "<body>leaf</body>");
+    pages.Write(top, "<body>top" + outer + "</body>");
+    pages.Write("mid.html", "<body>mid" + inner + "</body>");
+    pages.Write("leaf.html", "<body>leaf</body>");
+}
+
+TEST_F(IeFrames, FrameLoadsOfOnePageAreBoundedInAll) {
+    WriteTenByTen(pages_, "top.html");
     Window w(Url("top.html"));
     EXPECT_EQ(trace_.Count("GET "), 1 + 64);
     const std::vector<std::string> bounded = {"FRAMES " + Url("top.html") +
@@ -139,14 +144,7 @@ TEST_F(IeFrames, EveryFramePastTheBoundsIsTracedAndCounted) {
     }
     pages_.Write("d7.html", "<body>the listing <a href='next.html'>Next</a></body>");
     // Ten frames of ten frames each: the loads run out in the sixth.
-    std::string outer, inner;
-    for (int i = 0; i < 10; ++i) {
-        outer += "<iframe src='mid.html?" + std::to_string(i) + "'></iframe>";
-        inner += "<iframe src='leaf.html?" + std::to_string(i) + "'></iframe>";
-    }
-    pages_.Write("tens.html", "<body>top" + outer + "</body>");
-    pages_.Write("mid.html", "<body>mid" + inner + "</body>");
-    pages_.Write("leaf.html", "<body>leaf</body>");
+    WriteTenByTen(pages_, "tens.html");
     struct Case {
         std::string page;
         int loads;                       // frames loaded

@@ -11,6 +11,7 @@
 
 #include "inet/http_transfer.h"
 #include "inet/inet.h"
+#include "platform/inet_test_util.h"
 #include "platform/robustness_trickle_server.h"
 #include "testkit/http_server.h"
 #include "testkit/testkit.h"
@@ -19,22 +20,10 @@
 
 namespace {
 
+using inet_test::ThrownCode;
 using pagelark::robustness::TrickleServer;
 using pagelark::testkit::HttpResponse;
 using pagelark::testkit::HttpServer;
-
-// The WinInet code of the exception a call throws; 0 when it throws none.
-template <typename F>
-DWORD ThrownCode(F&& call) {
-    try {
-        call();
-    } catch (CInternetException* e) {
-        DWORD code = e->m_dwError;
-        e->Delete();
-        return code;
-    }
-    return 0;
-}
 
 // One GET on the session, its body read in 1 MB reads until the end or an
 // error: the error's code, how many bytes were handed out before it, and
