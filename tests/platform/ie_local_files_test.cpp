@@ -161,7 +161,7 @@ std::string NotedRefusal() {
     return f->target + " " + f->cause;
 }
 
-TEST_F(IeLocalFiles, ARefusedNavigationIsNotedAndAFramesOrARefreshsIsNot) {
+TEST_F(IeLocalFiles, ARefusedNavigationIsNotedButARefusedFrameOrRefreshIsNot) {
     const std::string url =
         Remote("/noted.html",
                "<head><meta http-equiv=refresh content='0; url=LOCAL/next.html'></head>"
