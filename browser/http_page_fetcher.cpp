@@ -7,6 +7,7 @@
 #include "logging.h"
 #include "url_functions.h"
 #include "win32/registry.h"
+#include "win32/step_record.h"
 
 namespace {
 
@@ -89,6 +90,10 @@ int CHttpPageFetcher::Exchange(CString address, const CString* postObject, const
                                        INTERNET_FLAG_DONT_CACHE);
         session->SetOption(INTERNET_OPTION_CONNECT_TIMEOUT, kTimeoutMs);
         session->SetOption(INTERNET_OPTION_RECEIVE_TIMEOUT, kTimeoutMs);
+        // The whole exchange, redirects and prompts included, is bounded as
+        // the browser bounds a page load: a server that answers a byte at a
+        // time cannot hold the engine past it.
+        session->SetOption(pagelark::inet::kOptionExchangeTimeout, kTimeoutMs);
 
         // 4. Counters for the whole call.
         int redirects = 0;
@@ -146,6 +151,9 @@ int CHttpPageFetcher::Exchange(CString address, const CString* postObject, const
                         if (!post) MakeAbsoluteUrl(target, current);
                         current = target;
                     } else {
+                        pagelark::step::NoteHttpAnswer(
+                            current.str(),
+                            "the redirects did not end: the fetcher follows at most two");
                         finished = true;
                     }
                 } else {
@@ -195,13 +203,18 @@ int CHttpPageFetcher::Exchange(CString address, const CString* postObject, const
 
 int CHttpPageFetcher::OpenConnection(CInternetSession& session, CHttpConnection*& connection,
                                      CString address, CString& object) {
-    if (address.IsEmpty() || address[0] == '/') return 0;
+    if (address.IsEmpty()) return 0;
     // The parser refuses addresses with control bytes; only http is fetched.
+    // An address refused here is told to the capture as a refusal, not as a
+    // page that was not there.
     DWORD service = 0;
     CString server;
     INTERNET_PORT port = 0;
-    if (!AfxParseURL(address, service, server, object, port) || service != AFX_INET_SERVICE_HTTP)
+    if (address[0] == '/' || !AfxParseURL(address, service, server, object, port) ||
+        service != AFX_INET_SERVICE_HTTP) {
+        pagelark::step::NoteNotHttpRefusal(address.str());
         return 0;
+    }
     connection = session.GetHttpConnection(server, port, nullptr, nullptr);
     return 1;
 }

@@ -93,9 +93,22 @@ void ReportNestingCut(std::ostream& err, const std::string& page, const std::str
         << " was left out\n";
 }
 
+// A page that holds frames past the browser's bounds was captured without
+// what they would have shown.
+void ReportFramesLeftBlank(std::ostream& err, const std::string& page, const std::string& address) {
+    const std::optional<pagelark::step::FramesLeftBlank> blank =
+        pagelark::step::LatestFramesLeftBlank();
+    if (!blank) return;
+    err << "pagelark-host: " << page << " (" << address
+        << "): it holds more frames than the browser loads (64, 6 deep); " << blank->count
+        << " were left blank\n";
+}
+
 std::string FailureText(const pagelark::step::Failure& f) {
     if (f.kind == pagelark::step::FailureKind::kWrite)
         return "the engine cannot write " + f.target + ": " + f.cause;
+    if (f.kind == pagelark::step::FailureKind::kRefused)
+        return "the next page was refused: " + f.target + " " + f.cause;
     return "the next page did not load: " + f.target + ": " + f.cause;
 }
 
@@ -127,6 +140,7 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
         return Fail(err, options.url + ": " + error);
     }
     ReportNestingCut(err, "the first page", browser.Address());
+    ReportFramesLeftBlank(err, "the first page", browser.Address());
 
     // 3. The input file: the page as the clipboard gives it. The page's
     // text is the size of the page: it lives for the write only.
@@ -204,6 +218,7 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
         out.flush();
         err << "pagelark-host: page " << count << ": " << address << "\n";
         ReportNestingCut(err, "page " + std::to_string(count), address);
+        ReportFramesLeftBlank(err, "page " + std::to_string(count), address);
         lastAddress = address;
         if (!markupPath.empty()) stepInput = markupPath;
         // A page the engine took although its load failed, or whose text

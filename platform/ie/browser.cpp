@@ -146,8 +146,26 @@ DecodedPage DecodeAndFree(LoadResult& result) {
 
 struct FrameBudget {
     int left = kMaxFrameLoads;
-    int cut = 0;  // frames left on about:blank because none was left
+    int cut = 0;      // frames left blank: no load left, or past a document's frame count
+    int tooDeep = 0;  // frames left blank below the deepest frames loaded
 };
+
+namespace {
+
+// A frame that would have loaded `url` is left blank by a bound.
+void LeaveFrameBlank(const std::string& url, bool tooDeep, FrameBudget& budget) {
+    if (tooDeep) {
+        ++budget.tooDeep;
+        TraceLoad("FRAME", url,
+                  "left blank: frames bounded at " + std::to_string(kMaxFrameDepth) + " deep");
+    } else {
+        ++budget.cut;
+        TraceLoad("FRAME", url,
+                  "left blank: frame loads bounded at " + std::to_string(kMaxFrameLoads));
+    }
+}
+
+}  // namespace
 
 // Timeline
 
@@ -255,7 +273,7 @@ HRESULT Browser::Go(const NavRequest& request) {
         // Refused as the browser refuses it: the page stays, nothing happens.
         const std::string target = ResolveUrl(request.initiator, request.url);
         if (RefusedAsLocal(request.initiator, target)) {
-            TraceLocalRefusal(request.initiator, target);
+            RefuseLocalNavigation(request.initiator, target);
             return S_OK;
         }
     }
@@ -312,6 +330,14 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
     if (timeline->knobs.timeoutMs) lr.timeoutMs = static_cast<long>(timeline->knobs.timeoutMs);
     for (int hop = 0;; ++hop) {
         LoadResult result = pagelark::ie::Load(lr, *session_);
+        if (!result.refused.empty()) {
+            // A frame's refused redirect does not stop a capture, as a frame
+            // naming a local file does not; a page's own load was refused.
+            if (Parent())
+                TraceLocalRefusal(result.url, result.refused);
+            else
+                RefuseLocalNavigation(result.url, result.refused);
+        }
         if (!Parent()) NoteTopLevelLoad(lr.url, result);
         std::string outcome;
         if (!result.ok) {
@@ -358,6 +384,12 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
                   "frame loads bounded at " + std::to_string(kMaxFrameLoads) + ": " +
                       std::to_string(budget->cut) + " frames left blank");
     }
+    if (ownBudget && budget->tooDeep > 0) {
+        TraceLoad("FRAMES", page->Url(),
+                  "frames bounded at " + std::to_string(kMaxFrameDepth) +
+                      " deep: " + std::to_string(budget->tooDeep) + " frames left blank");
+    }
+    if (!Parent()) pagelark::step::NoteFramesLeftBlank(page->Url(), budget->cut + budget->tooDeep);
 
     // 4. History, and the window's title and address bar.
     if (request.history && !(request.flags & navNoHistory)) {
@@ -374,27 +406,32 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
 }
 
 void Browser::LoadFrames(Document* doc, int depth, const std::shared_ptr<FrameBudget>& budget) {
-    if (depth >= kMaxFrameDepth) return;
     const Page& page = doc->GetPage();
     int made = 0;
-    for (int e = 0; e < page.ElementCount() && made < kMaxFramesPerPage; ++e) {
+    for (int e = 0; e < page.ElementCount(); ++e) {
         const std::string& tag = page.Tag(e);
         if (tag != "frame" && tag != "iframe") continue;
-        auto* frame = new Browser(session_, self_, depth + 1);
-        frame->frameName_ = page.Attribute(e, "name");
-        if (hasKnobs_) frame->SetKnobs(knobs_);
-        frame->silent_ = silent_;
         // A frame that names nothing, a page it is part of, or a local file
-        // of a network page, or one past the bound, loads nothing: it shows
-        // the about:blank it was made with.
+        // of a network page loads nothing: it shows about:blank.
         std::string url = FrameAddress(page, e);
         if (!url.empty() && IsOwnOrAncestorAddress(url)) url.clear();
         if (!url.empty() && RefusedAsLocal(page.Url(), url)) {
             TraceLocalRefusal(page.Url(), url);
             url.clear();
         }
+        // Below the deepest frames, and past the frames one document makes,
+        // no frame is made; a frame past the loads of the page stays on
+        // about:blank. Each one that would have loaded is counted and traced.
+        if (depth >= kMaxFrameDepth || made >= kMaxFramesPerPage) {
+            if (!url.empty()) LeaveFrameBlank(url, depth >= kMaxFrameDepth, *budget);
+            continue;
+        }
+        auto* frame = new Browser(session_, self_, depth + 1);
+        frame->frameName_ = page.Attribute(e, "name");
+        if (hasKnobs_) frame->SetKnobs(knobs_);
+        frame->silent_ = silent_;
         if (!url.empty() && budget->left <= 0) {
-            ++budget->cut;
+            LeaveFrameBlank(url, false, *budget);
             url.clear();
         }
         if (!url.empty()) {

@@ -225,7 +225,7 @@ HRESULT Document::open(BSTR url, VARIANT name, VARIANT features, VARIANT, IDispa
     r.initiator = page_->Url();
     if (RefusedAsLocal(r.initiator, r.url)) {
         // No window opens, as for a blocked pop-up.
-        TraceLocalRefusal(r.initiator, r.url);
+        RefuseLocalNavigation(r.initiator, r.url);
         return S_OK;
     }
     Browser* popup = obs->OpenWindow(r);

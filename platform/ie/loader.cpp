@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <vector>
 
+#include "ie/local_files.h"
 #include "ie/url.h"
 #include "win32/clock.h"
 
@@ -36,6 +39,10 @@ constexpr size_t kMaxPage = 64u << 20;
 struct Body {
     std::string bytes;
     bool tooLarge = false;
+    CURL* curl = nullptr;
+    long status = 0;           // of the answer whose head comes in
+    std::string refused;       // the local file a redirect named
+    std::string redirectedBy;  // the address that named it
 };
 
 size_t Collect(char* data, size_t size, size_t count, void* user) {
@@ -46,6 +53,32 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
     }
     out->bytes.append(data, size * count);
     return size * count;
+}
+
+// A redirect from the network to a local file is refused before libcurl
+// would follow it, as a browser refuses it.
+size_t WatchRedirect(char* data, size_t size, size_t count, void* user) {
+    auto* out = static_cast<Body*>(user);
+    const size_t n = size * count;
+    std::string line(data, n);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (line.rfind("HTTP/", 0) == 0) {
+        const size_t blank = line.find(' ');
+        out->status = blank == std::string::npos ? 0 : std::atol(line.c_str() + blank + 1);
+        return n;
+    }
+    const std::string name = "location:";
+    if (out->status < 300 || out->status > 399 || line.size() < name.size()) return n;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return n;
+    }
+    char* from = nullptr;
+    if (curl_easy_getinfo(out->curl, CURLINFO_EFFECTIVE_URL, &from) != CURLE_OK || !from) return n;
+    const std::string target = ResolveUrl(from, std::string_view(line).substr(name.size()));
+    if (!RefusedAsLocal(from, target)) return n;
+    out->refused = target;
+    out->redirectedBy = from;
+    return 0;  // ends the transfer before the redirect is followed
 }
 
 struct CurlGlobal {
@@ -96,6 +129,7 @@ LoadResult LoadHttp(const LoadRequest& req, Session& session) {
         return r;
     }
     Body body;
+    body.curl = curl;
     char reason[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
     std::istringstream lines(req.headers);
@@ -118,6 +152,8 @@ LoadResult LoadHttp(const LoadRequest& req, Session& session) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, WatchRedirect);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &body);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, reason);
     if (!req.userAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, req.userAgent.c_str());
     if (!req.referrer.empty()) curl_easy_setopt(curl, CURLOPT_REFERER, req.referrer.c_str());
@@ -144,6 +180,10 @@ LoadResult LoadHttp(const LoadRequest& req, Session& session) {
             r.contentType = type;
         }
         r.bytes = std::move(body.bytes);
+    } else if (!body.refused.empty()) {
+        r.url = body.redirectedBy;
+        r.refused = body.refused;
+        r.error = "the redirect to the local file " + body.refused + " was refused";
     } else if (body.tooLarge) {
         r.error = "the page is larger than " + std::to_string(kMaxPage >> 20) + " MB";
     } else {

@@ -1,6 +1,7 @@
 // Fetches the bytes of an address for the browser: file:// from the disk,
 // http(s):// through libcurl with redirects followed as a browser follows
-// them (a POST becomes a GET after 301, 302 and 303), cookies kept in the
+// them (a POST becomes a GET after 301, 302 and 303; one to a local file is
+// refused before it is followed), cookies kept in the
 // session of one browser window, posted data and extra request headers.
 // about:blank is an empty page. Runs on the caller's thread (real I/O; the
 // caller holds the clock busy meanwhile). A session may be shared by the
@@ -29,6 +30,9 @@ struct LoadResult {
     std::string bytes;
     std::string contentType;
     std::string error;  // why it failed, when !ok
+    // A local file a redirect led to, refused (url is the address that
+    // redirected there); the load failed.
+    std::string refused;
 };
 
 // Cookies of one browser window (its tabs and frames share them).

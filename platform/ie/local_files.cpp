@@ -2,6 +2,7 @@
 
 #include "ie/trace.h"
 #include "ie/url.h"
+#include "win32/step_record.h"
 
 namespace pagelark::ie {
 
@@ -12,6 +13,11 @@ bool RefusedAsLocal(std::string_view page, std::string_view target) {
 
 void TraceLocalRefusal(const std::string& page, const std::string& target) {
     TraceLoad("GET", target, "refused: a local file named by the network page " + page);
+}
+
+void RefuseLocalNavigation(const std::string& page, const std::string& target) {
+    TraceLocalRefusal(page, target);
+    pagelark::step::NoteLocalFileRefusal(target, page);
 }
 
 }  // namespace pagelark::ie

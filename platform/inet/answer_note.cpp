@@ -17,8 +17,8 @@ void NoteAnswer(const std::string& url, int status, const std::string& location)
     pagelark::step::NoteHttpAnswer(url, failure);
 }
 
-void NoteFailure(const std::string& url, DWORD error) {
-    std::string text = InternetErrorText(error);
+void NoteFailure(const std::string& url, DWORD error, const std::string& cause) {
+    std::string text = cause.empty() ? InternetErrorText(error) : cause;
     if (text.empty()) text = "Internet error " + std::to_string(error);
     pagelark::step::NoteHttpAnswer(url, text);
 }

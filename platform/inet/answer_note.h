@@ -1,5 +1,6 @@
 // What the Internet layer tells a capture's step record of each request: a
-// failure (no answer, a cut body), an error status, or a redirect, which is
+// failure (no answer, a cut body, no whole answer within the exchange's
+// bound, a body too large), an error status, or a redirect, which is
 // the cause when it is the last answer of a step that found no page (its
 // redirects did not end). Any other answer clears the layer's earlier note.
 // Internal to the Internet layer; any thread.
@@ -12,6 +13,7 @@
 namespace pagelark::inet {
 
 void NoteAnswer(const std::string& url, int status, const std::string& location);
-void NoteFailure(const std::string& url, DWORD error);
+// `cause`, when not empty, says why in place of the error code's text.
+void NoteFailure(const std::string& url, DWORD error, const std::string& cause);
 
 }  // namespace pagelark::inet

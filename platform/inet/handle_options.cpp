@@ -24,6 +24,9 @@ BOOL HandleOptions::Set(DWORD option, DWORD value) {
             return TRUE;
         case INTERNET_OPTION_CONNECT_BACKOFF:
             return TRUE;
+        case kOptionExchangeTimeout:
+            exchange = std::make_shared<ExchangeBound>(value);
+            return TRUE;
         default:
             return FALSE;
     }
@@ -66,6 +69,10 @@ BOOL HandleOptions::Query(DWORD option, DWORD& value) const {
             return TRUE;
         case INTERNET_OPTION_CONNECT_RETRIES:
             value = connectRetries;
+            return TRUE;
+        case kOptionExchangeTimeout:
+            if (!exchange) return FALSE;
+            value = exchange->Ms();
             return TRUE;
         default:
             return FALSE;

@@ -3,8 +3,10 @@
 // changes only that handle and the handles made from it afterwards.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "inet/exchange_bound.h"
 #include "inet/timeouts.h"
 #include "win32/types.h"
 
@@ -18,6 +20,9 @@ struct HandleOptions {
     std::string userAgent;
     std::string userName, password;
     bool useProxy = true;
+    // The bound of the whole exchange, shared with the handles made from
+    // this one; none unless kOptionExchangeTimeout was set.
+    std::shared_ptr<ExchangeBound> exchange;
 
     // TRUE when the option is known and the value was stored.
     BOOL Set(DWORD option, DWORD value);

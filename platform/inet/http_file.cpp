@@ -365,12 +365,13 @@ BOOL CHttpFile::SendRequest(LPCTSTR headers, DWORD headersLength, LPVOID optiona
     request.useProxy = options_.useProxy;
     request.connectTimeoutMs = options_.connectTimeoutMs;
     request.receiveTimeoutMs = options_.receiveTimeoutMs;
+    request.exchange = options_.exchange;
 
     if (!transfer_) transfer_ = std::make_unique<HttpTransfer>();
     DWORD err = transfer_->Start(request);
     if (err) {
         transfer_->Abort();
-        pagelark::inet::NoteFailure(request.url, err);
+        pagelark::inet::NoteFailure(request.url, err, transfer_->FailureCause());
         AfxThrowInternetException(context_, err);
     }
     std::string location;
@@ -530,7 +531,7 @@ UINT CHttpFile::Read(void* buffer, UINT count) {
     size_t got = 0;
     DWORD err = transfer_->Read(static_cast<char*>(buffer), count, got);
     if (err) {
-        pagelark::inet::NoteFailure(GetFileURL().str(), err);
+        pagelark::inet::NoteFailure(GetFileURL().str(), err, transfer_->FailureCause());
         AfxThrowInternetException(context_, err);
     }
     return static_cast<UINT>(got);

@@ -61,6 +61,9 @@ struct HttpTransfer::State {
     std::string body;  // received, not yet read
     size_t bodyOffset = 0;
     bool paused = false;
+    size_t bodyTaken = 0;  // body bytes taken from libcurl in all
+    bool bodyTooLarge = false;
+    std::string cause;  // see FailureCause
 
     bool connected = false;
     curl_off_t uploaded = 0;
@@ -98,6 +101,12 @@ struct HttpTransfer::State {
             s->paused = true;
             return CURL_WRITEFUNC_PAUSE;
         }
+        if (n > kMaxBodyBytes - s->bodyTaken) {
+            s->bodyTooLarge = true;
+            s->cause = "the page is larger than " + std::to_string(kMaxBodyBytes >> 20) + " MB";
+            return 0;  // ends the transfer with an error
+        }
+        s->bodyTaken += n;
         if (s->bodyOffset > 0 && s->bodyOffset == s->body.size()) {
             s->body.clear();
             s->bodyOffset = 0;
@@ -121,6 +130,10 @@ struct HttpTransfer::State {
         auto* s = static_cast<State*>(user);
         s->connected = true;
         s->lastActivity = Steady::now();
+        // The exchange's bound starts with its first connection, with this
+        // request's receive time-out: a server silent from the start is a
+        // receive time-out, as it is without the bound.
+        if (s->request.exchange) s->request.exchange->Start();
         return CURL_PREREQFUNC_OK;
     }
 
@@ -133,6 +146,8 @@ struct HttpTransfer::State {
     DWORD Drive(const std::function<bool()>& ready) {
         clock::Busy busy;  // real I/O: the virtual clock must not jump meanwhile
         DWORD receiveMs = EffectiveTimeout(request.receiveTimeoutMs);
+        // Nothing more is sent or read once the exchange's bound has passed.
+        if (!ready() && !done && ExchangeEnded()) return Error();
         while (!ready() && !done) {
             int running = 0;
             CURLMcode mc = curl_multi_perform(multi.get(), &running);
@@ -160,14 +175,26 @@ struct HttpTransfer::State {
                     break;
                 }
             }
+            if (ExchangeEnded()) break;
             curl_multi_poll(multi.get(), nullptr, 0, kPollSliceMs, nullptr);
         }
         return Error();
     }
 
+    // Ends the transfer when the bound of the whole exchange has passed.
+    bool ExchangeEnded() {
+        if (!request.exchange || !request.exchange->Passed()) return false;
+        done = true;
+        error = ERROR_INTERNET_TIMEOUT;
+        cause = request.exchange->Cause();
+        Detach();
+        return true;
+    }
+
     DWORD Error() const {
         if (error) return error;
         if (headTooLarge) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+        if (bodyTooLarge) return ERROR_NOT_ENOUGH_MEMORY;
         return WinInetErrorFromCurl(result, connected);
     }
 };
@@ -202,6 +229,9 @@ DWORD HttpTransfer::Start(const TransferRequest& request) {
     s.body.clear();
     s.bodyOffset = 0;
     s.paused = false;
+    s.bodyTaken = 0;
+    s.bodyTooLarge = false;
+    s.cause.clear();
     s.connected = false;
     s.uploaded = 0;
     s.started = s.lastActivity = Steady::now();
@@ -304,5 +334,7 @@ bool HttpTransfer::HasResponse() const { return s_->headDone; }
 int HttpTransfer::Status() const { return s_->headDone ? s_->status : 0; }
 
 const std::string& HttpTransfer::RawHead() const { return s_->finalHead; }
+
+const std::string& HttpTransfer::FailureCause() const { return s_->cause; }
 
 }  // namespace pagelark::inet

@@ -2,16 +2,20 @@
 // thread: Start sends the request and returns once the final response head
 // is in; Read hands out body bytes as the caller asks for them. Redirects
 // are never followed. Connect time-out as libcurl's; the receive time-out
-// is "no byte for that long" once connected, checked in milliseconds. The
-// object owns its curl handles; one thread at a time. While it waits on the
-// network it holds clock::Busy, so a virtual-clock test that waits on this
-// thread does not jump time ahead. Internal to the Internet layer.
+// is "no byte for that long" once connected, checked in milliseconds; the
+// bound of a whole exchange, when the request carries one, ends it wherever
+// it is. A body larger than the browser takes (64 MB) ends the transfer
+// before more of it is held. The object owns its curl handles; one thread
+// at a time. While it waits on the network it holds clock::Busy, so a
+// virtual-clock test that waits on this thread does not jump time ahead.
+// Internal to the Internet layer.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "inet/exchange_bound.h"
 #include "win32/types.h"
 
 namespace pagelark::inet {
@@ -27,7 +31,11 @@ struct TransferRequest {
     bool useProxy = true;        // false: direct, never a proxy
     DWORD connectTimeoutMs = 60000;
     DWORD receiveTimeoutMs = 30000;
+    std::shared_ptr<ExchangeBound> exchange;  // the whole exchange's bound, if any
 };
+
+// The most body bytes one transfer takes.
+constexpr size_t kMaxBodyBytes = size_t{64} << 20;
 
 class HttpTransfer {
   public:
@@ -51,6 +59,9 @@ class HttpTransfer {
     // Status line and header lines of the final response, each ended by
     // CR LF, and the empty line that closes the head.
     const std::string& RawHead() const;
+    // Why the transfer failed when its error code does not say it (the
+    // exchange's bound, a body too large); empty otherwise.
+    const std::string& FailureCause() const;
 
   private:
     struct State;

@@ -13,6 +13,11 @@ namespace pagelark::inet {
 constexpr DWORD kDefaultConnectTimeoutMs = 60000;
 constexpr DWORD kDefaultReceiveTimeoutMs = 30000;
 
+// The layer's own option, with no WinInet number: the time in ms that all
+// requests made from a handle may take together (see ExchangeBound); unset,
+// they are bounded only one by one.
+constexpr DWORD kOptionExchangeTimeout = 0x7E000001;
+
 // The time-out that actually applies: ms times the scale, at least 1 ms.
 DWORD EffectiveTimeout(DWORD ms);
 

@@ -8,9 +8,11 @@ namespace {
 struct Record {
     std::mutex mu;
     std::optional<Failure> write;
+    std::optional<Failure> refusal;
     std::optional<Failure> browser;
     std::optional<Failure> http;
     std::optional<NestingCut> nesting;
+    std::optional<FramesLeftBlank> frames;
 };
 
 Record& R() {
@@ -27,15 +29,25 @@ void Note(std::optional<Failure>& slot, FailureKind kind, const std::string& tar
     slot = Failure{kind, target, failure};
 }
 
+// The first refusal is the address the step chose; what follows from it
+// does not replace it.
+void NoteRefusal(const std::string& target, const std::string& why) {
+    Record& r = R();
+    std::lock_guard<std::mutex> lock(r.mu);
+    if (!r.refusal) r.refusal = Failure{FailureKind::kRefused, target, why};
+}
+
 }  // namespace
 
 void Clear() {
     Record& r = R();
     std::lock_guard<std::mutex> lock(r.mu);
     r.write.reset();
+    r.refusal.reset();
     r.browser.reset();
     r.http.reset();
     r.nesting.reset();
+    r.frames.reset();
 }
 
 void NoteBrowserLoad(const std::string& url, const std::string& failure) {
@@ -64,10 +76,28 @@ void NoteNestingCut(const std::string& url, int bound) {
     if (!r.nesting) r.nesting = NestingCut{url, bound};
 }
 
+void NoteLocalFileRefusal(const std::string& target, const std::string& page) {
+    NoteRefusal(target, "is a local file and " + page + " came from the network");
+}
+
+void NoteNotHttpRefusal(const std::string& target) {
+    NoteRefusal(target, "is not an http address");
+}
+
+void NoteFramesLeftBlank(const std::string& url, int count) {
+    Record& r = R();
+    std::lock_guard<std::mutex> lock(r.mu);
+    if (count > 0)
+        r.frames = FramesLeftBlank{url, count};
+    else
+        r.frames.reset();
+}
+
 std::optional<Failure> StepFailure() {
     Record& r = R();
     std::lock_guard<std::mutex> lock(r.mu);
     if (r.write) return r.write;
+    if (r.refusal) return r.refusal;
     if (r.browser) return r.browser;
     return r.http;
 }
@@ -88,6 +118,12 @@ std::optional<NestingCut> FirstNestingCut() {
     Record& r = R();
     std::lock_guard<std::mutex> lock(r.mu);
     return r.nesting;
+}
+
+std::optional<FramesLeftBlank> LatestFramesLeftBlank() {
+    Record& r = R();
+    std::lock_guard<std::mutex> lock(r.mu);
+    return r.frames;
 }
 
 }  // namespace pagelark::step

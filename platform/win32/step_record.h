@@ -2,9 +2,12 @@
 // host, whose engine only answers 1 or 0: the latest top-level page load of
 // the browser and the latest answer of the HTTP layer (each a failure or
 // not: a later success clears an earlier failure of its kind), every failed
-// write of a page file, and pages whose markup nested too deep to parse
-// whole. Loads of frames and reads of files are not noted. One record per
-// process, cleared by the host before a step; any thread.
+// write of a page file, the first address refused as the next page (a local
+// file that a network page asked for, or one the page fetcher cannot fetch),
+// pages whose markup nested too deep to parse whole, and the frames the
+// latest top-level load left blank. Loads of frames and reads of files are
+// not noted. One record per process, cleared by the host before a step; any
+// thread.
 #pragma once
 
 #include <optional>
@@ -12,17 +15,24 @@
 
 namespace pagelark::step {
 
-enum class FailureKind { kWrite, kBrowserLoad, kHttpAnswer };
+enum class FailureKind { kWrite, kRefused, kBrowserLoad, kHttpAnswer };
 
 struct Failure {
     FailureKind kind = FailureKind::kWrite;
     std::string target;  // the address or the file's path
-    std::string cause;   // "HTTP 500", "No space left on device", a curl error...
+    // "HTTP 500", "No space left on device", a curl error...; for a refusal
+    // why the address was refused: "is not an http address".
+    std::string cause;
 };
 
 struct NestingCut {
     std::string url;  // the address the page was parsed for
     int bound = 0;    // the depth below which elements were left out
+};
+
+struct FramesLeftBlank {
+    std::string url;  // the top-level page
+    int count = 0;    // frames past the browser's bounds, left blank
 };
 
 void Clear();
@@ -33,9 +43,18 @@ void NoteBrowserLoad(const std::string& url, const std::string& failure);
 void NoteHttpAnswer(const std::string& url, const std::string& failure);
 void NoteWriteFailure(const std::string& path, const std::string& cause);
 void NoteNestingCut(const std::string& url, int bound);
+// A navigation to the local file `target`, asked for by the network page
+// `page`, was refused.
+void NoteLocalFileRefusal(const std::string& target, const std::string& page);
+// The page fetcher was given `target`, which is no absolute http address.
+void NoteNotHttpRefusal(const std::string& target);
+// A top-level load ended with `count` frames left blank by the bounds of
+// frame loads (0: none, which clears an earlier note).
+void NoteFramesLeftBlank(const std::string& url, int count);
 
 // The failure that stopped the step: the first failed write, else the
-// browser's latest load when it failed, else the HTTP layer's latest answer.
+// first refusal, else the browser's latest load when it failed, else the
+// HTTP layer's latest answer.
 std::optional<Failure> StepFailure();
 // The first failed write.
 std::optional<Failure> WriteFailure();
@@ -43,5 +62,7 @@ std::optional<Failure> WriteFailure();
 std::optional<Failure> BrowserLoadFailure();
 // The first page whose nesting was cut since the record was cleared.
 std::optional<NestingCut> FirstNestingCut();
+// The frames the latest top-level load left blank, when it left any.
+std::optional<FramesLeftBlank> LatestFramesLeftBlank();
 
 }  // namespace pagelark::step

@@ -9,9 +9,12 @@
 #include <string>
 
 #include "logging.h"
+#include "platform/robustness_trickle_server.h"
 #include "testkit/http_server.h"
 #include "testkit/registry_scope.h"
 #include "testkit/testkit.h"
+#include "win32/clock.h"
+#include "win32/step_record.h"
 
 namespace {
 
@@ -163,6 +166,125 @@ TEST_F(HttpPageFetcherTest, ResultCodes) {
     // Nothing with a control byte reached the server.
     for (const auto& r : s.Requests()) EXPECT_EQ(r.path.find('\x01'), std::string::npos);
     EXPECT_EQ(s.CountRequests("/ok\r\nX-Injected: 1"), 0);
+}
+
+// What ended a fetch that found no page, as the capture's step record has
+// it: the kind, the address and the cause.
+struct Noted {
+    pagelark::step::FailureKind kind;
+    std::string target, cause;
+    bool operator==(const Noted&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Noted& n) {
+    return out << static_cast<int>(n.kind) << " " << n.target << ": " << n.cause;
+}
+std::optional<Noted> NotedFailure() {
+    const auto f = pagelark::step::StepFailure();
+    if (!f) return std::nullopt;
+    return Noted{f->kind, f->target, f->cause};
+}
+
+TEST_F(HttpPageFetcherTest, AnAddressItCannotFetchIsNotedAsRefused) {
+    using pagelark::step::FailureKind;
+    HttpServer& s = server_;
+    s.Route("/tohttps", HttpResponse::Redirect(302, "https://127.0.0.1/secure"));
+    s.Route("/missing", HttpResponse::Status(404));
+    const char* why = "is not an http address";
+    struct Case {
+        std::string address;
+        std::optional<Noted> noted;
+    } cases[] = {
+        {"", std::nullopt},
+        {"https://127.0.0.1:1/ok", Noted{FailureKind::kRefused, "https://127.0.0.1:1/ok", why}},
+        {"/ok", Noted{FailureKind::kRefused, "/ok", why}},
+        {"www.example.com/ok", Noted{FailureKind::kRefused, "www.example.com/ok", why}},
+        {"file:///etc/hostname", Noted{FailureKind::kRefused, "file:///etc/hostname", why}},
+        {"ftp://127.0.0.1/list.html",
+         Noted{FailureKind::kRefused, "ftp://127.0.0.1/list.html", why}},
+        // A redirect's target is refused as the first address is.
+        {s.Url("/tohttps"), Noted{FailureKind::kRefused, "https://127.0.0.1/secure", why}},
+        // A page that is not there is no refusal.
+        {s.Url("/missing"), Noted{FailureKind::kHttpAnswer, s.Url("/missing"), "HTTP 404"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        pagelark::step::Clear();
+        CHttpPageFetcher fetcher;
+        CString markup;
+        EXPECT_EQ(fetcher.GetNextPage(c.address.c_str(), markup), 0);
+        EXPECT_EQ(NotedFailure(), c.noted);
+    }
+    pagelark::step::Clear();
+}
+
+TEST_F(HttpPageFetcherTest, AThirdRedirectNamesTheFetchersLimit) {
+    server_.Route("/loop1", HttpResponse::Redirect(302, "/loop2"));
+    server_.Route("/loop2", HttpResponse::Redirect(302, "/loop3"));
+    server_.Route("/loop3", HttpResponse::Redirect(302, "/ok"));
+    pagelark::step::Clear();
+    CHttpPageFetcher fetcher;
+    CString markup;
+    EXPECT_EQ(fetcher.GetNextPage(server_.Url("/loop1").c_str(), markup), -1);
+    EXPECT_EQ(NotedFailure(),
+              (Noted{pagelark::step::FailureKind::kHttpAnswer, server_.Url("/loop3"),
+                     "the redirects did not end: the fetcher follows at most two"}));
+    EXPECT_EQ(server_.CountRequests("/ok"), 0);
+    pagelark::step::Clear();
+}
+
+TEST_F(HttpPageFetcherTest, TheWholeFetchIsBoundedAtThreeMinutes) {
+    // A byte every 50 ms keeps each receive short of its time-out; the whole
+    // body would take 100 s. 180 s become 360 ms.
+    pagelark::inet::ScopedTimeoutScale faster(0.002);
+    const std::string body(2000, 's');
+    pagelark::robustness::TrickleServer slow(
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 2000\r\n\r\n", body, 50);
+    pagelark::step::Clear();
+    CHttpPageFetcher fetcher;
+    CString markup = "<html>markup of the previous page</html>";
+    EXPECT_EQ(fetcher.GetNextPage(slow.Url("/slow").c_str(), markup), -4);
+    EXPECT_STREQ(markup, "");
+    EXPECT_LT(slow.Sent(), 2000);
+    EXPECT_EQ(NotedFailure(), (Noted{pagelark::step::FailureKind::kHttpAnswer, slow.Url("/slow"),
+                                     "no complete answer in 180 s"}));
+    EXPECT_NE(TakeLog().find("CIExce in GtNePg"), std::string::npos);
+    pagelark::step::Clear();
+}
+
+TEST_F(HttpPageFetcherTest, ThePromptsTimeCountsTowardsTheBound) {
+    // The person takes three minutes and more over the credentials: the
+    // request is not sent again.
+    pagelark::testkit::VirtualClock clock;
+    server_.RouteBasicAuth("/private", "ann", "pw", "Members", HttpResponse::Ok(kPage));
+    pagelark::inet::SetCredentialsPrompt(
+        [this](const CredentialsQuestion&) -> std::optional<Credentials> {
+            ++prompts_;
+            Sleep(pagelark::inet::EffectiveTimeout(181000));
+            return Credentials{"ann", "pw"};
+        });
+    pagelark::step::Clear();
+    CHttpPageFetcher fetcher;
+    CString markup;
+    EXPECT_EQ(fetcher.GetNextPage(server_.Url("/private").c_str(), markup), -4);
+    EXPECT_EQ(prompts_, 1);
+    EXPECT_EQ(server_.CountRequests("/private"), 1);
+    EXPECT_EQ(NotedFailure(), (Noted{pagelark::step::FailureKind::kHttpAnswer,
+                                     server_.Url("/private"), "no complete answer in 180 s"}));
+    pagelark::step::Clear();
+}
+
+TEST_F(HttpPageFetcherTest, ABodyOver64MBEndsTheFetch) {
+    // 64 MB take a while on a loaded machine: the time-outs as they are.
+    pagelark::inet::ScopedTimeoutScale realTime(1.0);
+    server_.Route("/huge", HttpResponse::Ok(std::string((64u << 20) + 1, 'h')));
+    pagelark::step::Clear();
+    CHttpPageFetcher fetcher;
+    CString markup;
+    EXPECT_EQ(fetcher.GetNextPage(server_.Url("/huge").c_str(), markup), -4);
+    EXPECT_STREQ(markup, "");
+    EXPECT_EQ(NotedFailure(), (Noted{pagelark::step::FailureKind::kHttpAnswer, server_.Url("/huge"),
+                                     "the page is larger than 64 MB"}));
+    pagelark::step::Clear();
 }
 
 TEST_F(HttpPageFetcherTest, RunsOnTheVirtualClock) {

@@ -113,7 +113,7 @@ TEST_F(BrowserShapes, ANetworkPageNeverReachesTheLocalFilesItNames) {
     const std::string url = server.Url("/remote-local.html");
     Capture run = CaptureOf(url);
     ASSERT_FALSE(run.child.timedOut);
-    EXPECT_EQ(run.child.exitCode, 0) << run.child.err;
+    EXPECT_EQ(run.child.exitCode, 1) << run.child.err;
     // The local frame and the local "Next" are refused, never loaded, and
     // nothing of them reaches a file of the capture.
     EXPECT_EQ(Loads(run), 1);
@@ -128,8 +128,13 @@ TEST_F(BrowserShapes, ANetworkPageNeverReachesTheLocalFilesItNames) {
     EXPECT_EQ(refused, 2);
     EXPECT_EQ(run.written.find("LOCAL-SECRET-TEXT"), std::string::npos);
     EXPECT_EQ(run.written.find("LOCAL-NEXT-TEXT"), std::string::npos);
-    // The refused click changed nothing, so the listing ends there.
+    // The refused click changed nothing: the run stops there, on the refusal.
     EXPECT_TRUE(run.pages.empty()) << run.child.err;
+    EXPECT_NE(run.child.err.find(
+                  "pagelark-host: the next page was refused: " + ShapeUrl("local-next.html") +
+                  " is a local file and " + url + " came from the network\n"),
+              std::string::npos)
+        << run.child.err;
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // What pagelark-host tells of a failure: the first page that does not open
 // names its address and the layer's cause; a file that cannot be saved or a
 // folder that cannot be made gives the system's reason; a next page that
-// never answers is a failure with its cause in both navigation modes (in
-// the test's process, where the fetch time-outs can be shortened); a page
-// whose markup nested too deep to parse whole is named on standard error.
+// never answers, or answers a byte at a time, is a failure with its cause in
+// both navigation modes (in the test's process, where the fetch time-outs
+// can be shortened); a page whose markup nested too deep to parse whole, or
+// that holds more frames than the browser loads, is named on standard error.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,6 +15,7 @@
 #include "ie/ie.h"
 #include "ie/knobs.h"
 #include "inet/timeouts.h"
+#include "platform/robustness_trickle_server.h"
 #include "testkit/registry_scope.h"
 
 namespace {
@@ -114,6 +116,91 @@ TEST_F(FirstPage, AFirstPageNestedTooDeepIsNamed) {
         << r.err;
 }
 
+// Frames past the browser's bounds: a frameset of 70 frames, the listing in
+// the 70th, and frames within frames 7 deep, the listing in the deepest.
+void RouteFramePages(HttpServer& server) {
+    std::string frameset = "<html><head><title>Seventy</title></head><frameset rows='*'>";
+    for (int i = 1; i <= 70; ++i) {
+        const std::string name = "/f" + std::to_string(i) + ".html";
+        frameset += "<frame src='" + name + "'>";
+        server.Route(name,
+                     HttpResponse::Ok(i == 70 ? ListingPage("Seventieth", "p2.html")
+                                              : "<body>frame " + std::to_string(i) + "</body>"));
+    }
+    server.Route("/seventy.html", HttpResponse::Ok(frameset + "</frameset></html>"));
+    for (int d = 0; d < 7; ++d) {
+        server.Route("/d" + std::to_string(d) + ".html",
+                     HttpResponse::Ok("<body>level " + std::to_string(d) + "<iframe src='d" +
+                                      std::to_string(d + 1) + ".html'></iframe></body>"));
+    }
+    server.Route("/d7.html", HttpResponse::Ok(ListingPage("Deepest", "p2.html")));
+    server.Route("/p1.html", HttpResponse::Ok(ListingPage("One", "seventy.html")));
+    server.Route("/p2.html", HttpResponse::Ok(ListingPage("Two", "")));
+}
+
+// "{/x.html}" stands for that page's address.
+struct FramesCase {
+    const char* name;
+    const char* first;
+    int visible;
+    const char* names;  // the page named, "" when none is
+    int blank;
+    const char* end;
+};
+
+class FramesLeftBlank : public ::testing::TestWithParam<FramesCase> {
+  protected:
+    void SetUp() override {
+        if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
+    }
+};
+
+TEST_P(FramesLeftBlank, ArePutInWordsOnStandardError) {
+    const FramesCase& c = GetParam();
+    HttpServer server;
+    RouteFramePages(server);
+    auto fill = [&](std::string text) {
+        for (size_t open; (open = text.find('{')) != std::string::npos;) {
+            const size_t close = text.find('}', open);
+            text.replace(open, close - open + 1,
+                         server.Url(text.substr(open + 1, close - open - 1)));
+        }
+        return text;
+    };
+    Install install(kRealEngine);
+    install.WriteSetting("navigate.ini", NavigateIni(c.visible));
+    ChildResult r = RunChild(install.Join("pagelark-host"),
+                             {"--url", server.Url(c.first), "--out", install.WorkFolder()},
+                             ChildEnv(install), 120000);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("pagelark-host: " + fill(c.end) + "\n"), std::string::npos) << r.err;
+    const std::string said = "): it holds more frames than the browser loads (64, 6 deep); ";
+    if (!*c.names) {
+        EXPECT_EQ(r.err.find(said), std::string::npos) << r.err;
+    } else {
+        EXPECT_NE(r.err.find("pagelark-host: " + fill(c.names) + said + std::to_string(c.blank) +
+                             " were left blank\n"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, FramesLeftBlank,
+    ::testing::Values(
+        FramesCase{"FirstPageOfSeventyFrames", "/seventy.html", 1,
+                   "the first page ({/seventy.html}", 6,
+                   "the listing ended: the first page ({/seventy.html}) has no next page"},
+        FramesCase{"FirstPageSevenDeep", "/d0.html", 1, "the first page ({/d0.html}", 1,
+                   "the listing ended: the first page ({/d0.html}) has no next page"},
+        FramesCase{"LaterPageOfSeventyFrames", "/p1.html", 1, "page 1 ({/seventy.html}", 6,
+                   "the listing ended: page 1 ({/seventy.html}) has no next page"},
+        // The fetcher takes the top page alone: no frames, nothing to say.
+        FramesCase{"InvisibleLaterPage", "/p1.html", 0, "", 0,
+                   "the listing ended: page 1 ({/seventy.html}) has no next page"}),
+    [](const ::testing::TestParamInfo<FramesCase>& info) { return info.param.name; });
+
 TEST(LaterPage, APageNestedTooDeepIsNamed) {
     if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
     Install install(kRealEngine);
@@ -193,6 +280,34 @@ TEST_F(InProcessRun, ANextPageThatNeverAnswersIsAFailure) {
             << err_;
         EXPECT_TRUE(ParsePageLines(out_).empty()) << out_;
         EXPECT_TRUE(pagelark::ie::BrowserWindows().empty());
+        pagelark::ie::ResetKnobs();
+    }
+}
+
+TEST_F(InProcessRun, ANextPageThatTricklesIsCutAtTheBoundOfItsLoad) {
+    // A byte every 50 ms: each receive is short, the whole page would take
+    // minutes. The browser's 120 s and the fetcher's 180 s, both cut short.
+    struct Case {
+        int visible;
+        const char* cause;
+    };
+    for (const Case& c :
+         {Case{1, "Operation timed out after"}, Case{0, "no complete answer in 180 s"}}) {
+        SCOPED_TRACE(c.visible);
+        pagelark::robustness::TrickleServer slow(
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5000\r\n\r\n",
+            ListingPage("Slow", "") + std::string(5000, ' '), 50);
+        HttpServer server;
+        server.Route("/p1.html", HttpResponse::Ok(ListingPage("One", slow.Url("/p2.html"))));
+        pagelark::ie::LoadKnobs quick;
+        quick.timeoutMs = 300;
+        pagelark::ie::AddUrlKnobs("/p2.html", quick);
+        pagelark::inet::ScopedTimeoutScale fast(0.002);
+        EXPECT_EQ(Run(c.visible, server.Url("/p1.html")), 1) << err_;
+        EXPECT_NE(err_.find("the next page did not load: " + slow.Url("/p2.html") + ": " + c.cause),
+                  std::string::npos)
+            << err_;
+        EXPECT_TRUE(ParsePageLines(out_).empty()) << out_;
         pagelark::ie::ResetKnobs();
     }
 }

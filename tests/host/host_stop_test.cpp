@@ -1,9 +1,12 @@
 // How a capture ends, with the real engine: exit 0 only when the listing
 // ended or the page limit or the --pages count was reached, each named on
 // standard error; a next page that answers an error status, is cut off
-// mid-body or redirects without end is exit 1 with its address and cause,
-// in visible mode (the browser) and invisible mode (the HTTP fetcher).
+// mid-body, redirects without end or is larger than 64 MB is exit 1 with
+// its address and cause, and so is a next address that is refused, in
+// visible mode (the browser) and invisible mode (the HTTP fetcher).
 #include <gtest/gtest.h>
+
+#include <utility>
 
 #include "host/host_test_support.h"
 
@@ -29,7 +32,7 @@ class EngineRun {
     Install install_;
 };
 
-enum class Fault { kStatus500, kStatus404, kLarge500, kCutBody, kRedirectLoop };
+enum class Fault { kStatus500, kStatus404, kLarge500, kCutBody, kRedirectLoop, kTooLarge };
 
 struct FaultCase {
     const char* name;
@@ -61,6 +64,8 @@ HttpResponse Answer(Fault fault) {
         }
         case Fault::kRedirectLoop:
             return HttpResponse::Redirect(302, "/p2.html");
+        case Fault::kTooLarge:
+            return HttpResponse::Ok(ListingPage("Huge", "") + std::string(70u << 20, ' '));
     }
     return HttpResponse::Status(500);
 }
@@ -90,26 +95,116 @@ TEST_P(NextPageFault, EndsWithStatusOneAndItsCause) {
         r.err.find(std::to_string(c.pages) + (c.pages == 1 ? " page" : " pages") + " captured"),
         std::string::npos)
         << r.err;
+    if (c.pages == 0) {
+        EXPECT_TRUE(Names(run.install().OutputFolder()).empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, NextPageFault,
-    ::testing::Values(FaultCase{"Visible500", Fault::kStatus500, true, "HTTP 500", 0},
-                      FaultCase{"Invisible500", Fault::kStatus500, false, "HTTP 500", 0},
-                      FaultCase{"Visible404", Fault::kStatus404, true, "HTTP 404", 0},
-                      FaultCase{"Invisible404", Fault::kStatus404, false, "HTTP 404", 0},
-                      // The browser shows the server's page and the engine takes it: the
-                      // page is kept, and the run still ends as a failure.
-                      FaultCase{"VisibleLarge500", Fault::kLarge500, true, "HTTP 500", 1},
-                      FaultCase{"InvisibleLarge500", Fault::kLarge500, false, "HTTP 500", 0},
-                      FaultCase{"VisibleCutBody", Fault::kCutBody, true, "transfer closed", 0},
-                      FaultCase{"InvisibleCutBody", Fault::kCutBody, false,
-                                "The connection with the server was terminated abnormally", 0},
-                      FaultCase{"VisibleRedirectLoop", Fault::kRedirectLoop, true,
-                                "Maximum (20) redirects", 0},
-                      FaultCase{"InvisibleRedirectLoop", Fault::kRedirectLoop, false,
-                                "HTTP 302 to /p2.html: the redirects did not end", 0}),
+    ::testing::Values(
+        FaultCase{"Visible500", Fault::kStatus500, true, "HTTP 500", 0},
+        FaultCase{"Invisible500", Fault::kStatus500, false, "HTTP 500", 0},
+        FaultCase{"Visible404", Fault::kStatus404, true, "HTTP 404", 0},
+        FaultCase{"Invisible404", Fault::kStatus404, false, "HTTP 404", 0},
+        // The browser shows the server's page and the engine takes it: the
+        // page is kept, and the run still ends as a failure.
+        FaultCase{"VisibleLarge500", Fault::kLarge500, true, "HTTP 500", 1},
+        FaultCase{"InvisibleLarge500", Fault::kLarge500, false, "HTTP 500", 0},
+        FaultCase{"VisibleCutBody", Fault::kCutBody, true, "transfer closed", 0},
+        FaultCase{"InvisibleCutBody", Fault::kCutBody, false,
+                  "The connection with the server was terminated abnormally", 0},
+        FaultCase{"VisibleRedirectLoop", Fault::kRedirectLoop, true, "Maximum (20) redirects", 0},
+        FaultCase{"InvisibleRedirectLoop", Fault::kRedirectLoop, false,
+                  "the redirects did not end: the fetcher follows at most two", 0},
+        FaultCase{"VisibleTooLarge", Fault::kTooLarge, true, "the page is larger than 64 MB", 0},
+        FaultCase{"InvisibleTooLarge", Fault::kTooLarge, false, "the page is larger than 64 MB",
+                  0}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// A next address that the browser or the fetcher refuses stops the run as
+// a refusal: a network page's link or redirect to a local file, an address
+// the fetcher cannot fetch. "{LOCAL}" stands for the local file's address,
+// "{/p1.html}" for that page's address.
+struct RefusalCase {
+    const char* name;
+    bool visible;
+    const char* next;      // the next link of /p1.html
+    const char* location;  // where /p2.html redirects
+    const char* says;
+};
+
+class NextPageRefusal : public ::testing::TestWithParam<RefusalCase> {
+  protected:
+    void SetUp() override {
+        if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
+    }
+};
+
+TEST_P(NextPageRefusal, EndsWithStatusOneAndTheRefusedAddress) {
+    const RefusalCase& c = GetParam();
+    pagelark::testkit::TempDir local;
+    local.Write("next.html", ListingPage("Local", ""));
+    HttpServer server;
+    auto fill = [&](std::string text) {
+        for (const auto& [key, value] :
+             {std::pair<std::string, std::string>{"{LOCAL}", "file://" + local.Join("next.html")},
+              {"{/p1.html}", server.Url("/p1.html")},
+              {"{/p2.html}", server.Url("/p2.html")}}) {
+            for (size_t at; (at = text.find(key)) != std::string::npos;)
+                text.replace(at, key.size(), value);
+        }
+        return text;
+    };
+    server.Route("/p1.html", HttpResponse::Ok(ListingPage("One", fill(c.next))));
+    server.Route("/p2.html", HttpResponse::Redirect(302, fill(c.location)));
+    EngineRun run(c.visible ? 1 : 0);
+    ChildResult r = run.Host(server.Url("/p1.html"));
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("pagelark-host: the next page was refused: " + fill(c.says) + "\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(ParsePageLines(r.out).empty()) << r.out;
+    EXPECT_TRUE(Names(run.install().OutputFolder()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, NextPageRefusal,
+    ::testing::Values(RefusalCase{"VisibleLinkToALocalFile", true, "{LOCAL}", "",
+                                  "{LOCAL} is a local file and {/p1.html} came from the network"},
+                      RefusalCase{"VisibleRedirectToALocalFile", true, "p2.html", "{LOCAL}",
+                                  "{LOCAL} is a local file and {/p2.html} came from the network"},
+                      RefusalCase{"InvisibleRedirectToHttps", false, "p2.html",
+                                  "https://127.0.0.1:1/p3.html",
+                                  "https://127.0.0.1:1/p3.html is not an http address"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+// A frame of a network page that names a local file stays blank; only the
+// next page's own address can stop the run.
+TEST(CaptureStop, ALocalFrameOfANetworkPageDoesNotStopTheRun) {
+    if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
+    pagelark::testkit::TempDir local;
+    local.Write("secret.html", "<body>LOCAL SECRET</body>");
+    HttpServer server;
+    std::string first = ListingPage("One", "p2.html");
+    first.insert(first.find("</body>"),
+                 "<iframe src=\"file://" + local.Join("secret.html") + "\"></iframe>");
+    server.Route("/p1.html", HttpResponse::Ok(first));
+    server.Route("/p2.html", HttpResponse::Ok(ListingPage("Two", "")));
+    for (int visible : {1, 0}) {
+        SCOPED_TRACE(visible);
+        EngineRun run(visible);
+        ChildResult r = run.Host(server.Url("/p1.html"));
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("the listing ended: page 1 (" + server.Url("/p2.html") +
+                             ") has no next page"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("refused"), std::string::npos) << r.err;
+    }
+}
 
 // A failure after pages were captured keeps them: they are printed, and
 // the summary counts them.

@@ -1,10 +1,12 @@
 // Frames of the browser stand-in as a browser loads them: a frame that names
 // nothing or a page it is part of shows about:blank and loads nothing, and
-// the frame loads below one load of a page are bounded in all, with a trace
-// line when the bound cut some.
+// the frame loads below one load of a page are bounded in all and in depth,
+// with a trace line for each frame a bound left blank, one for the page, and
+// the count of them in the capture's step record.
 #include <gtest/gtest.h>
 
 #include "ie_test_util.h"
+#include "win32/step_record.h"
 
 namespace {
 
@@ -75,17 +77,22 @@ TEST_F(IeFrames, AFrameNamingAnAncestorStaysBlank) {
     EXPECT_EQ(LocationUrl(frames[0]), Url("c.html"));
 }
 
-TEST_F(IeFrames, FrameLoadsOfOnePageAreBoundedInAll) {
-    // Ten frames of ten frames each: 110 loads unbounded, across two levels
-    // that each stay below the count of frames one document may make.
+// Ten frames of ten frames each, below the page `top`: 110 loads unbounded,
+// across two levels that each stay below the count of frames one document
+// may make.
+void WriteTenByTen(const pagelark::testkit::TempDir& pages, const std::string& top) {
     std::string outer, inner;
     for (int i = 0; i < 10; ++i) {
         outer += "<iframe src='mid.html?" + std::to_string(i) + "'></iframe>";
         inner += "<iframe src='leaf.html?" + std::to_string(i) + "'></iframe>";
     }
-    pages_.Write("top.html", "<body>top" + outer + "</body>");
-    pages_.Write("mid.html", "<body>mid" + inner + "</body>");
-    pages_.Write("leaf.html", "<body>leaf</body>");
+    pages.Write(top, "<body>top" + outer + "</body>");
+    pages.Write("mid.html", "<body>mid" + inner + "</body>");
+    pages.Write("leaf.html", "<body>leaf</body>");
+}
+
+TEST_F(IeFrames, FrameLoadsOfOnePageAreBoundedInAll) {
+    WriteTenByTen(pages_, "top.html");
     Window w(Url("top.html"));
     EXPECT_EQ(trace_.Count("GET "), 1 + 64);
     const std::vector<std::string> bounded = {"FRAMES " + Url("top.html") +
@@ -113,6 +120,94 @@ TEST_F(IeFrames, FrameLoadsOfOnePageAreBoundedInAll) {
     CComBSTR small(Url("small.html").c_str());
     ASSERT_EQ(w.tab()->Navigate(small, nullptr, nullptr, nullptr, nullptr), S_OK);
     EXPECT_EQ(trace_.Count("FRAMES "), 2);
+}
+
+// The frames the latest top-level load left blank, as the step record has them.
+int NotedBlankFrames(const std::string& url) {
+    const auto noted = pagelark::step::LatestFramesLeftBlank();
+    if (!noted) return 0;
+    EXPECT_EQ(noted->url, url);
+    return noted->count;
+}
+
+TEST_F(IeFrames, EveryFramePastTheBoundsIsTracedAndCounted) {
+    // A frameset of 70 frames, each of its own page: the listing is in the
+    // 70th. And frames within frames, 7 deep, the listing in the deepest.
+    std::string frameset = "<html><frameset rows='*'>";
+    for (int i = 1; i <= 70; ++i) frameset += "<frame src='f.html?" + std::to_string(i) + "'>";
+    pages_.Write("seventy.html", frameset + "</frameset></html>");
+    pages_.Write("f.html", "<body>a frame</body>");
+    for (int d = 0; d < 7; ++d) {
+        pages_.Write("d" + std::to_string(d) + ".html",
+                     "<body>level " + std::to_string(d) + "<iframe src='d" + std::to_string(d + 1) +
+                         ".html'></iframe></body>");
+    }
+    pages_.Write("d7.html", "<body>the listing <a href='next.html'>Next</a></body>");
+    // Ten frames of ten frames each: the loads run out in the sixth.
+    WriteTenByTen(pages_, "tens.html");
+    struct Case {
+        std::string page;
+        int loads;                       // frames loaded
+        std::vector<std::string> blank;  // the frames left blank, a line each
+        std::string reason;              // of each such line
+        std::string bounded;             // the page's own line
+    } cases[] = {
+        {"seventy.html",
+         64,
+         {"f.html?65", "f.html?66", "f.html?67", "f.html?68", "f.html?69", "f.html?70"},
+         "frame loads bounded at 64",
+         "frame loads bounded at 64: 6 frames left blank"},
+        {"d0.html",
+         6,
+         {"d7.html"},
+         "frames bounded at 6 deep",
+         "frames bounded at 6 deep: 1 frames left blank"},
+        {"tens.html",
+         64,
+         {"leaf.html?8", "leaf.html?9", "mid.html?6", "mid.html?7", "mid.html?8", "mid.html?9"},
+         "frame loads bounded at 64",
+         "frame loads bounded at 64: 6 frames left blank"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        const size_t seen = trace_.Lines().size();
+        pagelark::step::Clear();
+        Window w(Url(c.page));
+        const std::vector<std::string> all = trace_.Lines();
+        std::vector<std::string> lines(all.begin() + static_cast<long>(seen), all.end());
+        std::vector<std::string> frameLines;
+        int loads = 0;
+        for (const std::string& line : lines) {
+            if (line.rfind("FRAME", 0) == 0) frameLines.push_back(line);
+            loads += line.rfind("GET ", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(loads, 1 + c.loads);
+        std::vector<std::string> expected;
+        for (const std::string& frame : c.blank)
+            expected.push_back("FRAME " + Url(frame) + " left blank: " + c.reason);
+        expected.push_back("FRAMES " + Url(c.page) + " " + c.bounded);
+        EXPECT_EQ(frameLines, expected);
+        EXPECT_EQ(NotedBlankFrames(Url(c.page)), static_cast<int>(c.blank.size()));
+    }
+    // The 64 frames that loaded, and the chain down to the sixth level.
+    Window w(Url("seventy.html"));
+    EXPECT_EQ(FramesOf(DocumentOf(w.tab())).size(), 64u);
+    Window d(Url("d0.html"));
+    CComPtr<IWebBrowser2> level = d.tab();
+    for (int depth = 1; depth <= 6; ++depth) {
+        auto frames = FramesOf(DocumentOf(level));
+        ASSERT_EQ(frames.size(), 1u) << depth;
+        level = frames[0];
+    }
+    EXPECT_EQ(LocationUrl(level), Url("d6.html"));
+    EXPECT_TRUE(FramesOf(DocumentOf(level)).empty());
+
+    // A page within the bounds, and frames that name nothing, leave no note.
+    pages_.Write("plain.html", "<body><iframe src='f.html'></iframe><iframe></iframe></body>");
+    CComBSTR plain(Url("plain.html").c_str());
+    ASSERT_EQ(d.tab()->Navigate(plain, nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_FALSE(pagelark::step::LatestFramesLeftBlank());
+    pagelark::step::Clear();
 }
 
 }  // namespace

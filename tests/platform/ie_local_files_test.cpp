@@ -2,12 +2,15 @@
 // its file:// frames stay blank, and whatever of its content asks for a
 // file:// address (a link, a form, a script form, a meta refresh, the DOM's
 // navigations and window.open) leaves the browser where it is, with a trace
-// line. A local page may load and follow local files, and the automating
-// program's own navigations are not the page's.
+// line; so does a server's redirect to one. A refused navigation (not a
+// frame's load or a refresh) is noted in the capture's step record. A local
+// page may load and follow local files, and the automating program's own
+// navigations are not the page's.
 #include <gtest/gtest.h>
 
 #include "ie_test_util.h"
 #include "testkit/http_server.h"
+#include "win32/step_record.h"
 
 namespace {
 
@@ -148,6 +151,68 @@ TEST_F(IeLocalFiles, ANetworkPagesRefreshToALocalFileStays) {
     EXPECT_EQ(BodyText(DocumentOf(w.tab())), "remote");
     EXPECT_EQ(FileLoads(), 0);
     EXPECT_EQ(Refusals(), 1);
+}
+
+// The refusal the step record holds: the local file and the page that
+// asked for it; empty when none is noted.
+std::string NotedRefusal() {
+    const auto f = pagelark::step::StepFailure();
+    if (!f || f->kind != pagelark::step::FailureKind::kRefused) return "";
+    return f->target + " " + f->cause;
+}
+
+TEST_F(IeLocalFiles, ARefusedNavigationIsNotedButARefusedFrameOrRefreshIsNot) {
+    const std::string url =
+        Remote("/noted.html",
+               "<head><meta http-equiv=refresh content='0; url=LOCAL/next.html'></head>"
+               "<body><iframe src='LOCAL/secret.html'></iframe>"
+               "<a id=link href='LOCAL/next.html'>Next</a></body>");
+    pagelark::step::Clear();
+    Window w(url);
+    EXPECT_EQ(Refusals(), 2);
+    EXPECT_EQ(NotedRefusal(), "");
+    ASSERT_EQ(ById(DocumentOf(w.tab()), "link")->click(), S_OK);
+    EXPECT_EQ(NotedRefusal(),
+              Local("next.html") + " is a local file and " + url + " came from the network");
+    pagelark::step::Clear();
+}
+
+TEST_F(IeLocalFiles, ARedirectToALocalFileIsRefusedBeforeItIsFollowed) {
+    server_.Route("/jump.html", HttpResponse::Redirect(302, "file://" + pages_.Join("next.html")));
+    server_.Route("/upper.html", HttpResponse::Redirect(301, "FILE://" + pages_.Join("next.html")));
+    server_.Route("/frame-jump.html",
+                  HttpResponse::Ok("<body>remote<iframe src='/jump.html'></iframe></body>"));
+    const std::string refused =
+        "GET " + Local("next.html") + " refused: a local file named by the network page ";
+    struct Case {
+        const char* path;
+        const char* redirecting;  // "": a frame's redirect, which is not noted
+    } cases[] = {
+        {"/jump.html", "/jump.html"}, {"/upper.html", "/upper.html"}, {"/frame-jump.html", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        pagelark::step::Clear();
+        const int before = trace_.Count(refused);
+        Window w(server_.Url(c.path));
+        EXPECT_EQ(trace_.Count(refused), before + 1);
+        const std::string noted = *c.redirecting
+                                      ? Local("next.html") + " is a local file and " +
+                                            server_.Url(c.redirecting) + " came from the network"
+                                      : "";
+        EXPECT_EQ(NotedRefusal(), noted);
+    }
+    EXPECT_EQ(FileLoads(), 0);
+    // The load's own line names the refusal, not the HTTP library's words.
+    bool named = false;
+    for (const std::string& line : trace_.Lines()) {
+        if (line.rfind("GET " + server_.Url("/jump.html") + " failed: ", 0) != 0) continue;
+        EXPECT_EQ(line, "GET " + server_.Url("/jump.html") +
+                            " failed: the redirect to the local file " + Local("next.html") +
+                            " was refused");
+        named = true;
+    }
+    EXPECT_TRUE(named);
+    pagelark::step::Clear();
 }
 
 TEST_F(IeLocalFiles, ALocalPageAndTheAutomatingProgramReachLocalFiles) {

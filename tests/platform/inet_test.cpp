@@ -10,12 +10,14 @@
 #include <memory>
 #include <thread>
 
+#include "platform/inet_test_util.h"
 #include "testkit/http_server.h"
 #include "testkit/testkit.h"
 #include "win32/files.h"
 
 namespace {
 
+using inet_test::ThrownCode;
 using pagelark::testkit::HttpRequest;
 using pagelark::testkit::HttpResponse;
 using pagelark::testkit::HttpServer;
@@ -33,19 +35,6 @@ struct Exchange {
         file.reset(connection->OpenRequest(verb, object, nullptr, 1, nullptr, nullptr, flags));
     }
 };
-
-// The WinInet code of the exception a call throws; 0 when it throws none.
-template <typename F>
-DWORD ThrownCode(F&& call) {
-    try {
-        call();
-    } catch (CInternetException* e) {
-        DWORD code = e->m_dwError;
-        e->Delete();
-        return code;
-    }
-    return 0;
-}
 
 std::string ReadAll(CHttpFile& file, UINT chunk = 1024) {
     std::string out;
