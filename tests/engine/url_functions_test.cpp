@@ -73,11 +73,72 @@ TEST_F(UrlFunctions, MakeAbsoluteUrl) {
          "http://h.com:8080/dir/p2.html"},
         {"//cdn.h.com/p2.html", "h.com/dir/list.html", 24, "http://cdn.h.com/p2.html"},
         {" //cdn.h.com/ ", "http://h.com/", 17, "http://cdn.h.com/"},
+        // The base's query and fragment take no part, whatever "/" they hold.
+        {"relq2.html", "http://h.com/relq1.html?from=/home", 23, "http://h.com/relq2.html"},
+        {"p2.html", "http://h.com/dir/list.html#top/x", 24, "http://h.com/dir/p2.html"},
+        {"../x.html", "http://h.com/a/b/list.html?x=/y/z", 21, "http://h.com/a/x.html"},
+        {"../x.html", "http://h.com?x=/y/z", 19, "http://h.com/x.html"},
+        {"next.html", "http://h.com/list/10/20?back=/a/1/2", 27, "http://h.com/list/next.html"},
+        {"next.html", "http://h.com/list/10/20#/3/4", 27, "http://h.com/list/next.html"},
+        {"/x.html", "http://h.com/dir/list.html?x=/a", 19, "http://h.com/x.html"},
+        {"/x.html", "http://h.com?x=/a", 0, "/x.html"},
+        {"p2.html", "http://h.com?x=/a", 0, "p2.html"},
+        {"p2.html?at=10:30", "http://h.com/dir/list.html", 33, "http://h.com/dir/p2.html?at=10:30"},
+        // A link with a scheme of its own stays as it is; "www" comes first,
+        // a javascript link keeps its -1, a digit does not start a scheme.
+        {"mailto:x", "http://h.com/dir/list.html", 8, "mailto:x"},
+        {"ftp://h/x", "http://h.com/dir/list.html", 9, "ftp://h/x"},
+        {"file:///etc/hostname", "http://h.com/dir/list.html", 20, "file:///etc/hostname"},
+        {"a+b-c.d:x", "http://h.com/dir/list.html", 9, "a+b-c.d:x"},
+        {"HTTPS://o.com/a", "http://h.com/dir/list.html", 15, "HTTPS://o.com/a"},
+        {"mailto:x", "http://", 8, "mailto:x"},
+        {"mailto:x", "", 8, "mailto:x"},
+        {"1abc:x", "http://h.com/dir/list.html", 0, "1abc:x"},
+        {"www.h.com:8080/a", "http://h.com/dir/list.html", 23, "http://www.h.com:8080/a"},
+        {"javascript:go(2)", "http://h.com/dir/list.html", -1, "javascript:go(2)"},
+        // Tabs and line breaks are dropped before any test, in the scheme
+        // and elsewhere, in the link and in the base.
+        {"ht\ttp://o.com/a", "http://h.com/dir/list.html", 14, "http://o.com/a"},
+        {"fi\nle:///etc/hostname", "http://h.com/dir/list.html", 20, "file:///etc/hostname"},
+        {"java\tscript:go(2)", "http://h.com/dir/list.html", -1, "javascript:go(2)"},
+        {"w\r\nww.h.com/a", "http://h.com/dir/list.html", 18, "http://www.h.com/a"},
+        {"\tp\r\n2.html\n", "http://h.com/dir/list.html", 24, "http://h.com/dir/p2.html"},
+        {"p2.html", "http://h.com/d\tir/list.html", 24, "http://h.com/dir/p2.html"},
+        {"\t\r\n", "http://h.com/dir/list.html", 0, ""},
     };
     for (const auto& c : cases) {
         CString link(c.link);
         EXPECT_EQ(MakeAbsoluteUrl(link, c.base), c.result) << c.link << " on " << c.base;
         EXPECT_EQ(link.str(), c.after) << c.link << " on " << c.base;
+    }
+}
+
+TEST_F(UrlFunctions, HrefTabsAndLineBreaks) {
+    struct {
+        const char* href;
+        const char* address;
+    } cases[] = {
+        {"ht&#9;tp://h.com/list/2", "http://h.com/list/2"},
+        {"p&#10;2&#13;.html", "p2.html"},
+        {"p&#009;2.html", "p2.html"},
+        {"p\t2\r\n.html", "p2.html"},
+        {"&&#9;#9;", "&#9;"},
+        // Other references, and what is no reference, stay.
+        {"a.html?x=1&amp;y=2", "a.html?x=1&amp;y=2"},
+        {"&amp;#9;", "&amp;#9;"},
+        {"p&#32;2.html", "p&#32;2.html"},
+        {"p&#9.html", "p&#9.html"},
+        {"p&#;2.html", "p&#;2.html"},
+        {"p&#x9;2.html", "p&#x9;2.html"},
+        {"p&#265;2.html", "p&#265;2.html"},
+        {"p&#99999999999999999999;2", "p&#99999999999999999999;2"},
+        {"p&#9", "p&#9"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        CString href(c.href);
+        RemoveHrefTabsAndLineBreaks(href);
+        EXPECT_EQ(href.str(), c.address) << c.href;
     }
 }
 
