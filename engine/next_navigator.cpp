@@ -225,11 +225,8 @@ int CNextNavigator::BuildLinkUrl(const CString& csPageUrl, CString& csUrl, CStri
     if (pItem->GetKind() == kItemTextLink || pItem->GetKind() == kItemImageLink)
         csText = pItem->GetText();
 
-    // 3-4. The href as a browser reads it: tabs and line breaks in it,
-    // also those written as character references, are no part of the
-    // address, and no test below may see them.
+    // 3-4.
     csUrl = ExtractHref(csMarkup);
-    RemoveHrefTabsAndLineBreaks(csUrl);
     if (HasNoAlnum(csUrl)) return 0;
 
     // 5: relative addresses are made absolute against the page, or against
@@ -404,7 +401,6 @@ int CNextNavigator::IsVisitedUrl(const CString& csUrl) {
 
 void CNextNavigator::NoteDeclaredBase(const char* pszPageText, const CString& csPageUrl) {
     CString csBase = GetDeclaredBaseHref(pszPageText);
-    RemoveHrefTabsAndLineBreaks(csBase);
     if (csBase.IsEmpty()) return;
     // The base itself may be relative: it is resolved against the address of
     // the page that declares it.

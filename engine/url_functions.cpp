@@ -79,12 +79,6 @@ bool StartsWithScheme(const CString& link) {
 
 bool IsTabOrLineBreak(unsigned value) { return value == '\t' || value == '\n' || value == '\r'; }
 
-void RemoveTabsAndLineBreaks(CString& text) {
-    text.Remove('\t');
-    text.Remove('\r');
-    text.Remove('\n');
-}
-
 // The length of the decimal character reference ("&#9;", "&#010;") that
 // starts at `at` when it stands for a tab or a line break, else 0.
 size_t TabOrLineBreakReference(std::string_view text, size_t at) {
@@ -97,6 +91,28 @@ size_t TabOrLineBreakReference(std::string_view text, size_t at) {
     }
     if (end == at + 2 || end >= text.size() || text[end] != ';') return 0;
     return IsTabOrLineBreak(value) ? end + 1 - at : 0;
+}
+
+// A link as a browser reads it as an address: without the tabs and line
+// breaks in it, also those the markup writes as character references,
+// which decode to them.
+CString ReadAsAddress(const CString& link) {
+    const std::string_view text = link.view();
+    if (text.find_first_of("\t\r\n&") == std::string_view::npos) return link;
+    std::string kept;
+    kept.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        if (IsTabOrLineBreak(static_cast<unsigned char>(text[i]))) {
+            ++i;
+        } else if (const size_t reference = TabOrLineBreakReference(text, i)) {
+            i += reference;
+        } else {
+            kept += text[i++];
+        }
+    }
+    CString read(kept);
+    read.Trim();
+    return read;
 }
 
 }  // namespace
@@ -144,18 +160,18 @@ CString GetUrlHost(const char* address) {
 }
 
 int MakeAbsoluteUrl(CString& link, const char* base) {
-    // 1-3: empty, javascript and already absolute links. Tabs and line
-    // breaks inside an address are no part of it: a browser drops them
-    // before it reads the address, so they go before any test.
-    RemoveTabsAndLineBreaks(link);
+    // 1-3: empty, javascript and already absolute links. The tests read the
+    // link as a browser reads an address, without its tabs and line breaks;
+    // the link keeps them as the page wrote it (the browser navigator drops
+    // them when it goes there).
     link.Trim();
-    if (link.IsEmpty()) return 0;
-    if (link.Find("javascript:") >= 0) return -1;
-    if (StartsWith(link, "http")) return link.GetLength();
+    const CString read = ReadAsAddress(link);
+    if (read.IsEmpty()) return 0;
+    if (read.Find("javascript:") >= 0) return -1;
+    if (StartsWith(read, "http")) return link.GetLength();
 
     // 4: split the base into scheme and rest.
     CString whole(base);
-    RemoveTabsAndLineBreaks(whole);
     CString scheme, rest;
     int slashes = whole.Find("//");
     if (slashes >= 0) {
@@ -167,14 +183,14 @@ int MakeAbsoluteUrl(CString& link, const char* base) {
     if (scheme.IsEmpty()) scheme = "http://";
 
     // 5-7: links that already carry the scheme or start with "www".
-    if (StartsWith(link, scheme)) return link.GetLength();
-    if (StartsWith(link, "www")) {
+    if (StartsWith(read, scheme)) return link.GetLength();
+    if (StartsWith(read, "www")) {
         link = scheme + link;
         return link.GetLength();
     }
     // A link with a scheme of its own is absolute as well: it names no
     // place on the page's site.
-    if (StartsWithScheme(link)) return link.GetLength();
+    if (StartsWithScheme(read)) return link.GetLength();
     if (rest.IsEmpty()) return -1;
 
     // 8: build by the link's first character, on the base's host and path:
@@ -214,21 +230,10 @@ int MakeAbsoluteUrl(CString& link, const char* base) {
     return built.GetLength();
 }
 
-void RemoveHrefTabsAndLineBreaks(CString& href) {
-    const std::string_view text = href.view();
-    if (text.find_first_of("\t\r\n&") == std::string_view::npos) return;
-    std::string kept;
-    kept.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        if (IsTabOrLineBreak(static_cast<unsigned char>(text[i]))) {
-            ++i;
-        } else if (const size_t reference = TabOrLineBreakReference(text, i)) {
-            i += reference;
-        } else {
-            kept += text[i++];
-        }
-    }
-    if (kept.size() != text.size()) href = CString(kept);
+void RemoveTabsAndLineBreaks(CString& address) {
+    address.Remove('\t');
+    address.Remove('\r');
+    address.Remove('\n');
 }
 
 CString GetDeclaredBaseHref(const char* pageText) {

@@ -45,19 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CString absolute = link;
     const int built = MakeAbsoluteUrl(absolute, base);
     FUZZ_REQUIRE(built >= -1);
-    // The link loses its tabs and line breaks and is trimmed first,
-    // whatever follows.
-    CString trimmed = link;
-    trimmed.Remove('\t');
-    trimmed.Remove('\r');
-    trimmed.Remove('\n');
+    CString trimmed = link;  // the link is trimmed first, whatever follows
     trimmed.Trim();
     if (built <= 0) FUZZ_REQUIRE(absolute == trimmed);
     if (built > 0) FUZZ_REQUIRE(built == absolute.GetLength());
-    CString href = link;
-    RemoveHrefTabsAndLineBreaks(href);
-    FUZZ_REQUIRE(href.GetLength() <= link.GetLength());
-    FUZZ_REQUIRE(href.FindOneOf("\t\r\n") < 0);
     FUZZ_REQUIRE(ExtractHref(link).GetLength() <= link.GetLength());
     FUZZ_REQUIRE(ExtractHref(page).GetLength() <= page.GetLength());
     const int js = ContainsJavascript(link);

@@ -96,49 +96,31 @@ TEST_F(UrlFunctions, MakeAbsoluteUrl) {
         {"1abc:x", "http://h.com/dir/list.html", 0, "1abc:x"},
         {"www.h.com:8080/a", "http://h.com/dir/list.html", 23, "http://www.h.com:8080/a"},
         {"javascript:go(2)", "http://h.com/dir/list.html", -1, "javascript:go(2)"},
-        // Tabs and line breaks are dropped before any test, in the scheme
-        // and elsewhere, in the link and in the base.
-        {"ht\ttp://o.com/a", "http://h.com/dir/list.html", 14, "http://o.com/a"},
-        {"fi\nle:///etc/hostname", "http://h.com/dir/list.html", 20, "file:///etc/hostname"},
-        {"java\tscript:go(2)", "http://h.com/dir/list.html", -1, "javascript:go(2)"},
-        {"w\r\nww.h.com/a", "http://h.com/dir/list.html", 18, "http://www.h.com/a"},
-        {"\tp\r\n2.html\n", "http://h.com/dir/list.html", 24, "http://h.com/dir/p2.html"},
-        {"p2.html", "http://h.com/d\tir/list.html", 24, "http://h.com/dir/p2.html"},
+        // The tests read the link without its tabs and line breaks, also
+        // those written as decimal character references; the link keeps
+        // them as written.
+        {"ht\ttp://o.com/a", "http://h.com/dir/list.html", 15, "ht\ttp://o.com/a"},
+        {"ht&#9;tp://o.com/a", "http://h.com/dir/list.html", 18, "ht&#9;tp://o.com/a"},
+        {"h&#13;&#010;ttp://o.com/a", "http://h.com/dir/list.html", 25,
+         "h&#13;&#010;ttp://o.com/a"},
+        {"fi\nle:///etc/hostname", "http://h.com/dir/list.html", 21, "fi\nle:///etc/hostname"},
+        {"java\tscript:go(2)", "http://h.com/dir/list.html", -1, "java\tscript:go(2)"},
+        {"w\r\nww.h.com/a", "http://h.com/dir/list.html", 20, "http://w\r\nww.h.com/a"},
+        {"\tp\t2.html\n", "http://h.com/dir/list.html", 25, "http://h.com/dir/p\t2.html"},
+        {"p&#9;2.html", "http://h.com/dir/list.html", 28, "http://h.com/dir/p&#9;2.html"},
+        {"&#10;p2.html", "http://h.com/dir/list.html", 0, "&#10;p2.html"},
+        {"&#9;", "http://h.com/dir/list.html", 0, "&#9;"},
         {"\t\r\n", "http://h.com/dir/list.html", 0, ""},
+        // Other references, and what is no whole reference, stay part of it.
+        {"ht&#x9;tp://o.com/a", "http://h.com/", 32, "http://h.com/ht&#x9;tp://o.com/a"},
+        {"ht&#9tp://o.com/a", "http://h.com/", 30, "http://h.com/ht&#9tp://o.com/a"},
+        {"ht&amp;#9;tp://o.com/a", "http://h.com/", 35, "http://h.com/ht&amp;#9;tp://o.com/a"},
+        {"ht&#265;tp://o.com/a", "http://h.com/", 33, "http://h.com/ht&#265;tp://o.com/a"},
     };
     for (const auto& c : cases) {
         CString link(c.link);
         EXPECT_EQ(MakeAbsoluteUrl(link, c.base), c.result) << c.link << " on " << c.base;
         EXPECT_EQ(link.str(), c.after) << c.link << " on " << c.base;
-    }
-}
-
-TEST_F(UrlFunctions, HrefTabsAndLineBreaks) {
-    struct {
-        const char* href;
-        const char* address;
-    } cases[] = {
-        {"ht&#9;tp://h.com/list/2", "http://h.com/list/2"},
-        {"p&#10;2&#13;.html", "p2.html"},
-        {"p&#009;2.html", "p2.html"},
-        {"p\t2\r\n.html", "p2.html"},
-        {"&&#9;#9;", "&#9;"},
-        // Other references, and what is no reference, stay.
-        {"a.html?x=1&amp;y=2", "a.html?x=1&amp;y=2"},
-        {"&amp;#9;", "&amp;#9;"},
-        {"p&#32;2.html", "p&#32;2.html"},
-        {"p&#9.html", "p&#9.html"},
-        {"p&#;2.html", "p&#;2.html"},
-        {"p&#x9;2.html", "p&#x9;2.html"},
-        {"p&#265;2.html", "p&#265;2.html"},
-        {"p&#99999999999999999999;2", "p&#99999999999999999999;2"},
-        {"p&#9", "p&#9"},
-        {"", ""},
-    };
-    for (const auto& c : cases) {
-        CString href(c.href);
-        RemoveHrefTabsAndLineBreaks(href);
-        EXPECT_EQ(href.str(), c.address) << c.href;
     }
 }
 
