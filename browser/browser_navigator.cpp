@@ -149,9 +149,7 @@ int CBrowserNavigator::NavigateTo(CString& csText, CString& csUrl, CString csPag
     //    them when it reads an href as an address.
     LogMode0("about to nav");
     DecodeHtmlEntities(csUrl);
-    csUrl.Remove('\t');
-    csUrl.Remove('\r');
-    csUrl.Remove('\n');
+    RemoveTabsAndLineBreaks(csUrl);
     CString csNewUrl;
 
     if (LooksLikeUrl(csUrl) == 1 && m_bVisibleMode == 0) {

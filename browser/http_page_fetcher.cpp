@@ -148,7 +148,12 @@ int CHttpPageFetcher::Exchange(CString address, const CString* postObject, const
                 } else if (r == kFollowedRedirect) {
                     // 8. The request and connection are closed; go on at the target.
                     if (++redirects < kMaxRedirects) {
-                        if (!post) MakeAbsoluteUrl(target, current);
+                        if (!post) {
+                            // The target as a browser reads it: without
+                            // tabs and line breaks.
+                            RemoveTabsAndLineBreaks(target);
+                            MakeAbsoluteUrl(target, current);
+                        }
                         current = target;
                     } else {
                         pagelark::step::NoteHttpAnswer(

@@ -64,6 +64,57 @@ unsigned char ByteAt(const CString& text, int i) {
     return static_cast<unsigned char>(text.GetAt(i));
 }
 
+// A link that begins with a scheme of its own ("mailto:", "ftp:", "file:"):
+// a letter, then letters, digits, "+", "-" or ".", then ":".
+bool StartsWithScheme(const CString& link) {
+    const std::string_view text = link.view();
+    if (text.empty() || !IsLetter(static_cast<unsigned char>(text[0]))) return false;
+    for (size_t i = 1; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == ':') return true;
+        if (!IsAlnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return false;
+}
+
+bool IsTabOrLineBreak(unsigned value) { return value == '\t' || value == '\n' || value == '\r'; }
+
+// The length of the decimal character reference ("&#9;", "&#010;") that
+// starts at `at` when it stands for a tab or a line break, else 0.
+size_t TabOrLineBreakReference(std::string_view text, size_t at) {
+    if (text.substr(at, 2) != "&#") return 0;
+    size_t end = at + 2;
+    unsigned value = 0;
+    while (end < text.size() && IsDigit(static_cast<unsigned char>(text[end]))) {
+        if (value <= 255) value = value * 10 + static_cast<unsigned>(text[end] - '0');
+        ++end;
+    }
+    if (end == at + 2 || end >= text.size() || text[end] != ';') return 0;
+    return IsTabOrLineBreak(value) ? end + 1 - at : 0;
+}
+
+// A link as a browser reads it as an address: without the tabs and line
+// breaks in it, also those the markup writes as character references,
+// which decode to them.
+CString ReadAsAddress(const CString& link) {
+    const std::string_view text = link.view();
+    if (text.find_first_of("\t\r\n&") == std::string_view::npos) return link;
+    std::string kept;
+    kept.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        if (IsTabOrLineBreak(static_cast<unsigned char>(text[i]))) {
+            ++i;
+        } else if (const size_t reference = TabOrLineBreakReference(text, i)) {
+            i += reference;
+        } else {
+            kept += text[i++];
+        }
+    }
+    CString read(kept);
+    read.Trim();
+    return read;
+}
+
 }  // namespace
 
 CString GetSourceUrlFromClip(const char* pageText) {
@@ -109,11 +160,15 @@ CString GetUrlHost(const char* address) {
 }
 
 int MakeAbsoluteUrl(CString& link, const char* base) {
-    // 1-3: empty, javascript and already absolute links.
+    // 1-3: empty, javascript and already absolute links. The tests read the
+    // link as a browser reads an address, without its tabs and line breaks;
+    // the link keeps them as the page wrote it (the browser navigator drops
+    // them when it goes there).
     link.Trim();
-    if (link.IsEmpty()) return 0;
-    if (link.Find("javascript:") >= 0) return -1;
-    if (StartsWith(link, "http")) return link.GetLength();
+    const CString read = ReadAsAddress(link);
+    if (read.IsEmpty()) return 0;
+    if (read.Find("javascript:") >= 0) return -1;
+    if (StartsWith(read, "http")) return link.GetLength();
 
     // 4: split the base into scheme and rest.
     CString whole(base);
@@ -128,14 +183,20 @@ int MakeAbsoluteUrl(CString& link, const char* base) {
     if (scheme.IsEmpty()) scheme = "http://";
 
     // 5-7: links that already carry the scheme or start with "www".
-    if (StartsWith(link, scheme)) return link.GetLength();
-    if (StartsWith(link, "www")) {
+    if (StartsWith(read, scheme)) return link.GetLength();
+    if (StartsWith(read, "www")) {
         link = scheme + link;
         return link.GetLength();
     }
+    // A link with a scheme of its own is absolute as well: it names no
+    // place on the page's site.
+    if (StartsWithScheme(read)) return link.GetLength();
     if (rest.IsEmpty()) return -1;
 
-    // 8: build by the link's first character.
+    // 8: build by the link's first character, on the base's host and path:
+    // its query and fragment, which may hold any "/", take no part.
+    const int query = rest.FindOneOf("?#");
+    if (query >= 0) rest = rest.Left(query);
     CString built;
     if (StartsWith(link, "//")) {
         // A protocol-relative link names its own host: it takes only the
@@ -167,6 +228,12 @@ int MakeAbsoluteUrl(CString& link, const char* base) {
     built.Trim();
     if (!built.IsEmpty()) link = built;
     return built.GetLength();
+}
+
+void RemoveTabsAndLineBreaks(CString& address) {
+    address.Remove('\t');
+    address.Remove('\r');
+    address.Remove('\n');
 }
 
 CString GetDeclaredBaseHref(const char* pageText) {

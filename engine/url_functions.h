@@ -23,7 +23,13 @@ void ResetSourceUrl();
 CString GetUrlHost(const char* address);
 // Makes link absolute against base in place; the result is the new length,
 // 0 when nothing was built, -1 for a javascript link or an empty base.
+// Its tests read the link without its tabs and line breaks, also those
+// written as character references ("&#9;", "&#10;", "&#13;"); a link that
+// starts with a scheme of its own stays as it is; the base's query and
+// fragment never take part.
 int MakeAbsoluteUrl(CString& link, const char* base);
+// Drops every tab and line break: a browser reads an address without them.
+void RemoveTabsAndLineBreaks(CString& address);
 // The value of the tag's href attribute, or the tag unchanged without one.
 CString ExtractHref(CString tag);
 // The href of the first <base> element of the page text that has one, as

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "ie/url.h"
+
 namespace pagelark::host {
 namespace {
 
@@ -160,11 +162,17 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return r;
     }
     if (!r.options.out.empty()) r.options.out = Absolute(r.options.out);
-    // A path without a scheme is a file; a relative one lies in the current folder.
+    // A path without a scheme is a file; a relative one lies in the current
+    // folder. Its "." and ".." segments go, as the browser drops them from
+    // an address; so do those of an address's path.
     const size_t first = r.options.url.find_first_not_of(' ');
-    if (first != std::string::npos && SchemeOf(r.options.url.substr(first)).empty() &&
-        r.options.url[first] != '/')
-        r.options.url = Absolute(r.options.url.substr(first));
+    if (first != std::string::npos) {
+        const std::string typed = r.options.url.substr(first);
+        const std::string address = SchemeOf(typed).empty()
+                                        ? pagelark::ie::RemoveDotSegments(Absolute(typed))
+                                        : pagelark::ie::WithoutDotSegments(typed);
+        if (address != typed) r.options.url = address;
+    }
     r.ok = true;
     return r;
 }

@@ -307,7 +307,10 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
     const bool ownBudget = !budget;
     if (ownBudget) budget = std::make_shared<FrameBudget>();
     NavRequest request = requestIn;
-    request.url = request.typed ? NormalizeTypedUrl(request.url) : ResolveUrl(Url(), request.url);
+    // Like a browser, the stand-in never holds an address with "." or ".."
+    // segments: the page's address is the one its path names.
+    request.url = WithoutDotSegments(request.typed ? NormalizeTypedUrl(request.url)
+                                                   : ResolveUrl(Url(), request.url));
     if (UrlScheme(request.url) == "javascript") {
         bool acted = false;
         return RunScript(doc_, -1, PercentDecode(request.url.substr(11)), &acted);

@@ -88,6 +88,11 @@ struct CurlGlobal {
 LoadResult LoadFile(const LoadRequest& req) {
     LoadResult r;
     r.url = req.url;
+    // "file://tmp/x" names the host "tmp": no local file, as to a browser.
+    if (!FileUrlHost(req.url).empty()) {
+        r.error = req.url + " names a host";
+        return r;
+    }
     std::string path = FilePathFromUrl(req.url);
     size_t q = path.find_first_of("?#");
     if (q != std::string::npos) path.resize(q);

@@ -76,6 +76,8 @@ bool HasDotSegment(std::string_view path) {
     }
 }
 
+}  // namespace
+
 // The segments are views of the path: no string per segment or character.
 // Most paths have no "." or ".." segment and stay as they are.
 std::string RemoveDotSegments(std::string owned) {
@@ -108,6 +110,8 @@ std::string RemoveDotSegments(std::string owned) {
     }
     return r;
 }
+
+namespace {
 
 // scheme ":" "//" authority path "?" query "#" fragment, each part where it is.
 std::string Join(std::string_view scheme, bool hasAuthority, std::string_view authority,
@@ -227,6 +231,24 @@ std::string UrlBase::Resolve(std::string_view reference) const {
     return Join(scheme_, hasAuthority, authority, path, hasQuery, query, r.hasFragment, r.fragment);
 }
 
+std::string WithoutDotSegments(std::string_view url) {
+    const Parts p = Split(url);
+    if (p.scheme != "file" && p.scheme != "http" && p.scheme != "https") return std::string(url);
+    if (!HasDotSegment(p.path)) return std::string(url);
+    // The path is a view of the address: what stands before and after it
+    // is kept byte for byte.
+    const size_t start = static_cast<size_t>(p.path.data() - url.data());
+    return Cat(url.substr(0, start), RemoveDotSegments(std::string(p.path)),
+               url.substr(start + p.path.size()));
+}
+
+std::string FileUrlHost(std::string_view url) {
+    if (UrlScheme(url) != "file") return "";
+    const Parts p = Split(url);
+    if (!p.hasAuthority || pagelark::text::CompareNoCase(p.authority, "localhost") == 0) return "";
+    return std::string(p.authority);
+}
+
 std::string NormalizeTypedUrl(std::string_view typed) {
     std::string t = TrimAddress(typed);
     if (t.empty()) return "about:blank";
@@ -260,13 +282,8 @@ std::string PercentDecode(std::string_view s) {
 }
 
 std::string FilePathFromUrl(std::string_view url) {
-    if (UrlScheme(url) != "file") return "";
-    const Parts p = Split(url);
-    if (p.hasAuthority && !p.authority.empty() && p.authority != "localhost") {
-        // "file://tmp/x" read as a path, not a host
-        return PercentDecode(Cat("/", p.authority, p.path));
-    }
-    return PercentDecode(p.path);
+    if (UrlScheme(url) != "file" || !FileUrlHost(url).empty()) return "";
+    return PercentDecode(Split(url).path);
 }
 
 std::string StripFragment(std::string_view url) {

@@ -35,8 +35,18 @@ std::string TrimAddress(std::string_view address);
 // What the address bar makes of a typed address: "/tmp/a.html" becomes
 // "file:///tmp/a.html", "www.x.com/a" becomes "http://www.x.com/a".
 std::string NormalizeTypedUrl(std::string_view typed);
+// The path without its "." and ".." segments, as a browser resolves it
+// (a ".." above the root stays at the root).
+std::string RemoveDotSegments(std::string path);
+// The file://, http:// or https:// address with its path's dot segments
+// removed; the rest of it (its query and fragment too) stays as written.
+// Other addresses are returned as they are.
+std::string WithoutDotSegments(std::string_view url);
+// The host a file: address names ("tmp" of "file://tmp/x"); empty when it
+// names none or "localhost" (in any case), or is no file: address.
+std::string FileUrlHost(std::string_view url);
 // The local path of a file:// address (decoded, without query or fragment);
-// empty when it is not one.
+// empty when it is not one, or when it names a host.
 std::string FilePathFromUrl(std::string_view url);
 std::string PercentDecode(std::string_view s);
 // The address without its "#fragment".

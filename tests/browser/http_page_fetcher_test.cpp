@@ -96,6 +96,10 @@ TEST_F(HttpPageFetcherTest, ResultCodes) {
     s.Route("/tohttps", HttpResponse::Redirect(302, "https://127.0.0.1/secure"));
     s.Route("/control",
             Raw("HTTP/1.1 302 Found\r\nLocation: /o\x01k\r\nContent-Length: 0\r\n\r\n"));
+    s.Route("/tabbed", HttpResponse::Redirect(302, "ht\ttp://" + s.HostPort() + "/ok"));
+    s.Route("/tofile", HttpResponse::Redirect(302, "file:///etc/hostname"));
+    s.Route("/q/list", HttpResponse::Redirect(302, "ok"));
+    s.Route("/q/ok", HttpResponse::Ok(kPage));
     s.RouteBasicAuth("/private", "ann", "pw", "Members", HttpResponse::Ok(kPage));
     s.Route("/quiet", HttpResponse::Silent());
     HttpResponse drop;
@@ -142,6 +146,12 @@ TEST_F(HttpPageFetcherTest, ResultCodes) {
         {s.Url("/contentlocation"), -3, "", "", "Catch iret Entered, Failure Value = -3"},
         {s.Url("/tohttps"), 0, "", "", fail0},
         {s.Url("/control"), 0, "", "", fail0},
+        // A tab in the target's scheme is no part of it; a target with a
+        // scheme of its own stays as it is, and is no HTTP address.
+        {s.Url("/tabbed"), 1, kPage, "/ok", success},
+        {s.Url("/tofile"), 0, "", "", fail0},
+        // The current address's query takes no part in a relative target.
+        {s.Url("/q/list?from=/a/b"), 1, kPage, "/q/ok", success},
         {s.Url("/ok\r\nX-Injected: 1"), 0, "", "", fail0},
         {s.Url("/private"), -4, "", "", "Catch iret Entered, Failure Value = -4"},  // cancelled
         {s.Url("/quiet"), -4, "", "", internet},                                    // time-out
@@ -164,7 +174,10 @@ TEST_F(HttpPageFetcherTest, ResultCodes) {
         EXPECT_NE(log.find(c.log), std::string::npos) << c.address << "\n" << log;
     }
     // Nothing with a control byte reached the server.
-    for (const auto& r : s.Requests()) EXPECT_EQ(r.path.find('\x01'), std::string::npos);
+    for (const auto& r : s.Requests()) {
+        EXPECT_EQ(r.path.find('\x01'), std::string::npos);
+        EXPECT_EQ(r.path.find("file:"), std::string::npos) << r.path;
+    }
     EXPECT_EQ(s.CountRequests("/ok\r\nX-Injected: 1"), 0);
 }
 

@@ -691,9 +691,16 @@ TEST_F(NextNavigatorTest, BuildLinkUrlCases) {
         {"HTTP://other.example/p2", "http://lark.example/dir/list.html", 1,
          "HTTP://other.example/p2"},
         // Another mix of capitals goes through the absolute maker, which
-        // takes it for a relative name.
+        // keeps it: it begins with a scheme of its own, as "mailto:" does.
         {"HtTp://other.example/p2", "http://lark.example/dir/list.html", 1,
-         "http://lark.example/dir/HtTp://other.example/p2"},
+         "HtTp://other.example/p2"},
+        {"mailto:x@h.example", "http://lark.example/dir/list.html", 1, "mailto:x@h.example"},
+        // A tab in the scheme, as a character reference, leaves the link
+        // absolute, as written; the page's query is no part of its folder.
+        {"ht&#9;tp://other.example/p2", "http://lark.example/dir/list.html", 1,
+         "ht&#9;tp://other.example/p2"},
+        {"page2.html", "http://lark.example/dir/list.html?from=/home", 1,
+         "http://lark.example/dir/page2.html"},
         {"JavaScript:next()", "http://lark.example/dir/list.html", 1, "JavaScript:next()"},
         {"  page2.html  ", "http://lark.example/dir/list.html", 1,
          "http://lark.example/dir/page2.html"},

@@ -73,6 +73,49 @@ TEST_F(UrlFunctions, MakeAbsoluteUrl) {
          "http://h.com:8080/dir/p2.html"},
         {"//cdn.h.com/p2.html", "h.com/dir/list.html", 24, "http://cdn.h.com/p2.html"},
         {" //cdn.h.com/ ", "http://h.com/", 17, "http://cdn.h.com/"},
+        // The base's query and fragment take no part, whatever "/" they hold.
+        {"relq2.html", "http://h.com/relq1.html?from=/home", 23, "http://h.com/relq2.html"},
+        {"p2.html", "http://h.com/dir/list.html#top/x", 24, "http://h.com/dir/p2.html"},
+        {"../x.html", "http://h.com/a/b/list.html?x=/y/z", 21, "http://h.com/a/x.html"},
+        {"../x.html", "http://h.com?x=/y/z", 19, "http://h.com/x.html"},
+        {"next.html", "http://h.com/list/10/20?back=/a/1/2", 27, "http://h.com/list/next.html"},
+        {"next.html", "http://h.com/list/10/20#/3/4", 27, "http://h.com/list/next.html"},
+        {"/x.html", "http://h.com/dir/list.html?x=/a", 19, "http://h.com/x.html"},
+        {"/x.html", "http://h.com?x=/a", 0, "/x.html"},
+        {"p2.html", "http://h.com?x=/a", 0, "p2.html"},
+        {"p2.html?at=10:30", "http://h.com/dir/list.html", 33, "http://h.com/dir/p2.html?at=10:30"},
+        // A link with a scheme of its own stays as it is; "www" comes first,
+        // a javascript link keeps its -1, a digit does not start a scheme.
+        {"mailto:x", "http://h.com/dir/list.html", 8, "mailto:x"},
+        {"ftp://h/x", "http://h.com/dir/list.html", 9, "ftp://h/x"},
+        {"file:///etc/hostname", "http://h.com/dir/list.html", 20, "file:///etc/hostname"},
+        {"a+b-c.d:x", "http://h.com/dir/list.html", 9, "a+b-c.d:x"},
+        {"HTTPS://o.com/a", "http://h.com/dir/list.html", 15, "HTTPS://o.com/a"},
+        {"mailto:x", "http://", 8, "mailto:x"},
+        {"mailto:x", "", 8, "mailto:x"},
+        {"1abc:x", "http://h.com/dir/list.html", 0, "1abc:x"},
+        {"www.h.com:8080/a", "http://h.com/dir/list.html", 23, "http://www.h.com:8080/a"},
+        {"javascript:go(2)", "http://h.com/dir/list.html", -1, "javascript:go(2)"},
+        // The tests read the link without its tabs and line breaks, also
+        // those written as decimal character references; the link keeps
+        // them as written.
+        {"ht\ttp://o.com/a", "http://h.com/dir/list.html", 15, "ht\ttp://o.com/a"},
+        {"ht&#9;tp://o.com/a", "http://h.com/dir/list.html", 18, "ht&#9;tp://o.com/a"},
+        {"h&#13;&#010;ttp://o.com/a", "http://h.com/dir/list.html", 25,
+         "h&#13;&#010;ttp://o.com/a"},
+        {"fi\nle:///etc/hostname", "http://h.com/dir/list.html", 21, "fi\nle:///etc/hostname"},
+        {"java\tscript:go(2)", "http://h.com/dir/list.html", -1, "java\tscript:go(2)"},
+        {"w\r\nww.h.com/a", "http://h.com/dir/list.html", 20, "http://w\r\nww.h.com/a"},
+        {"\tp\t2.html\n", "http://h.com/dir/list.html", 25, "http://h.com/dir/p\t2.html"},
+        {"p&#9;2.html", "http://h.com/dir/list.html", 28, "http://h.com/dir/p&#9;2.html"},
+        {"&#10;p2.html", "http://h.com/dir/list.html", 0, "&#10;p2.html"},
+        {"&#9;", "http://h.com/dir/list.html", 0, "&#9;"},
+        {"\t\r\n", "http://h.com/dir/list.html", 0, ""},
+        // Other references, and what is no whole reference, stay part of it.
+        {"ht&#x9;tp://o.com/a", "http://h.com/", 32, "http://h.com/ht&#x9;tp://o.com/a"},
+        {"ht&#9tp://o.com/a", "http://h.com/", 30, "http://h.com/ht&#9tp://o.com/a"},
+        {"ht&amp;#9;tp://o.com/a", "http://h.com/", 35, "http://h.com/ht&amp;#9;tp://o.com/a"},
+        {"ht&#265;tp://o.com/a", "http://h.com/", 33, "http://h.com/ht&#265;tp://o.com/a"},
     };
     for (const auto& c : cases) {
         CString link(c.link);

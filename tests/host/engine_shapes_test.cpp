@@ -2,8 +2,10 @@
 // shapes that real sites have and that once misled the engine: a slider's
 // "next" arrow, a disabled next button, "#" and script "next" links beside a
 // number pager, a next link that opens a new window, a page that declares
-// its base address, and protocol-relative pager links. Each ends as a user
-// expects: at the right next pages, or normally with no page written.
+// its base address, protocol-relative pager links, an address whose query
+// holds a path, and next links with tabs and line breaks inside their
+// scheme. Each ends as a user expects: at the right next pages, or normally
+// with no page written.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,6 +68,36 @@ const std::vector<ShapeCase>& Cases() {
          true,
          0,
          {{"proto-2.html", "Harbour views, page 2"}}},
+        // The first page's query names a path; the links resolve against
+        // the page's own path.
+        {"SlashInTheQuery",
+         "query/results.html?return=/home/shop",
+         true,
+         1,
+         {{"query/results-2.html?return=/home/shop", "Walking boots, suede"},
+          {"query/results-3.html", "Rubber boots, tall"}}},
+        {"SlashInTheQueryInvisible",
+         "query/results.html?return=/home/shop",
+         true,
+         0,
+         {{"query/results-2.html?return=/home/shop", "Walking boots, suede"},
+          {"query/results-3.html", "Rubber boots, tall"}}},
+        // "ht&#9;tp:", "h&#13;&#10;ttp:" and "ht<tab>tp:": a browser drops
+        // the tabs and line breaks of an address.
+        {"TabsInTheScheme",
+         "tab-1.html",
+         true,
+         1,
+         {{"tab-2.html", "Bus timetable"},
+          {"tab-3.html", "Library opening"},
+          {"tab-4.html", "Street lights"}}},
+        {"TabsInTheSchemeInvisible",
+         "tab-1.html",
+         true,
+         0,
+         {{"tab-2.html", "Bus timetable"},
+          {"tab-3.html", "Library opening"},
+          {"tab-4.html", "Street lights"}}},
     };
     return cases;
 }
@@ -75,8 +107,9 @@ class EngineShapes : public ::testing::TestWithParam<size_t> {
     void SetUp() override {
         if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
         server_.ServeFolder("/", ShapesFolder());
-        // The protocol-relative links name the loopback host itself.
-        for (const char* page : {"proto-1.html", "proto-2.html", "proto-3.html"}) {
+        // The protocol-relative and tabbed links name the loopback host itself.
+        for (const char* page : {"proto-1.html", "proto-2.html", "proto-3.html", "tab-1.html",
+                                 "tab-2.html", "tab-3.html"}) {
             std::string body = pagelark::testkit::ReadFileBytes(ShapesFolder() + "/" + page);
             for (size_t at = body.find("{{host}}"); at != std::string::npos;
                  at = body.find("{{host}}", at))

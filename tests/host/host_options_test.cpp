@@ -96,6 +96,17 @@ TEST(HostOptions, AddressesByScheme) {
         {"samples/p1.html", here + "/samples/p1.html", ""},
         {"p1.html?page=2", here + "/p1.html?page=2", ""},
         {"C:list.html", here + "/C:list.html", ""},  // one letter is no scheme
+        // Dot segments go, of a path and of an address's path; ".." above
+        // the root stays there; the query and the fragment stay as written.
+        {"../p.html", (std::filesystem::path(here) / "../p.html").lexically_normal().string(), ""},
+        {"./sub/./p.html", here + "/sub/p.html", ""},
+        {"/a/sub/../p.html", "/a/p.html", ""},
+        {"  /a/sub/../p.html", "/a/p.html", ""},
+        {"/../../p.html", "/p.html", ""},
+        {"file:///a/sub/../p.html", "file:///a/p.html", ""},
+        {"file:///a/sub/..", "file:///a/", ""},
+        {"http://h/a/./b/../p.html?x=/../y#/../z", "http://h/a/p.html?x=/../y#/../z", ""},
+        {"HTTP://h/../p.html", "HTTP://h/p.html", ""},
         {"javascript:alert(1)", "", "not javascript:"},
         {"JavaScript:location='x'", "", "not javascript:"},
         {"  javascript:void(0)", "", "not javascript:"},
