@@ -177,7 +177,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   "{LOCAL} is a local file and {/p2.html} came from the network"},
                       RefusalCase{"InvisibleRedirectToHttps", false, "p2.html",
                                   "https://127.0.0.1:1/p3.html",
-                                  "https://127.0.0.1:1/p3.html is not an http address"}),
+                                  "https://127.0.0.1:1/p3.html is not an http address"},
+                      RefusalCase{"InvisibleRedirectToALocalFile", false, "p2.html", "{LOCAL}",
+                                  "{LOCAL} is not an http address"},
+                      RefusalCase{"InvisibleRedirectToFtp", false, "p2.html",
+                                  "ftp://127.0.0.1:1/p3.html",
+                                  "ftp://127.0.0.1:1/p3.html is not an http address"},
+                      // A link the engine does not take for an address is
+                      // clicked in the browser, which refuses it.
+                      RefusalCase{"InvisibleLinkToALocalFile", false, "{LOCAL}", "",
+                                  "{LOCAL} is a local file and {/p1.html} came from the network"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 // A frame of a network page that names a local file stays blank; only the
