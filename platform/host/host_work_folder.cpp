@@ -63,8 +63,16 @@ int OpenChecked(const std::string& folder, MissingFolders missing, std::string& 
     const int fd = ::open(way.real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const int e = errno;
-        error =
-            e == ENOTDIR || e == ELOOP ? Refused(name, "not a folder") : cannot + std::strerror(e);
+        // Another user's folder that this user may not even open is
+        // refused as such, not as one that could not be made.
+        struct stat there {};
+        if (e == EACCES && ::lstat(way.real.c_str(), &there) == 0 && S_ISDIR(there.st_mode) &&
+            there.st_uid != ::geteuid()) {
+            error = Refused(name, "it belongs to another user");
+        } else {
+            error = e == ENOTDIR || e == ELOOP ? Refused(name, "not a folder")
+                                               : cannot + std::strerror(e);
+        }
         return -1;
     }
     struct stat st {};

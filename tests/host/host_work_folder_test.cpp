@@ -112,6 +112,24 @@ TEST_F(WorkFolderRun, AFolderOfAnotherUserIsRefusedAndItsLinksAreNotFollowed) {
     }
 }
 
+// A folder of another user that this user may not even open is refused as
+// another user's folder, not reported as one that could not be made.
+TEST_F(WorkFolderRun, AFolderOfAnotherUserThatCannotBeOpenedIsRefusedAsTheirs) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user's folder needs root to make";
+    if (!Exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed";
+    const std::string folder = install_.Join("root-only");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ChildResult r = RunHostAsNonRoot(
+        install_, {"--url", SampleFileUrl("numbered", "page1.html"), "--out", folder}, {});
+    ASSERT_TRUE(r.started);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("the working folder " + folder + " is refused: it belongs to another user"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(Names(folder).empty());
+}
+
 TEST_F(WorkFolderRun, LinksAsTheFolderOrItsPageFolderAreRefused) {
     const std::string real = install_.Join("real");
     ASSERT_EQ(mkdir(real.c_str(), 0700), 0);
