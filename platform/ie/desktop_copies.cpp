@@ -4,6 +4,7 @@
 
 #include "ie/ie.h"
 #include "win32/desktop.h"
+#include "win32/step_record.h"
 #include "win32/window.h"
 #include "win32/window_internal.h"
 
@@ -20,6 +21,10 @@ void CopyForeignBrowsers() {
         options.className = r.className;
         options.visible = r.visible;
         pagelark::win::CreateNextWindowAs(r.hwnd);
+        // The copy's load is the other window's page, not a step of a
+        // capture in this process: it must not stand for this capture's
+        // latest load (a copy that loads fine would hide a failed one).
+        pagelark::step::Unnoted unnoted;
         OpenBrowserWindow(r.address, nullptr, options);
         pagelark::win::CreateNextWindowAs(nullptr);
     }

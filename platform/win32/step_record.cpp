@@ -20,6 +20,9 @@ Record& R() {
     return *r;
 }
 
+// Unnoted scopes open on this thread.
+thread_local int tUnnoted = 0;
+
 void Note(std::optional<Failure>& slot, FailureKind kind, const std::string& target,
           const std::string& failure) {
     if (failure.empty()) {
@@ -32,12 +35,16 @@ void Note(std::optional<Failure>& slot, FailureKind kind, const std::string& tar
 // The first refusal is the address the step chose; what follows from it
 // does not replace it.
 void NoteRefusal(const std::string& target, const std::string& why) {
+    if (tUnnoted > 0) return;
     Record& r = R();
     std::lock_guard<std::mutex> lock(r.mu);
     if (!r.refusal) r.refusal = Failure{FailureKind::kRefused, target, why};
 }
 
 }  // namespace
+
+Unnoted::Unnoted() { ++tUnnoted; }
+Unnoted::~Unnoted() { --tUnnoted; }
 
 void Clear() {
     Record& r = R();
@@ -51,18 +58,21 @@ void Clear() {
 }
 
 void NoteBrowserLoad(const std::string& url, const std::string& failure) {
+    if (tUnnoted > 0) return;
     Record& r = R();
     std::lock_guard<std::mutex> lock(r.mu);
     Note(r.browser, FailureKind::kBrowserLoad, url, failure);
 }
 
 void NoteHttpAnswer(const std::string& url, const std::string& failure) {
+    if (tUnnoted > 0) return;
     Record& r = R();
     std::lock_guard<std::mutex> lock(r.mu);
     Note(r.http, FailureKind::kHttpAnswer, url, failure);
 }
 
 void NoteWriteFailure(const std::string& path, const std::string& cause) {
+    if (tUnnoted > 0) return;
     Record& r = R();
     std::lock_guard<std::mutex> lock(r.mu);
     // The first failed write is the one that cost the page; later ones follow from it.
@@ -71,6 +81,7 @@ void NoteWriteFailure(const std::string& path, const std::string& cause) {
 }
 
 void NoteNestingCut(const std::string& url, int bound) {
+    if (tUnnoted > 0) return;
     Record& r = R();
     std::lock_guard<std::mutex> lock(r.mu);
     if (!r.nesting) r.nesting = NestingCut{url, bound};
@@ -85,6 +96,7 @@ void NoteNotHttpRefusal(const std::string& target) {
 }
 
 void NoteFramesLeftBlank(const std::string& url, int count) {
+    if (tUnnoted > 0) return;
     Record& r = R();
     std::lock_guard<std::mutex> lock(r.mu);
     if (count > 0)

@@ -37,6 +37,17 @@ struct FramesLeftBlank {
 
 void Clear();
 
+// Within the scope, what the calling thread does is not the capture's own
+// work (a live copy of another process's browser window loading its page),
+// and nothing of it is noted.
+class Unnoted {
+  public:
+    Unnoted();
+    ~Unnoted();
+    Unnoted(const Unnoted&) = delete;
+    Unnoted& operator=(const Unnoted&) = delete;
+};
+
 // A top-level browser load ended: an empty failure text means it succeeded.
 void NoteBrowserLoad(const std::string& url, const std::string& failure);
 // An HTTP request of the Internet layer was answered or failed (empty: fine).
