@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ie/local_files.h"
+#include "ie/page_bound.h"
 #include "ie/url.h"
 #include "win32/clock.h"
 
@@ -33,9 +34,6 @@ void Unlock(CURL*, curl_lock_data data, void* user) {
     static_cast<Session::Impl*>(user)->locks[data].unlock();
 }
 
-// A page above this size is refused: the browser stand-in is no downloader.
-constexpr size_t kMaxPage = 64u << 20;
-
 struct Body {
     std::string bytes;
     bool tooLarge = false;
@@ -47,7 +45,7 @@ struct Body {
 
 size_t Collect(char* data, size_t size, size_t count, void* user) {
     auto* out = static_cast<Body*>(user);
-    if (out->bytes.size() + size * count > kMaxPage) {
+    if (out->bytes.size() + size * count > kMaxPageBytes) {
         out->tooLarge = true;
         return 0;
     }
@@ -190,7 +188,7 @@ LoadResult LoadHttp(const LoadRequest& req, Session& session) {
         r.refused = body.refused;
         r.error = "the redirect to the local file " + body.refused + " was refused";
     } else if (body.tooLarge) {
-        r.error = "the page is larger than " + std::to_string(kMaxPage >> 20) + " MB";
+        r.error = PageTooLargeCause();
     } else {
         // The buffer names the host, the port or the time waited.
         r.error = reason[0] ? reason : curl_easy_strerror(rc);

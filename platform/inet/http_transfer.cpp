@@ -103,7 +103,7 @@ struct HttpTransfer::State {
         }
         if (n > kMaxBodyBytes - s->bodyTaken) {
             s->bodyTooLarge = true;
-            s->cause = "the page is larger than " + std::to_string(kMaxBodyBytes >> 20) + " MB";
+            s->cause = pagelark::ie::PageTooLargeCause();
             return 0;  // ends the transfer with an error
         }
         s->bodyTaken += n;

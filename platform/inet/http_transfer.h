@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ie/page_bound.h"
 #include "inet/exchange_bound.h"
 #include "win32/types.h"
 
@@ -34,8 +35,8 @@ struct TransferRequest {
     std::shared_ptr<ExchangeBound> exchange;  // the whole exchange's bound, if any
 };
 
-// The most body bytes one transfer takes.
-constexpr size_t kMaxBodyBytes = size_t{64} << 20;
+// The most body bytes one transfer takes: what the browser takes of a page.
+inline constexpr size_t kMaxBodyBytes = pagelark::ie::kMaxPageBytes;
 
 class HttpTransfer {
   public:
