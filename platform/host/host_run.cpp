@@ -101,7 +101,7 @@ void ReportFramesLeftBlank(std::ostream& err, const std::string& page, const std
     if (!blank) return;
     err << "pagelark-host: " << page << " (" << address
         << "): it holds more frames than the browser loads (64, 6 deep); " << blank->count
-        << (blank->count == 1 ? " was" : " were") << " left blank\n";
+        << " were left blank\n";
 }
 
 std::string FailureText(const pagelark::step::Failure& f) {

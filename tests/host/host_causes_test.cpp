@@ -180,7 +180,7 @@ TEST_P(FramesLeftBlank, ArePutInWordsOnStandardError) {
         EXPECT_EQ(r.err.find(said), std::string::npos) << r.err;
     } else {
         EXPECT_NE(r.err.find("pagelark-host: " + fill(c.names) + said + std::to_string(c.blank) +
-                             (c.blank == 1 ? " was" : " were") + " left blank\n"),
+                             " were left blank\n"),
                   std::string::npos)
             << r.err;
     }
