@@ -229,7 +229,8 @@ BOOL OpenClipboard(HWND newOwner) {
     }
     if (!s.folder.empty()) {
         const std::string path = s.folder + "/clipboard.lock";
-        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // Only a lock: never emptied, and never reached through a link.
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;

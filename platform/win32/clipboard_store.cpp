@@ -5,6 +5,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -102,14 +104,20 @@ LocalTable& Local() {
 template <typename Fn>
 bool WithFolderTable(const std::string& folder, Fn fn) {
     const std::string path = folder + "/clipboard-formats";
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_APPEND, 0600);
-    if (fd < 0) return false;
+    // Lines are only appended, never through a link; the table read is the
+    // file locked.
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::fprintf(stderr, "pagelark clipboard: cannot open %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
     if (flock(fd, LOCK_EX) != 0) {
         close(fd);
         return false;
     }
     std::string text;
-    desktop::detail::ReadWholeFile(path, &text);
+    desktop::detail::ReadWholeFd(fd, &text);
     std::string add;
     fn(ParseTable(text), &add);
     bool ok = true;

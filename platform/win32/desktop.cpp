@@ -6,10 +6,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include "win32/desktop_internal.h"
 #include "win32/file_replace.h"
 #include "win32/files.h"
+#include "win32/folder_way.h"
 #include "win32/sync.h"
 
 namespace pagelark::desktop {
@@ -107,48 +110,78 @@ ULONGLONG RealMs() {
         duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& data) {
-    std::string tmp = path + ".tmp" + std::to_string(getpid()) + "-" +
-                      std::to_string(static_cast<unsigned long>(GetCurrentThreadId()));
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            close(fd);
-            unlink(tmp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
+namespace {
+
+// 16 hex digits nobody can foresee: a temporary name that another process
+// cannot have put a file or a link at beforehand.
+std::string UnforeseenText() {
+    static std::atomic<unsigned long long> counter{0};
+    unsigned long long v = 0;
+    if (getrandom(&v, sizeof v, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof v)) {
+        // Without the kernel's randomness the name is still made exclusively
+        // below: a name that is taken is only tried again.
+        v = RealMs() * 0x9E3779B97F4A7C15ull + counter.fetch_add(1);
     }
-    close(fd);
-    if (rename(tmp.c_str(), path.c_str()) != 0) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%016llx", v);
+    return buf;
+}
+
+// A new file beside path, made exclusively (O_EXCL never opens a file or a
+// link that is there) under a name of its own: the descriptor, or -1.
+int CreateBeside(const std::string& path, std::string* tmp) {
+    constexpr int kTries = 16;
+    for (int i = 0; i < kTries; ++i) {
+        *tmp = path + ".tmp" + std::to_string(getpid()) + "-" +
+               std::to_string(static_cast<unsigned long>(GetCurrentThreadId())) + "-" +
+               UnforeseenText();
+        const int fd =
+            open(tmp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, const std::string& data) {
+    std::string tmp;
+    const int fd = CreateBeside(path, &tmp);
+    if (fd < 0) return false;
+    int error = pagelark::files::WriteAll(fd, data);
+    if (close(fd) != 0 && error == 0) error = errno;
+    // rename() puts the file in the place of a link at the name, never
+    // through it.
+    if (error == 0 && rename(tmp.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
         unlink(tmp.c_str());
+        errno = error;  // for the caller's message
         return false;
     }
+    return true;
+}
+
+bool ReadWholeFd(int fd, std::string* out) {
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        data.append(buf, static_cast<size_t>(n));
+    }
+    *out = std::move(data);
     return true;
 }
 
 bool ReadWholeFile(const std::string& path, std::string* out) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    std::string data;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        data.append(buf, static_cast<size_t>(n));
-    }
+    const bool ok = ReadWholeFd(fd, out);
     close(fd);
-    *out = std::move(data);
-    return true;
+    return ok;
 }
 
 std::string HandleText(HWND hwnd) {
@@ -195,9 +228,40 @@ void Refuse(const std::string& path, const char* why) {
     SetLastError(ERROR_ACCESS_DENIED);
 }
 
-// Makes the folder (mode 0700) or checks the one that is there: ours,
-// a real folder, no rights for anybody else.
+// Why the way to the folder is one that another user could change (a
+// folder on it renamed away mid-run and one of theirs put in its place):
+// empty when every folder and link on it is the user's or root's and no
+// folder on it is open to others' writes without its sticky bit. The folder
+// itself is judged by CheckFolder, as it was before the way was walked.
+std::string WayRefusal(const std::string& path) {
+    using pagelark::files::WayFault;
+    const pagelark::files::FolderWay way =
+        pagelark::files::WalkFolderWay(path, pagelark::files::MissingFolders::kLeave);
+    switch (way.fault) {
+        case WayFault::kForeignFolder:
+            return way.where + " on its way belongs to another user";
+        case WayFault::kOthersMayWrite:
+            return "others may write to " + way.where;
+        case WayFault::kForeignLink:
+            return way.where + " on its way is a link of another user";
+        case WayFault::kCannotWalk:
+            return std::strerror(way.error);
+        case WayFault::kNone:
+        case WayFault::kLastIsLink:
+        case WayFault::kLastNotFolder:
+            break;
+    }
+    return "";
+}
+
+// Checks the way to the folder, then makes the folder (mode 0700) or
+// checks the one that is there: ours, a real folder, no rights for anybody
+// else. Nothing is made on a way that fails.
 std::string CheckFolder(const std::string& path) {
+    if (const std::string why = WayRefusal(path); !why.empty()) {
+        Refuse(path, why.c_str());
+        return "";
+    }
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
         Refuse(path, std::strerror(errno));
         return "";

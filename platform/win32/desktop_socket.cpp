@@ -201,7 +201,8 @@ void StartLocked(Listener& l, const std::string& folder) {
     if (fd < 0) return;
     unlink(path.c_str());
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        chmod(path.c_str(), 0600) != 0 || listen(fd, 64) != 0) {
+        fchmodat(AT_FDCWD, path.c_str(), 0600, AT_SYMLINK_NOFOLLOW) != 0 ||
+        listen(fd, 64) != 0) {
         std::fprintf(stderr, "pagelark desktop: cannot listen on %s: %s\n", path.c_str(),
                      std::strerror(errno));
         close(fd);
