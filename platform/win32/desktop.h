@@ -2,12 +2,16 @@
 // else $XDG_RUNTIME_DIR/pagelark-desktop, else /tmp/pagelark-desktop-<uid>)
 // of mode 0700 that holds one record per top-level window, one message
 // socket per process, the foreground window and the clipboard. A folder
-// that exists with another owner or wider rights is refused: the desktop is
-// then off and windows stay in their process. "off" as the variable's value
-// also keeps the desktop off. Window handles carry their process id in their
-// high bits, so they are unique across the desktop. Records of processes
-// that have ended are ignored and removed. Inner face for the window
-// manager, the clipboard and the browser stand-in; any thread.
+// that exists with another owner or wider rights is refused, and so is one
+// whose way another user could change (a folder on it of another user's, or
+// open to others' writes without its sticky bit, or another user's link):
+// the desktop is then off and windows stay in their process. Its files are
+// made new and renamed into place, never written through a link. "off" as
+// the variable's value also keeps the desktop off. Window handles carry
+// their process id in their high bits, so they are unique across the
+// desktop. Records of processes that have ended are ignored and removed.
+// Inner face for the window manager, the clipboard and the browser
+// stand-in; any thread.
 #pragma once
 
 #include <functional>

@@ -200,9 +200,10 @@ void StartLocked(Listener& l, const std::string& folder) {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
     unlink(path.c_str());
+    // bind() makes the name anew; its rights are set on that name, never on
+    // what a link put in its place would lead to.
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        fchmodat(AT_FDCWD, path.c_str(), 0600, AT_SYMLINK_NOFOLLOW) != 0 ||
-        listen(fd, 64) != 0) {
+        fchmodat(AT_FDCWD, path.c_str(), 0600, AT_SYMLINK_NOFOLLOW) != 0 || listen(fd, 64) != 0) {
         std::fprintf(stderr, "pagelark desktop: cannot listen on %s: %s\n", path.c_str(),
                      std::strerror(errno));
         close(fd);

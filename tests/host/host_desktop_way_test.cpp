@@ -68,8 +68,9 @@ TEST(DesktopWay, ADesktopInAnotherUsersFolderIsRefusedAndTheCaptureGoesOn) {
         ChildResult r = RunChild(install.Join("pagelark-host"), args, env, 120000);
         ASSERT_FALSE(r.timedOut);
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_NE(r.err.find(Refusal(theirs + "/desk", theirs + " on its way belongs to another user")),
-                  std::string::npos)
+        EXPECT_NE(
+            r.err.find(Refusal(theirs + "/desk", theirs + " on its way belongs to another user")),
+            std::string::npos)
             << r.err;
         EXPECT_NE(r.err.find("pagelark-host: the listing ended: page 2 ("), std::string::npos)
             << r.err;
@@ -163,11 +164,12 @@ TEST(DesktopSwap, TheDesktopRenamedAwayMidRunReachesNoFileOutside) {
                     ThreadsOf(install.Join("pagelark-host"), &pid);
                 const std::vector<std::string> names = NamesTheHostWrites(pid, threads);
                 const bool renamed = AsOtherUser([&] {
-                    if (rename(desk.c_str(), moved.c_str()) != 0 || mkdir(desk.c_str(), 0777) != 0 ||
-                        chmod(desk.c_str(), 0777) != 0)
+                    if (rename(desk.c_str(), moved.c_str()) != 0 ||
+                        mkdir(desk.c_str(), 0777) != 0 || chmod(desk.c_str(), 0777) != 0)
                         return false;
                     for (const std::string& name : names)
-                        if (symlink(rootOnly.c_str(), (desk + "/" + name).c_str()) != 0) return false;
+                        if (symlink(rootOnly.c_str(), (desk + "/" + name).c_str()) != 0)
+                            return false;
                     return true;
                 });
                 std::lock_guard<std::mutex> lock(mu);
@@ -178,9 +180,9 @@ TEST(DesktopSwap, TheDesktopRenamedAwayMidRunReachesNoFileOutside) {
             server.Route("/p3.html", HttpResponse::Ok(ListingPage("Three", "")));
             auto env = ChildEnv(install);
             env["PAGELARK_DESKTOP"] = desk;
-            ChildResult r = RunChild(install.Join("pagelark-host"),
-                                     {"--url", server.Url("/p1.html"), "--out", install.WorkFolder()},
-                                     env, 120000);
+            ChildResult r = RunChild(
+                install.Join("pagelark-host"),
+                {"--url", server.Url("/p1.html"), "--out", install.WorkFolder()}, env, 120000);
             ASSERT_FALSE(r.timedOut);
             std::lock_guard<std::mutex> lock(mu);
             EXPECT_TRUE(tried);
