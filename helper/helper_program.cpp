@@ -54,8 +54,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCode) {
     // Any other text runs the test navigation too; a person who mistyped a
     // command learns why the switch or the request did not happen.
     if (!command.IsEmpty()) {
-        std::fprintf(stderr,
-                     "PagelarkHelper: \"%s\" is not %s or %s; the test navigation runs\n",
+        std::fprintf(stderr, "PagelarkHelper: \"%s\" is not %s or %s; the test navigation runs\n",
                      command.GetString(), HELPER_CMD_ENABLE_DISABLE, HELPER_CMD_CAPTURE_REQUEST);
         std::fflush(stderr);
     }

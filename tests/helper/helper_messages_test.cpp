@@ -40,8 +40,8 @@ struct HelperRun {
 // The helper of the folder with args, started through the programs in
 // `before` (setpriv, prlimit ...) when there are any.
 HelperRun RunHelper(const ProgramFolderCopy& folder, ChildEnvironment& env,
-              const std::vector<std::string>& args,
-              const std::vector<std::string>& before = {}) {
+                    const std::vector<std::string>& args,
+                    const std::vector<std::string>& before = {}) {
     std::vector<std::string> argv = before;
     argv.push_back(folder.Path("PagelarkHelper"));
     argv.insert(argv.end(), args.begin(), args.end());
@@ -154,11 +154,10 @@ TEST(HelperMessages, ASwitchOnAFullFileSystemSaysSo) {
         "for n in PagelarkHelper libpagelark_platform.so; do : > " + f + "/$n && " +
         "mount --bind " + b + "/$n " + f + "/$n || exit 90; done\n" +
         "printf '[SETTINGS]\\r\\nAutoNavigate=1\\r\\n' > " + f + "/appdat.ini || exit 90\n" +
-        "dd if=/dev/zero of=" + f + "/fill bs=1024 2>/dev/null\n" +
-        "[ -s " + f + "/fill ] || exit 90\n" + f +
-        "/PagelarkHelper PagelarkEnableDisable; rc=$?\n" + "cp " + f + "/appdat.ini \"" +
-        out.path() + "/appdat.ini\"\n" + "ls -A " + f + " > \"" + out.path() + "/names\"\n" +
-        "exit $rc\n";
+        "dd if=/dev/zero of=" + f + "/fill bs=1024 2>/dev/null\n" + "[ -s " + f +
+        "/fill ] || exit 90\n" + f + "/PagelarkHelper PagelarkEnableDisable; rc=$?\n" + "cp " + f +
+        "/appdat.ini \"" + out.path() + "/appdat.ini\"\n" + "ls -A " + f + " > \"" + out.path() +
+        "/names\"\n" + "exit $rc\n";
     std::vector<std::string> argv = {"/usr/bin/unshare"};
     if (geteuid() != 0) argv.insert(argv.end(), {"--user", "--map-root-user"});
     argv.insert(argv.end(), {"--mount", "--propagation", "private", "/bin/sh", "-c", script});

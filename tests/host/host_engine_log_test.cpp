@@ -1,10 +1,11 @@
 // The engine's log Larkcore.log in the working folder of pagelark-host as a
 // process: a link, a pipe or a file with a second name (a hard link) at its
 // name is refused before anything is written, and the other file is left
-// as it was, also for a capture of another user; a log the engine cannot open (a folder in its place, no rights
-// on it) is named on standard error with the system's reason and the
-// capture goes on without it; a link at the roll-over name Larkcore.log.1
-// is replaced at the roll-over, never followed.
+// as it was, also for a capture of another user; a log the engine cannot
+// open (a folder in its place, no rights on it) is named on standard error
+// with the system's reason and the capture goes on without it; a link at
+// the roll-over name Larkcore.log.1 is replaced at the roll-over, never
+// followed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
