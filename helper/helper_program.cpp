@@ -1,8 +1,10 @@
 // The helper program's modes.
 #include "helper_program.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "afx/app.h"
 #include "app_dat_reader.h"
@@ -49,6 +51,13 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCode) {
     const CString command = commandLine ? commandLine : "";
     if (command == HELPER_CMD_ENABLE_DISABLE) return ToggleAutoNavigate();
     if (command == HELPER_CMD_CAPTURE_REQUEST) return ForwardCaptureRequest();
+    // Any other text runs the test navigation too; a person who mistyped a
+    // command learns why the switch or the request did not happen.
+    if (!command.IsEmpty()) {
+        std::fprintf(stderr, "PagelarkHelper: \"%s\" is not %s or %s; the test navigation runs\n",
+                     command.GetString(), HELPER_CMD_ENABLE_DISABLE, HELPER_CMD_CAPTURE_REQUEST);
+        std::fflush(stderr);
+    }
     RunTestMode(instance, showCode);
 }
 
@@ -57,8 +66,13 @@ int ToggleAutoNavigate() {
     const CString path = CFileClass::GetModulePath(APPDAT_FILE_NAME);
     const UINT value =
         GetPrivateProfileIntA(APPDAT_SETTINGS_SECTION, APPDAT_AUTO_NAVIGATE_KEY, 1, path);
-    WritePrivateProfileStringA(APPDAT_SETTINGS_SECTION, APPDAT_AUTO_NAVIGATE_KEY,
-                               value != 0 ? "0" : "1", path);
+    if (!WritePrivateProfileStringA(APPDAT_SETTINGS_SECTION, APPDAT_AUTO_NAVIGATE_KEY,
+                                    value != 0 ? "0" : "1", path)) {
+        // 4. The switch stays as it was; the exit code is still 0.
+        const int reason = errno;
+        std::fprintf(stderr, "PagelarkHelper: %s could not be saved in %s: %s\n",
+                     APPDAT_AUTO_NAVIGATE_KEY, path.GetString(), std::strerror(reason));
+    }
     return 0;
 }
 

@@ -16,13 +16,16 @@
 #define HELPER_BROWSER_CLASS "IEFrame"
 
 // The program's entry: the command line is the text after the program's
-// name. Returns 0 when it returns at all; the test mode ends the process.
+// name. Returns 0 when it returns at all; the test mode ends the process. A
+// command line that is neither command runs the test mode after one line on
+// standard error that names it.
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCode);
 
 // The process's own arguments for the class library's start (set by main).
 void SetHelperArguments(int argc, char** argv);
 
-// The modes, for WinMain.
+// The modes, for WinMain. A switch that cannot be saved is said on standard
+// error with the system's reason.
 int ToggleAutoNavigate();
 int ForwardCaptureRequest();
 // The host window of the class: a top-level window of the desktop whose

@@ -86,9 +86,13 @@ DialogTemplate GeneralPage() {
         Item(IDC_STATIC_MAXPAGES, "Static", "Maximum number of pages to  process", 23, 75, 79, 20,
              SS_LEFT),
         Item(IDC_MAXPAGES, "Edit", "", 114, 77, 40, 14, edit),
-        Item(-1, "Button", "Wait Time", 17, 110, 161, 45, BS_GROUPBOX),
+        // In character cells this group's edges round to a box one line
+        // shorter than the two above, and its label at their width takes
+        // three lines: one unit taller and eight wider, the box and its
+        // label take the lines the other groups take.
+        Item(-1, "Button", "Wait Time", 17, 110, 161, 46, BS_GROUPBOX),
         Item(IDC_STATIC_WAITTIME, "Static", "Time to wait on each page before navigation", 23, 126,
-             79, 20, SS_LEFT),
+             87, 20, SS_LEFT),
         Item(IDC_WAITTIME, "Edit", "", 114, 127, 40, 14, edit),
     };
     return t;

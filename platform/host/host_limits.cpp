@@ -48,16 +48,18 @@ PageLimit ReadPageLimit() {
 
 std::optional<std::string> PathLengthRefusal(const std::string& folder, int lastPage) {
     // The log is written by every run; the page files by a run that captures.
-    std::string longest = folder + "/" + kLogFileName;
+    // The longest is named inside the folder, which the message names once.
+    std::string longest = kLogFileName;
     if (lastPage > 0) {
         const std::string page =
-            folder + "/" + kPageFolderName + "/Tempfile" + std::to_string(lastPage) + ".html";
+            std::string(kPageFolderName) + "/Tempfile" + std::to_string(lastPage) + ".html";
         if (page.size() > longest.size()) longest = page;
     }
-    if (longest.size() <= kEnginePathLimit) return std::nullopt;
+    const size_t length = folder.size() + 1 + longest.size();
+    if (length <= kEnginePathLimit) return std::nullopt;
     return "the working folder " + folder + " is too long: the engine's paths hold at most " +
-           std::to_string(kEnginePathLimit) + " bytes, and " + longest + " would take " +
-           std::to_string(longest.size());
+           std::to_string(kEnginePathLimit) + " bytes, and its " + longest + " would take " +
+           std::to_string(length);
 }
 
 }  // namespace pagelark::host

@@ -94,7 +94,9 @@ int OpenChecked(const std::string& folder, MissingFolders missing, std::string& 
 // folder, which must be a real folder of the user's that nobody else may
 // write to; it never writes its log through a link, so a link at the log's
 // name is refused here rather than leaving the run without a log, and so is
-// a pipe, on which the engine would wait at its start. Empty when both pass.
+// a pipe, on which the engine would wait at its start, and a file with a
+// second name (a hard link), whose other name would take the whole log.
+// Empty when both pass.
 std::string ContentsRefusal(int fd, const std::string& folder) {
     struct stat st {};
     if (::fstatat(fd, kPageFolderName, &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -109,6 +111,7 @@ std::string ContentsRefusal(int fd, const std::string& folder) {
         if (S_ISLNK(st.st_mode)) return Refused(log, "it is a link");
         // The engine's open of its log would wait for a reader of the pipe.
         if (S_ISFIFO(st.st_mode)) return Refused(log, "it is a pipe");
+        if (S_ISREG(st.st_mode) && st.st_nlink > 1) return Refused(log, "it has another name");
     }
     return "";
 }

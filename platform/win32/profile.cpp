@@ -2,6 +2,7 @@
 // the whole file back.
 #include "win32/profile.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -104,6 +105,8 @@ BOOL Save(const Profile& p, const char* fileName) {
     // made or named reports the system's reason.
     SetLastError(r.created && !r.written ? ERROR_WRITE_FAULT
                                          : pagelark::files::ErrorFromErrno(r.error));
+    // The system's own reason stays in errno for a program that names it.
+    errno = r.error;
     return FALSE;
 }
 

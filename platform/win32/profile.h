@@ -5,7 +5,9 @@
 // A write rewrites the whole file (CR LF lines) into a temporary file that is
 // renamed over the old one; like a change in place, it keeps the file's
 // rights, and a link stays a link (the file it leads to is the one
-// replaced). Any thread; calls in one process are serialised.
+// replaced). A write that fails sets the last error, and leaves the
+// system's reason (the errno of the step that failed) in errno. Any thread;
+// calls in one process are serialised.
 #pragma once
 
 #include "win32/types.h"

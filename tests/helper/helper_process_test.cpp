@@ -114,11 +114,20 @@ TEST(HelperProcess, OtherCommandLinesRunTheTestModeWhichNeedsABrowserInFront) {
     for (const auto& args : lines) {
         const std::string shown = args.empty() ? "(empty)" : args[0];
         // Nothing in front on this desktop: the test mode ends at once with 0.
+        // A command line that is no command is named first.
         std::string errors;
         EXPECT_EQ(RunHelper(folder, env, args, &errors), 0) << shown;
+        std::string given;
+        for (const std::string& arg : args) given += (given.empty() ? "" : " ") + arg;
+        const std::string named =
+            args.empty() ? ""
+                         : "PagelarkHelper: \"" + given +
+                               "\" is not PagelarkEnableDisable or CaptureBtnClickRequest; the "
+                               "test navigation runs\n";
         EXPECT_EQ(errors,
-                  "PagelarkHelper: no browser window is in front; the test navigation did not "
-                  "run\n")
+                  named +
+                      "PagelarkHelper: no browser window is in front; the test navigation did "
+                      "not run\n")
             << shown;
         EXPECT_EQ(ReadFileBytes(folder.Path("appdat.ini")), text) << shown;
         EXPECT_EQ(ReadFileBytes(folder.Path("TestNext.html")), "<html>older page</html>") << shown;

@@ -1,9 +1,11 @@
 // The engine's log Larkcore.log in the working folder of pagelark-host as a
-// process: a link or a pipe at its name is refused before anything is
-// written; a log the engine cannot open (a folder in its place, no rights
-// on it) is named on standard error with the system's reason and the
-// capture goes on without it; a link at the roll-over name Larkcore.log.1
-// is replaced at the roll-over, never followed.
+// process: a link, a pipe or a file with a second name (a hard link) at its
+// name is refused before anything is written, and the other file is left
+// as it was, also for a capture of another user; a log the engine cannot
+// open (a folder in its place, no rights on it) is named on standard error
+// with the system's reason and the capture goes on without it; a link at
+// the roll-over name Larkcore.log.1 is replaced at the roll-over, never
+// followed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,20 +43,24 @@ class EngineLog : public ::testing::Test {
     std::string secret_;
 };
 
-TEST_F(EngineLog, ALinkOrAPipeAtTheLogsNameIsRefusedBeforeAnythingIsWritten) {
+TEST_F(EngineLog, ALinkAPipeOrASecondNameAtTheLogsNameIsRefusedBeforeAnythingIsWritten) {
     struct Case {
         const char* what;
         const char* says;
     };
-    for (const Case& c : {Case{"link", "it is a link"}, Case{"pipe", "it is a pipe"}}) {
+    for (const Case& c : {Case{"link", "it is a link"}, Case{"pipe", "it is a pipe"},
+                          Case{"hard-link", "it has another name"}}) {
         SCOPED_TRACE(c.what);
         const std::string folder = install_.Join(c.what);
         const std::string log = folder + "/Larkcore.log";
         ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-        if (std::string(c.what) == "link") {
+        const std::string what = c.what;
+        if (what == "link") {
             ASSERT_EQ(symlink(secret_.c_str(), log.c_str()), 0);
-        } else {
+        } else if (what == "pipe") {
             ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+        } else {
+            ASSERT_EQ(link(secret_.c_str(), log.c_str()), 0);
         }
         ChildResult r = Host(folder);
         ASSERT_FALSE(r.timedOut);
@@ -66,6 +72,32 @@ TEST_F(EngineLog, ALinkOrAPipeAtTheLogsNameIsRefusedBeforeAnythingIsWritten) {
         EXPECT_EQ(Names(folder), std::vector<std::string>{"Larkcore.log"});
         EXPECT_EQ(ReadFileBytes(secret_), "keep me\n");
     }
+}
+
+// The capturing user's log is a second name of a file that user may write
+// to but that is not theirs (root's here): the capture of that user is
+// refused before anything is written, and the file keeps its bytes.
+TEST_F(EngineLog, ALogWithASecondNameIsRefusedForAnotherUsersCapture) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give the folder to another user";
+    if (!Exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed";
+    const std::string folder = install_.WorkFolder();
+    const std::string log = folder + "/Larkcore.log";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(secret_.c_str(), 0666), 0);
+    ASSERT_EQ(link(secret_.c_str(), log.c_str()), 0);
+    ChildResult r = RunHostAsNonRoot(
+        install_,
+        {"--url", SampleFileUrl("keyword", "page1.html"), "--pages", "1", "--out", folder},
+        {folder});
+    ASSERT_TRUE(r.started);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("pagelark-host: " + log + " is refused: it has another name\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"Larkcore.log"});
+    EXPECT_EQ(ReadFileBytes(secret_), "keep me\n");
 }
 
 TEST_F(EngineLog, ALogTheEngineCannotOpenIsNamedAndTheCaptureGoesOn) {

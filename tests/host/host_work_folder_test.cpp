@@ -318,19 +318,19 @@ TEST_F(WorkFolderRun, AFolderTooLongForTheEnginesPathsIsRefusedFirst) {
         int maxPages;  // navigate.ini
         std::vector<std::string> extra;
         bool refused;
-        const char* longest;  // the path the refusal names
+        const char* longest;  // the path in the folder that the refusal names
     };
     const Case cases[] = {
         {232, 100, {}, false, ""},
-        {233, 100, {}, true, "/PLNAVFILES/Tempfile99.html would take 260"},
+        {233, 100, {}, true, "PLNAVFILES/Tempfile99.html would take 260"},
         {233, 100, {"--pages", "9"}, false, ""},
-        {234, 100, {"--pages", "9"}, true, "/PLNAVFILES/Tempfile9.html would take 260"},
+        {234, 100, {"--pages", "9"}, true, "PLNAVFILES/Tempfile9.html would take 260"},
         {233, 10, {}, false, ""},
-        {234, 1, {}, true, "/PLNAVFILES/Tempfile1.html would take 260"},
+        {234, 1, {}, true, "PLNAVFILES/Tempfile1.html would take 260"},
         {229, 0, {}, false, ""},
-        {230, 0, {}, true, "/PLNAVFILES/Tempfile99999.html would take 260"},
+        {230, 0, {}, true, "PLNAVFILES/Tempfile99999.html would take 260"},
         {246, 100, {"--test"}, false, ""},
-        {247, 100, {"--test"}, true, "/Larkcore.log would take 260"},
+        {247, 100, {"--test"}, true, "Larkcore.log would take 260"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.length) + " " + std::to_string(c.maxPages));
@@ -346,10 +346,14 @@ TEST_F(WorkFolderRun, AFolderTooLongForTheEnginesPathsIsRefusedFirst) {
         ASSERT_FALSE(r.timedOut);
         if (c.refused) {
             EXPECT_EQ(r.exitCode, 1);
-            EXPECT_NE(r.err.find("is too long: the engine's paths hold at most 259 bytes"),
+            // The folder is named once, the path in it after "its".
+            EXPECT_NE(r.err.find("pagelark-host: the working folder " + folder +
+                                 " is too long: the engine's paths hold at most 259 bytes, and "
+                                 "its " +
+                                 c.longest + "\n"),
                       std::string::npos)
                 << r.err;
-            EXPECT_NE(r.err.find(c.longest), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find(folder), r.err.rfind(folder)) << r.err;
             EXPECT_FALSE(Exists(install_.Join("f" + std::to_string(c.length))));
         } else {
             EXPECT_EQ(r.exitCode, c.extra.empty() || c.extra[0] != "--test" ? 0 : 1) << r.err;

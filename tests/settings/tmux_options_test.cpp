@@ -3,6 +3,7 @@
 // keys are sent as a person types them, and each step waits (a bounded
 // poll of the pane) until the screen shows that the program has taken the
 // previous one. At the end both settings files are read back whole. The
+// pages' labels are looked for inside their group boxes on the screen. The
 // only real-time waits here are those polls.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,7 +20,9 @@
 
 #include "platform/kept_settings_file.h"
 #include "platform/robustness_support.h"
+#include "resource.h"
 #include "testkit/testkit.h"
+#include "win32/windows.h"
 
 namespace {
 
@@ -325,6 +328,126 @@ TEST(OptionsInTerminal, ASaveKeepsPrivateSettingsFilesAndTheirLinks) {
         rules.ExpectKept();
         EXPECT_EQ(pagelark::robustness::ListFolder(folder), before) << "nothing left beside them";
     }
+}
+
+// A group box of a page template with a caption, and the texts of the
+// labels (static controls) that lie inside it in dialog units.
+struct LabelledGroup {
+    std::string caption;
+    std::vector<std::string> labels;
+};
+
+std::vector<LabelledGroup> LabelledGroups(int templateId) {
+    std::vector<LabelledGroup> groups;
+    pagelark::win::DialogTemplate page;
+    if (!pagelark::win::FindDialogTemplate(templateId, &page)) return groups;
+    auto lower = [](std::string s) {
+        for (char& ch : s)
+            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+        return s;
+    };
+    for (const auto& box : page.items) {
+        if (lower(box.className) != "button" || (box.style & BS_TYPEMASK) != BS_GROUPBOX ||
+            box.text.empty())
+            continue;
+        LabelledGroup group{box.text, {}};
+        for (const auto& item : page.items) {
+            if (lower(item.className) != "static" || item.text.empty()) continue;
+            if (item.x >= box.x && item.y >= box.y && item.x + item.cx <= box.x + box.cx &&
+                item.y + item.cy <= box.y + box.cy)
+                group.labels.push_back(item.text);
+        }
+        groups.push_back(group);
+    }
+    return groups;
+}
+
+// The screen's lines with the line-drawing characters as the terminal's
+// alternate set names them (l k m j for the corners, q and x for the lines).
+std::vector<std::string> FrameLines(const Pane& pane) {
+    const std::pair<const char*, char> drawn[] = {{"\u250c", 'l'}, {"\u2510", 'k'},
+                                                  {"\u2514", 'm'}, {"\u2518", 'j'},
+                                                  {"\u2500", 'q'}, {"\u2502", 'x'}};
+    std::vector<std::string> lines = pane.Lines();
+    for (std::string& line : lines)
+        for (const auto& [glyph, letter] : drawn)
+            for (size_t at; (at = line.find(glyph)) != std::string::npos;)
+                line.replace(at, std::string(glyph).size(), 1, letter);
+    return lines;
+}
+
+// Why the group's frame on the screen is broken or does not hold each of
+// its labels whole (every word, in order, on the lines between its top and
+// bottom edges and between its sides); empty when it holds them.
+std::string GroupFault(const std::vector<std::string>& lines, const LabelledGroup& group) {
+    for (size_t top = 0; top < lines.size(); ++top) {
+        const size_t left = lines[top].find("l" + group.caption);
+        if (left == std::string::npos) continue;
+        const size_t right = lines[top].find('k', left + 1 + group.caption.size());
+        if (right == std::string::npos) return "the top edge has no right corner";
+        const size_t width = right - left + 1;
+        // The lines inside, down to the first line that is not a side.
+        std::string inside;
+        size_t bottom = top + 1;
+        for (; bottom < lines.size(); ++bottom) {
+            const std::string& line = lines[bottom];
+            if (line.size() <= right || line[left] != 'x' || line[right] != 'x') break;
+            inside += line.substr(left + 1, width - 2) + " ";
+        }
+        const std::string edge = "m" + std::string(width - 2, 'q') + "j";
+        if (bottom >= lines.size() || lines[bottom].compare(left, width, edge) != 0)
+            return "the bottom edge is not whole";
+        for (const std::string& label : group.labels) {
+            size_t from = 0;
+            std::istringstream words(label);
+            for (std::string word; words >> word;) {
+                from = inside.find(word, from);
+                if (from == std::string::npos) return "\"" + word + "\" of \"" + label + "\"";
+                from += word.size();
+            }
+        }
+        return "";
+    }
+    return "not on the screen";
+}
+
+// Every label of the options dialog's pages lies inside its group box in
+// the terminal, as in dialog units: all its lines between the box's edges,
+// none drawn on its border.
+TEST(OptionsInTerminal, EveryLabelFitsInsideItsGroupBox) {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    if (access((std::string(PAGELARK_BIN) + "/PagelarkSettings").c_str(), X_OK) != 0)
+        GTEST_SKIP() << "PagelarkSettings is not built";
+    struct Page {
+        int id;
+        const char* tab;  // the key that shows it, none for the first
+    };
+    const Page pages[] = {{IDD_GENERAL_PAGE, nullptr}, {IDD_CUSTOMIZE_PAGE, "F6"}};
+    pagelark::testkit::TempDir dir;
+    const std::string folder = ProgramFolder(dir);
+    ASSERT_FALSE(folder.empty());
+    Pane pane;
+    if (!pane.Start(OptionsCommand(dir, folder)))
+        GTEST_SKIP() << "tmux cannot start a session here";
+    auto screen = [&] { return "\n" + pane.Screen(); };
+    ASSERT_TRUE(WaitUntil([&] { return Shows(pane, "[General Settings]"); })) << screen();
+    size_t labelled = 0;
+    for (const Page& page : pages) {
+        const std::vector<LabelledGroup> groups = LabelledGroups(page.id);
+        if (page.tab) {
+            pane.Key(page.tab);
+            ASSERT_TRUE(WaitUntil([&] { return Shows(pane, "[Customize Option]"); })) << screen();
+        }
+        for (const LabelledGroup& group : groups) {
+            SCOPED_TRACE(group.caption);
+            labelled += group.labels.size();
+            // Poll until the page is drawn whole; the last screen is judged.
+            std::string fault;
+            WaitUntil([&] { return (fault = GroupFault(FrameLines(pane), group)).empty(); }, 5000);
+            EXPECT_EQ(fault, "") << screen();
+        }
+    }
+    EXPECT_GT(labelled, 0u) << "the templates hold labelled group boxes";
 }
 
 }  // namespace
