@@ -1,10 +1,10 @@
 #include "host/host_run.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-
-#include <unistd.h>
 
 #include "com/com.h"
 #include "host/host_engine.h"
@@ -227,8 +227,8 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
             RemoveFailedPage(folder, markupPath);
             const auto written = pagelark::step::WriteFailure();
             stop = written ? FailureText(*written)
-                           : "page " + std::to_string(count + 1) + " did not load: " +
-                                 loaded->target + ": " + loaded->cause;
+                           : "page " + std::to_string(count + 1) +
+                                 " did not load: " + loaded->target + ": " + loaded->cause;
             exitCode = kExitFailure;
             break;
         }

@@ -746,11 +746,11 @@ TEST(BrowserNavigatorButton, ErrorPageOfAFormIsRejected) {
         int result;
     };
     const Case cases[] = {
-        {"get 403", "get", 403, false, 0},  {"get 404", "get", 404, false, 0},
-        {"get 500", "get", 500, false, 0},  {"get 501", "get", 501, false, 0},
-        {"post 403", "post", 403, false, 0}, {"post 404", "post", 404, false, 0},
-        {"post 500", "post", 500, false, 0}, {"post 501", "post", 501, false, 0},
-        {"get 200", "get", 200, false, 1},  {"post 200", "post", 200, false, 1},
+        {"get 403", "get", 403, false, 0},          {"get 404", "get", 404, false, 0},
+        {"get 500", "get", 500, false, 0},          {"get 501", "get", 501, false, 0},
+        {"post 403", "post", 403, false, 0},        {"post 404", "post", 404, false, 0},
+        {"post 500", "post", 500, false, 0},        {"post 501", "post", 501, false, 0},
+        {"get 200", "get", 200, false, 1},          {"post 200", "post", 200, false, 1},
         {"get 500, own page", "get", 500, true, 1},
     };
     const std::string ownPage =
