@@ -305,6 +305,12 @@ int CBrowserNavigator::ClickButtonAndVerify(CString csText, CString& csMarkup, C
     if (m_Connector.ClickElement(csText, csMarkup, csPageUrl, csMarkupOut, csTextOut) != 1)
         return 0;
     if (IsPageAsBefore(before, csTextOut)) return 0;
+    // The browser's error page of a form that answered an error is no new
+    // page, as after a link: it is rejected before it can change the range.
+    if (IsErrorPageText(csMarkupOut) != 0) {
+        LogMode0("nav over - fal - Err Pge");
+        return 0;
+    }
 
     // 3. A page that shows the range held already did not advance.
     const int shown = csTextOut.Find("Currently displaying records");

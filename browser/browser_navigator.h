@@ -38,8 +38,8 @@ class CBrowserNavigator {
                    CString& csTextOut);
     // Clicks a button given by its text and markup (the markup may be cut
     // in place); 1 when it was clicked, the browser left the page it showed
-    // before, and the new page shows a new record range or none (the page
-    // then in the written form), 0 otherwise.
+    // before, the new page is no browser error page, and it shows a new
+    // record range or none (the page then in the written form), 0 otherwise.
     int ClickButtonAndVerify(CString csText, CString& csMarkup, CString csPageUrl,
                              CString& csMarkupOut, CString& csTextOut);
     // Puts the markup into the written page form. Always 1.

@@ -1,5 +1,7 @@
 #include "host/host_run.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -104,6 +106,18 @@ void ReportFramesLeftBlank(std::ostream& err, const std::string& page, const std
         << " were left blank\n";
 }
 
+// The files the engine wrote for a page whose load failed: a failed load
+// is no page of the capture, so nothing of it stays in the page folder.
+// Only a name directly in the capture's page folder is removed.
+void RemoveFailedPage(const std::string& folder, const std::string& markupPath) {
+    const std::string pages = folder + "/" + kPageFolderName + "/";
+    if (markupPath.size() <= pages.size() || markupPath.compare(0, pages.size(), pages) != 0 ||
+        markupPath.find('/', pages.size()) != std::string::npos)
+        return;
+    ::unlink(markupPath.c_str());
+    ::unlink(TextFileOf(markupPath).c_str());
+}
+
 std::string FailureText(const pagelark::step::Failure& f) {
     if (f.kind == pagelark::step::FailureKind::kWrite)
         return "the engine cannot write " + f.target + ": " + f.cause;
@@ -204,9 +218,21 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
             }
             break;
         }
-        ++count;
         result[kResultBufferSize - 1] = '\0';
         const std::string markupPath = result;
+        // A page the engine took although its load failed (the server's own
+        // page of an error status) is not captured: its files go, and the
+        // run ends as a failure.
+        if (const auto loaded = pagelark::step::BrowserLoadFailure()) {
+            RemoveFailedPage(folder, markupPath);
+            const auto written = pagelark::step::WriteFailure();
+            stop = written ? FailureText(*written)
+                           : "page " + std::to_string(count + 1) +
+                                 " did not load: " + loaded->target + ": " + loaded->cause;
+            exitCode = kExitFailure;
+            break;
+        }
+        ++count;
         std::string markup;
         ReadFileWhole(markupPath, markup);
         // A page written without its "SourceURL:" line is named by the
@@ -221,15 +247,10 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
         ReportFramesLeftBlank(err, "page " + std::to_string(count), address);
         lastAddress = address;
         if (!markupPath.empty()) stepInput = markupPath;
-        // A page the engine took although its load failed, or whose text
-        // could not be written, ends the run: the capture has lost data.
+        // A page whose text could not be written ends the run: the capture
+        // has lost data.
         if (const auto written = pagelark::step::WriteFailure()) {
             stop = FailureText(*written);
-        } else if (const auto loaded = pagelark::step::BrowserLoadFailure()) {
-            stop = "page " + std::to_string(count) + " did not load: " + loaded->target + ": " +
-                   loaded->cause;
-        }
-        if (!stop.empty()) {
             exitCode = kExitFailure;
             break;
         }

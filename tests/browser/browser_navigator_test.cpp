@@ -732,6 +732,62 @@ TEST(BrowserNavigatorButton, FailedClick) {
         idle.ClickButtonAndVerify("Next", markup, "http://plain.invalid/", newMarkup, newText), 0);
 }
 
+// A form whose next page answers an error status: the browser shows its own
+// error page, which the button step rejects as the link step does, before
+// the range is looked at. The server's own page of an error status is long
+// enough for the browser to show it, and the step's rules cannot tell it
+// from a listing page.
+TEST(BrowserNavigatorButton, ErrorPageOfAFormIsRejected) {
+    struct Case {
+        const char* name;
+        const char* method;
+        int status;
+        bool ownPage;  // the server's own page, not the browser's
+        int result;
+    };
+    const Case cases[] = {
+        {"get 403", "get", 403, false, 0},          {"get 404", "get", 404, false, 0},
+        {"get 500", "get", 500, false, 0},          {"get 501", "get", 501, false, 0},
+        {"post 403", "post", 403, false, 0},        {"post 404", "post", 404, false, 0},
+        {"post 500", "post", 500, false, 0},        {"post 501", "post", 501, false, 0},
+        {"get 200", "get", 200, false, 1},          {"post 200", "post", 200, false, 1},
+        {"get 500, own page", "get", 500, true, 1},
+    };
+    const std::string ownPage =
+        "<html><body><p>Trouble " + std::string(600, 'x') + "</p></body></html>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpServer server;
+        server.Route("/list", HttpResponse::Ok(std::string("<html><body><form action=\"/next\" "
+                                                           "method=\"") +
+                                               c.method +
+                                               "\"><input type=hidden name=start value=3>"
+                                               "<input type=submit name=go value=Next></form>"
+                                               "</body></html>"));
+        HttpResponse next = c.status == 200
+                                ? HttpResponse::Ok("<html><body><p>Page two</p></body></html>")
+                                : HttpResponse::Status(c.status, "<html><body>no</body></html>");
+        if (c.ownPage) {
+            next = HttpResponse::Ok(ownPage);
+            next.status = c.status;
+        }
+        server.Route("/next", next);
+        ButtonEnv e;
+        AppScope app;
+        app.app->SetRecordRangeText("kept");
+        e.Open(server.Url("/list"));
+        CString markup("name=go");
+        EXPECT_EQ(e.navigator.ClickButtonAndVerify("Next", markup, server.Url("/list").c_str(),
+                                                   e.newMarkup, e.newText),
+                  c.result)
+            << e.env.Log();
+        EXPECT_EQ(Has(e.env.Log(), "nav over - fal - Err Pge"), c.result == 0) << e.env.Log();
+        EXPECT_EQ(Has(Str(e.newMarkup), "SourceURL:"), c.result == 1);
+        EXPECT_EQ(app.Range(), "kept");
+        EXPECT_EQ(server.CountRequests("/next"), 1);
+    }
+}
+
 TEST(BrowserNavigatorButton, WithoutApplicationNothingIsKept) {
     ASSERT_EQ(GetEngineApp(), nullptr);
     ButtonEnv e;

@@ -178,6 +178,41 @@ TEST_F(HostRunFake, FailuresEndWithStatusOne) {
     }
 }
 
+// A page the engine hands out although the browser noted its load as failed
+// is no page of the capture: no line, no file of it left, not counted; the
+// pages before it stay.
+TEST_F(HostRunFake, APageWhoseLoadFailedIsNotCaptured) {
+    for (int failed : {1, 2, 3}) {
+        SCOPED_TRACE(failed);
+        pagelark::testkit::TempDir work;
+        env_.Set("PAGELARK_FAKE_FAILED_LOAD", std::to_string(failed));
+        HostOptions options = Url(SampleFileUrl("numbered", "page1.html"));
+        options.out = work.path();
+        EXPECT_EQ(Run(options, 3), 1) << err_;
+        const auto lines = ParsePageLines(out_);
+        ASSERT_EQ(lines.size(), static_cast<size_t>(failed - 1)) << out_;
+        std::vector<std::string> kept;
+        for (int n = 1; n < failed; ++n) {
+            EXPECT_EQ(lines[n - 1].number, n);
+            kept.push_back("Tempfile" + std::to_string(n) + ".html");
+            kept.push_back("Tempfile" + std::to_string(n) + ".txt");
+        }
+        EXPECT_EQ(Names(work.Join("PLNAVFILES")), kept);
+        const std::string n = std::to_string(failed);
+        EXPECT_NE(err_.find("pagelark-host: page " + n +
+                            " did not load: " + SampleFileUrl("numbered", "page1.html") +
+                            "?page=" + n + ": HTTP 500\n"),
+                  std::string::npos)
+            << err_;
+        EXPECT_EQ(err_.find("pagelark-host: page " + n + ": "), std::string::npos) << err_;
+        const int captured = failed - 1;
+        EXPECT_NE(err_.find("pagelark-host: " + std::to_string(captured) +
+                            (captured == 1 ? " page" : " pages") + " captured in"),
+                  std::string::npos)
+            << err_;
+    }
+}
+
 TEST_F(HostRunFake, OddAddressesEndCleanly) {
     struct Case {
         std::string url;

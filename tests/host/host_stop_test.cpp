@@ -40,6 +40,9 @@ struct FaultCase {
     bool visible;
     const char* cause;  // after the failing address
     int pages;          // pages captured before the stop
+    // How the stop begins when the engine took the failed page and the
+    // host dropped it; otherwise as for a page the engine did not take.
+    const char* dropped = nullptr;
 };
 
 HttpResponse Answer(Fault fault) {
@@ -87,8 +90,8 @@ TEST_P(NextPageFault, EndsWithStatusOneAndItsCause) {
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     const std::string address = server.Url("/p2.html");
-    const std::string said = c.pages == 0 ? "the next page did not load: " + address + ": "
-                                          : "page 1 did not load: " + address + ": ";
+    const std::string said = c.dropped != nullptr ? c.dropped + address + ": "
+                                                  : "the next page did not load: " + address + ": ";
     EXPECT_NE(r.err.find("pagelark-host: " + said + c.cause), std::string::npos) << r.err;
     EXPECT_EQ(ParsePageLines(r.out).size(), static_cast<size_t>(c.pages)) << r.out;
     EXPECT_NE(
@@ -108,8 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"Visible404", Fault::kStatus404, true, "HTTP 404", 0},
         FaultCase{"Invisible404", Fault::kStatus404, false, "HTTP 404", 0},
         // The browser shows the server's page and the engine takes it: the
-        // page is kept, and the run still ends as a failure.
-        FaultCase{"VisibleLarge500", Fault::kLarge500, true, "HTTP 500", 1},
+        // host drops it, as no page of the capture, and the run ends as a
+        // failure.
+        FaultCase{"VisibleLarge500", Fault::kLarge500, true, "HTTP 500", 0,
+                  "page 1 did not load: "},
         FaultCase{"InvisibleLarge500", Fault::kLarge500, false, "HTTP 500", 0},
         FaultCase{"VisibleCutBody", Fault::kCutBody, true, "transfer closed", 0},
         FaultCase{"InvisibleCutBody", Fault::kCutBody, false,
