@@ -4,16 +4,15 @@
 
 #include <climits>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "win32/file_replace.h"
 #include "win32/files.h"
+#include "win32/settings_file_read.h"
 
 namespace {
 
@@ -72,12 +71,11 @@ bool KeyValueOf(std::string_view line, std::string_view& key, std::string_view& 
 
 Profile Load(const char* fileName) {
     Profile p;
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return p;
+    // Anything but a regular file at the name reads as no file at all.
+    std::string all;
+    if (pagelark::files::ReadSettingsFile(fileName, all) != pagelark::files::SettingsRead::kRead)
+        return p;
     p.existed = true;
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string all = text.str();
     std::string_view rest(all);
     while (!rest.empty()) {
         size_t end = rest.find('\n');
