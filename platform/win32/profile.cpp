@@ -2,6 +2,7 @@
 // the whole file back.
 #include "win32/profile.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -99,7 +100,10 @@ BOOL Save(const Profile& p, const char* fileName) {
     const pagelark::files::ReplaceResult r = pagelark::files::ReplaceSettingsFile(fileName, text);
     if (r.error == 0) return TRUE;
     // A write that went wrong is a write fault; a file that could not be
-    // made or named reports the system's reason.
+    // made or named reports the system's reason (a way that another user
+    // could change is refused as access denied, EACCES). errno keeps the
+    // reason too, for a caller that words it.
+    errno = r.error;
     SetLastError(r.created && !r.written ? ERROR_WRITE_FAULT
                                          : pagelark::files::ErrorFromErrno(r.error));
     return FALSE;

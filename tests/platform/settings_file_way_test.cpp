@@ -145,6 +145,7 @@ TEST_F(SettingsFileWayTest, AWayAnotherUserMayChangeIsRefusedAndNothingIsWritten
         SetLastError(0);
         EXPECT_FALSE(WritePrivateProfileStringA("SETTINGS", "VISIBLE", "0", At(c.path).c_str()));
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(errno, EACCES);
         EXPECT_EQ(Everything(), before);
         // Reading is not changed: the file at the end of the links is read.
         char value[8] = {};
