@@ -6,6 +6,7 @@
 
 #include "file_class.h"
 #include "win32/file_replace.h"
+#include "win32/settings_file_read.h"
 
 namespace {
 
@@ -27,9 +28,11 @@ int CINIArrayManager::LoadFile(const char* fileName) {
     // 2. A bare name lives in the program folder.
     m_strFilePath =
         std::strchr(fileName, PATH_SEP) ? CString(fileName) : CFileClass::GetModulePath(fileName);
-    // 3. The whole text; a failed read leaves it empty.
-    CString text;
-    CFileClass::ReadWholeFile(m_strFilePath, text);
+    // 3. The whole text, up to its first NUL byte; a failed read, or a name
+    //    that holds anything but a regular file, leaves it empty.
+    std::string bytes;
+    (void)pagelark::files::ReadSettingsFile(m_strFilePath.GetString(), bytes);
+    const CString text(bytes.c_str());
     if (text.IsEmpty()) return -1;
     // 4. Its lines.
     CStringArray lines;

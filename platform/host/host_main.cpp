@@ -4,6 +4,7 @@
 #include "host/host_options.h"
 #include "host/host_run.h"
 #include "host/host_window.h"
+#include "win32/registry.h"
 
 int main(int argc, char** argv) {
     const std::string program = "pagelark-host";
@@ -17,6 +18,13 @@ int main(int argc, char** argv) {
         std::cout << pagelark::host::UsageText(program);
         return pagelark::host::kExitDone;
     }
-    pagelark::host::HostWindowScope hostWindow(std::cerr);  // receives the helper's capture requests
+    // A registry store that another user could turn elsewhere stops the run
+    // before the host window publishes anything in it.
+    if (const std::string refused = pagelark::registry::StoreRefusal(); !refused.empty()) {
+        std::cerr << program << ": " << refused << "\n";
+        return pagelark::host::kExitFailure;
+    }
+    pagelark::host::HostWindowScope hostWindow(
+        std::cerr);  // receives the helper's capture requests
     return pagelark::host::RunHost(parsed.options, std::cout, std::cerr);
 }

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "win32/settings_file_way.h"
+
 namespace pagelark::files {
 namespace {
 
@@ -50,30 +52,6 @@ void FillAndRename(int fd, const std::string& temp, const std::string& path, std
     }
     if (error != 0) ::unlink(temp.c_str());
     r.error = error;
-}
-
-// Follows the links that start at path, one name at a time, without
-// opening anything: 0 with the last name (which may be missing), ELOOP
-// after kMostSettingsLinks links, or the errno of the step that failed.
-int FinalLinkTarget(const std::string& path, std::string& target) {
-    target = path;
-    for (int links = 0;; ++links) {
-        struct stat st;
-        if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
-        if (!S_ISLNK(st.st_mode)) return 0;
-        if (links == kMostSettingsLinks) return ELOOP;
-        char text[PATH_MAX];
-        const ssize_t n = ::readlink(target.c_str(), text, sizeof text);
-        if (n < 0) return errno;
-        if (n == 0) return ENOENT;
-        if (static_cast<size_t>(n) >= sizeof text) return ENAMETOOLONG;
-        // A relative link is read from the folder that holds it.
-        const std::string next(text, static_cast<size_t>(n));
-        const size_t slash = target.rfind('/');
-        target = next.front() == '/' || slash == std::string::npos
-                     ? next
-                     : target.substr(0, slash + 1) + next;
-    }
 }
 
 // The old file's owner and group where the process may give them (root any
@@ -124,18 +102,29 @@ ReplaceResult ReplaceFileWhole(const std::string& path, std::string_view bytes) 
 
 ReplaceResult ReplaceSettingsFile(const std::string& path, std::string_view bytes) {
     ReplaceResult r;
-    // 1. The file that the name stands for, at the end of its links.
-    std::string target;
+    // 1. The file that the name stands for, at the end of its links: only
+    //    links of the user or root are followed, and no folder on the way,
+    //    the file's own included, may be changed by another user.
     if (path.empty()) {
         r.error = ENOENT;
         return r;
     }
-    if (const int error = FinalLinkTarget(path, target); error != 0) {
-        r.error = error;
+    const SettingsFileWay way = WalkSettingsFileWay(path, MissingFolders::kLeave);
+    if (way.fault == WayFault::kCannotWalk) {
+        r.error = way.error;
         return r;
     }
+    if (way.fault != WayFault::kNone) {
+        r.error = EACCES;
+        return r;
+    }
+    if (way.file.empty()) {  // a folder on the way is missing
+        r.error = ENOENT;
+        return r;
+    }
+    const std::string& target = way.file;
     struct stat old;
-    const bool exists = ::stat(target.c_str(), &old) == 0;
+    const bool exists = ::lstat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) {
         r.error = errno;
         return r;

@@ -4,7 +4,8 @@
 // there: a full disk or a kill mid-write leaves the old file (or none).
 // ReplaceFileWhole (the files of a capture) replaces a link at the name and
 // never follows it; ReplaceSettingsFile (the settings files) changes a file
-// as a write in place would leave it: its rights, and a link stays a link.
+// as a write in place would leave it: its rights, and a link of the user's
+// or root's stays a link.
 // Any thread.
 #pragma once
 
@@ -31,16 +32,20 @@ int WriteAll(int fd, std::string_view bytes);
 // The most links a settings file's name may pass through to its file.
 inline constexpr int kMostSettingsLinks = 40;
 
-// Replaces the file that path names, through any chain of links, with
-// bytes. The new file is made in the folder of the chain's last name and
-// gets the old file's permission bits, and its owner and group where the
-// process may give them, before any byte is in it, so a private file's text
-// is never open to others; then it is renamed over that last name, so the
-// links stay as they were. A missing file (also the missing end of a
-// dangling link) is made with the rights a new file gets (0666 less the
-// umask). A loop of links fails with ELOOP, a folder with EISDIR and
-// anything else that is not a plain file (a device, a pipe) with EINVAL,
-// before anything is made.
+// Replaces the file that path names, through its chain of links, with
+// bytes. Only links of the effective user or root are followed, and every
+// folder on the way, the file's own folder too, must be the user's or
+// root's and changeable by nobody else where it is not sticky
+// (win32/settings_file_way.h); else the save fails with EACCES before
+// anything is made. The new file is made in the folder of the chain's last
+// name and gets the old file's permission bits, and its owner and group
+// where the process may give them, before any byte is in it, so a private
+// file's text is never open to others; then it is renamed over that last
+// name, so the links stay as they were. A missing file (also the missing
+// end of a dangling link) is made with the rights a new file gets (0666
+// less the umask). A loop of links fails with ELOOP, a missing folder with
+// ENOENT, a folder with EISDIR and anything else that is not a plain file
+// (a device, a pipe) with EINVAL, before anything is made.
 [[nodiscard]] ReplaceResult ReplaceSettingsFile(const std::string& path, std::string_view bytes);
 
 // Why a folder is not one that the process's user alone may change: empty

@@ -5,16 +5,15 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "win32/file_replace.h"
 #include "win32/files.h"
+#include "win32/settings_file_read.h"
 
 namespace {
 
@@ -73,12 +72,11 @@ bool KeyValueOf(std::string_view line, std::string_view& key, std::string_view& 
 
 Profile Load(const char* fileName) {
     Profile p;
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return p;
+    // Anything but a regular file at the name reads as no file at all.
+    std::string all;
+    if (pagelark::files::ReadSettingsFile(fileName, all) != pagelark::files::SettingsRead::kRead)
+        return p;
     p.existed = true;
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string all = text.str();
     std::string_view rest(all);
     while (!rest.empty()) {
         size_t end = rest.find('\n');
@@ -102,7 +100,10 @@ BOOL Save(const Profile& p, const char* fileName) {
     const pagelark::files::ReplaceResult r = pagelark::files::ReplaceSettingsFile(fileName, text);
     if (r.error == 0) return TRUE;
     // A write that went wrong is a write fault; a file that could not be
-    // made or named reports the system's reason.
+    // made or named reports the system's reason (a way that another user
+    // could change is refused as access denied, EACCES). errno keeps the
+    // reason too, for a caller that words it.
+    errno = r.error;
     SetLastError(r.created && !r.written ? ERROR_WRITE_FAULT
                                          : pagelark::files::ErrorFromErrno(r.error));
     // The system's own reason stays in errno for a program that names it.

@@ -8,16 +8,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
+#include <set>
 #include <unordered_map>
 
 #include "win32/file_replace.h"
 #include "win32/registry_store.h"
+#include "win32/settings_file_read.h"
+#include "win32/settings_file_way.h"
 
 namespace pagelark::registry {
 
@@ -27,6 +28,10 @@ using detail::Fold;
 using detail::Key;
 using detail::Store;
 using detail::Value;
+using pagelark::files::MissingFolders;
+using pagelark::files::SettingsFileWay;
+using pagelark::files::WalkSettingsFileWay;
+using pagelark::files::WayFault;
 
 constexpr REGSAM kRightsMask = ~REGSAM(KEY_WOW64_32KEY | KEY_WOW64_64KEY);
 
@@ -60,6 +65,7 @@ struct State {
     Store store;
     FileStamp loaded;
     bool valid = false;
+    std::set<std::string> saidRefusals;  // each said once per process
 };
 
 State& S() {
@@ -91,15 +97,54 @@ FileStamp StampOf(const std::string& path) {
     return st;
 }
 
+// The store's file and its lock at the end of their links, or why the
+// store is refused: a folder on the way to it (its own folder too) or a
+// link at its name or at its lock's name that another user may change.
+// kMake makes the missing folders once the way before them has passed.
+struct StoreWay {
+    std::string refused;  // the line to say; empty when the store passed
+    std::string file;     // empty when a folder is missing or the way could not be walked
+    std::string lock;
+};
+
+StoreWay WalkStoreWay(const std::string& path, MissingFolders missing) {
+    StoreWay store;
+    const SettingsFileWay file = WalkSettingsFileWay(path, missing);
+    const SettingsFileWay lock = WalkSettingsFileWay(path + ".lock", missing);
+    for (const SettingsFileWay* way : {&file, &lock}) {
+        if (const std::string why = pagelark::files::WayRefusalText(*way); !why.empty()) {
+            store.refused = "the registry store " + path + " is refused: " + why;
+            return store;
+        }
+    }
+    if (file.fault == WayFault::kNone) store.file = file.file;
+    if (lock.fault == WayFault::kNone) store.lock = lock.file;
+    return store;
+}
+
+void SayRefused(State& s, const std::string& refused) {
+    if (!s.saidRefusals.insert(refused).second) return;
+    std::fprintf(stderr, "%s\n", refused.c_str());
+    std::fflush(stderr);
+}
+
 // Brings the in-memory tree up to date with the file (another process may
-// have replaced it since).
+// have replaced it since). A refused store is never read: it is empty.
 Store& Load(State& s) {
-    FileStamp stamp = StampOf(CurrentPath(s));
+    const std::string path = CurrentPath(s);
+    const StoreWay way = WalkStoreWay(path, MissingFolders::kLeave);
+    if (!way.refused.empty()) {
+        SayRefused(s, way.refused);
+        s.store = Store();
+        s.valid = false;
+        return s.store;
+    }
+    FileStamp stamp = StampOf(path);
     if (s.valid && stamp == s.loaded) return s.store;
-    std::ifstream in(stamp.path, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    s.store = detail::Parse(text.str());
+    // A way that could not be walked is read as it stands, as any read.
+    std::string text;
+    (void)pagelark::files::ReadSettingsFile(way.file.empty() ? path : way.file, text, path);
+    s.store = detail::Parse(text);
     s.loaded = stamp;
     s.valid = true;
     return s.store;
@@ -107,12 +152,14 @@ Store& Load(State& s) {
 
 // Writes the whole store to a temporary file beside the store and renames it
 // over the old one, so a reader never sees half a file; the store keeps its
-// rights, and a store that is a link stays one.
+// rights, and a store that is a link stays one. A refused store is never
+// written; its missing folders are made for the user alone.
 LSTATUS Save(State& s) {
-    std::string path = CurrentPath(s);
-    std::error_code ec;
-    std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    const std::string path = CurrentPath(s);
+    if (const StoreWay way = WalkStoreWay(path, MissingFolders::kMake); !way.refused.empty()) {
+        SayRefused(s, way.refused);
+        return ERROR_ACCESS_DENIED;
+    }
     const pagelark::files::ReplaceResult r =
         pagelark::files::ReplaceSettingsFile(path, detail::Serialise(s.store));
     if (r.error != 0) return r.created && !r.written ? ERROR_WRITE_FAULT : ERROR_ACCESS_DENIED;
@@ -122,16 +169,21 @@ LSTATUS Save(State& s) {
 
 // Held by a call that changes the store, from reading the file to renaming
 // the new one into place, so that two processes writing at once do not lose
-// each other's changes. Without a lock file (a folder we cannot write) the
-// call goes on unlocked.
+// each other's changes. Without a lock file (a folder we cannot write, or
+// something else than a file at its name) the call goes on unlocked; a
+// refused store gets no lock file, and its call fails at its save.
 class WriteLock {
   public:
     explicit WriteLock(State& s) {
-        std::string path = CurrentPath(s) + ".lock";
-        std::error_code ec;
-        std::filesystem::path parent = std::filesystem::path(path).parent_path();
-        if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const StoreWay way = WalkStoreWay(CurrentPath(s), MissingFolders::kMake);
+        if (!way.refused.empty() || way.lock.empty()) return;
+        fd_ =
+            ::open(way.lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        struct stat st {};
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd_);
+            fd_ = -1;
+        }
         if (fd_ >= 0) {
             while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
             }
@@ -268,6 +320,12 @@ std::string StorePath() {
     State& s = S();
     std::lock_guard guard(s.lock);
     return CurrentPath(s);
+}
+
+std::string StoreRefusal() {
+    State& s = S();
+    std::lock_guard guard(s.lock);
+    return WalkStoreWay(CurrentPath(s), MissingFolders::kLeave).refused;
 }
 
 void DenyAccess(const std::string& path, REGSAM rights) {

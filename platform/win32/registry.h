@@ -4,7 +4,11 @@
 // named by PAGELARK_REGISTRY (read whenever the store is opened) or by
 // registry::SetStorePath; every write replaces the file whole (temporary file
 // and rename; the file keeps its rights and a link stays a link), so several
-// processes share one store. Any thread may call.
+// processes share one store. A store whose folder, a folder on the way to
+// it, or a link at its name or its lock's name another user may change is
+// refused, said once on standard error, and never read or written: the
+// registry is empty and every write fails with ERROR_ACCESS_DENIED. Any
+// thread may call.
 #pragma once
 
 #include <string>
@@ -116,6 +120,11 @@ namespace pagelark::registry {
 // ~/.local/share/pagelark/registry).
 void SetStorePath(const std::string& path);
 std::string StorePath();
+
+// Why the store is refused, as the line that says it ("the registry store
+// FILE is refused: WHY"), found without making or saying anything; empty
+// when it passes.
+std::string StoreRefusal();
 
 // Test hook: opening or creating the key at path ("HKEY_LOCAL_MACHINE\A\B",
 // names without case) or any key below it with any of the given rights fails

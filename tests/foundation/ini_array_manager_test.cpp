@@ -3,6 +3,8 @@
 #include "ini_array_manager.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -206,6 +208,40 @@ TEST(INIArrayManager, AddOrMergeMergesOnlyTheSameWebsite) {
     m.Clear();
     EXPECT_TRUE(keys->IsEmpty());
     EXPECT_TRUE(values->IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A rule file's name that holds a folder or a device loads nothing, and
+// says so; a save of a file reached through a folder that others may
+// write to is refused and leaves it as it was, while reading it is not
+// changed.
+TEST(INIArrayManager, NoRegularFileLoadsNothingAndAnOpenWayIsNotSaved) {
+    pagelark::testkit::TempDir dir;
+    ASSERT_EQ(::mkdir(dir.Join("folder.ini").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("/dev/zero", dir.Join("device.ini").c_str()), 0);
+    for (const char* name : {"folder.ini", "device.ini"}) {
+        SCOPED_TRACE(name);
+        CINIArrayManager rules;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(rules.LoadFile(dir.Join(name).c_str()), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  dir.Join(name) + " is not a regular file; it is read as missing\n");
+        EXPECT_EQ(rules.SaveFile(), -1) << "nor is it replaced";
+    }
+    ASSERT_EQ(::mkdir(dir.Join("open").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(dir.Join("open").c_str(), 0777), 0);
+    const std::string text = "site = a , b\r\n";
+    pagelark::testkit::WriteFileBytes(dir.Join("open/customnavigate.ini"), text);
+    ASSERT_EQ(::symlink(dir.Join("open/customnavigate.ini").c_str(),
+                        dir.Join("customnavigate.ini").c_str()),
+              0);
+    CINIArrayManager rules;
+    ASSERT_EQ(rules.LoadFile(dir.Join("customnavigate.ini").c_str()), 1);
+    EXPECT_EQ(rules.SaveFile(), -1);
+    EXPECT_EQ(pagelark::testkit::ReadFileBytes(dir.Join("open/customnavigate.ini")), text);
 }
 
 }  // namespace

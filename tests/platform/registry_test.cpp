@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/kept_settings_file.h"
+#include "platform/robustness_support.h"
 #include "testkit/registry_scope.h"
 
 namespace {
@@ -353,6 +354,105 @@ TEST(Registry, AWriteKeepsTheStoresRightsAndItsLink) {
                               nullptr, &key, nullptr),
               ERROR_ACCESS_DENIED);
     EXPECT_EQ(pagelark::kept_settings::LinkText(scope.path()), scope.path());
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uid_t kOtherUser = 65534;
+
+// A store whose way another user could change is refused: it reads as an
+// empty registry, every write fails and nothing is made beside it, and the
+// refusal is said once on standard error.
+TEST(Registry, AStoreAnotherUserCouldTurnIsNeitherReadNorWritten) {
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        // Sets up the store's place in dir; the store's path, and the
+        // folder or link that the refusal names.
+        void (*setUp)(const pagelark::testkit::TempDir& dir, std::string& store,
+                      std::string& where);
+        const char* why;  // with {W} for where
+    };
+    const Case cases[] = {
+        {"in a folder others may write to", false,
+         [](const pagelark::testkit::TempDir& d, std::string& store, std::string& where) {
+             where = d.Join("open");
+             ::mkdir(where.c_str(), 0700);
+             ::chmod(where.c_str(), 0777);
+             store = where + "/registry";
+         },
+         "others may write to {W}"},
+        {"in a folder of another user, with their link at its name", true,
+         [](const pagelark::testkit::TempDir& d, std::string& store, std::string& where) {
+             where = d.Join("theirs");
+             ::mkdir(where.c_str(), 0755);
+             store = where + "/registry";
+             ::symlink(d.Join("root-only").c_str(), store.c_str());
+             ::lchown(store.c_str(), kOtherUser, kOtherUser);
+             ::chown(where.c_str(), kOtherUser, kOtherUser);
+         },
+         "{W} on its way belongs to another user"},
+        {"a link of another user at its name in a sticky folder", true,
+         [](const pagelark::testkit::TempDir& d, std::string& store, std::string& where) {
+             const std::string sticky = d.Join("sticky");
+             ::mkdir(sticky.c_str(), 0700);
+             ::chmod(sticky.c_str(), 01777);
+             store = where = sticky + "/registry";
+             ::symlink(d.Join("root-only").c_str(), store.c_str());
+             ::lchown(store.c_str(), kOtherUser, kOtherUser);
+         },
+         "{W} on its way is a link of another user"},
+        {"a link of another user at its lock's name", true,
+         [](const pagelark::testkit::TempDir& d, std::string& store, std::string& where) {
+             store = d.Join("registry");
+             pagelark::testkit::WriteFileBytes(store, "; Pagelark registry store\n");
+             where = store + ".lock";
+             ::symlink(d.Join("root-only").c_str(), where.c_str());
+             ::lchown(where.c_str(), kOtherUser, kOtherUser);
+         },
+         "{W} on its way is a link of another user"},
+    };
+    const std::string rootOnly = "; Pagelark registry store\n\n[HKEY_CURRENT_USER\\Software]\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) continue;
+        RegistryScope scope;
+        pagelark::testkit::TempDir dir;
+        dir.Write("root-only", rootOnly);
+        ::chmod(dir.Join("root-only").c_str(), 0600);
+        std::string store, where;
+        c.setUp(dir, store, where);
+        pagelark::registry::SetStorePath(store);
+        std::string why = c.why;
+        why.replace(why.find("{W}"), 3, where);
+        const std::string line = "the registry store " + store + " is refused: " + why;
+        EXPECT_EQ(pagelark::registry::StoreRefusal(), line);
+
+        auto everything = [&dir] {
+            std::vector<std::string> all;
+            for (const char* folder : {"", "open", "theirs", "sticky"}) {
+                for (const std::string& name : pagelark::robustness::ListFolder(dir.Join(folder)))
+                    all.push_back(std::string(folder) + "/" + name);
+            }
+            return all;
+        };
+        const std::vector<std::string> before = everything();
+        testing::internal::CaptureStderr();
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key),
+                  ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
+                  ERROR_ACCESS_DENIED);
+        const BYTE one[] = {'1', 0};
+        EXPECT_EQ(RegSetValueExA(HKEY_CURRENT_USER, "v", 0, REG_SZ, one, sizeof one),
+                  ERROR_ACCESS_DENIED);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), line + "\n");
+        EXPECT_EQ(everything(), before) << "no store and no lock made";
+        EXPECT_EQ(pagelark::testkit::ReadFileBytes(dir.Join("root-only")), rootOnly);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,200 @@
+// PagelarkHelper as a process where another user could turn its writes,
+// and where a settings name holds no regular file: a registry store in
+// another user's folder is refused and the helper goes on as with an empty
+// registry, writing nothing to it; a save of appdat.ini through another
+// user's link in a sticky shared folder writes nothing; a pipe at appdat.ini
+// or at the registry store is read as missing, said once, and the helper
+// ends. Each run is bounded in time, so a wait fails the case.
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "helper_test_support.h"
+#include "process_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using helper_test::ChildEnvironment;
+using helper_test::ChildProcess;
+using helper_test::FakeEngineFolder;
+using helper_test::ProgramFolderCopy;
+using pagelark::testkit::ReadFileBytes;
+using pagelark::testkit::TempDir;
+using pagelark::testkit::WriteFileBytes;
+
+constexpr uid_t kOtherUser = 65534;
+constexpr int kBoundMs = 60000;
+constexpr char kRootOnly[] = "root's own text\n";
+constexpr char kAppDat[] =
+    "[PAGELARK]\r\nActualInfo=SOFTWARE\\Host\r\n[SETTINGS]\r\nAutoNavigate=1\r\n";
+
+struct HelperRun {
+    int code = -1;
+    std::string errors;
+};
+
+HelperRun RunHelper(const ProgramFolderCopy& folder, ChildEnvironment& env, const std::string& mode) {
+    ChildProcess helper({folder.Path("PagelarkHelper"), mode}, env);
+    EXPECT_TRUE(helper.started());
+    HelperRun run;
+    run.code = helper.Wait(kBoundMs);
+    EXPECT_FALSE(helper.timedOut()) << "PagelarkHelper did not end";
+    run.errors = helper.Errors();
+    return run;
+}
+
+// Runs work as the other user in a child: true when it returned true.
+bool AsOtherUser(bool (*work)(const std::string&), const std::string& arg) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(3);
+        ::_exit(work(arg) ? 0 : 4);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string RealPath(const std::string& path) {
+    char real[PATH_MAX];
+    return ::realpath(path.c_str(), real) ? real : path;
+}
+
+// Every name below a folder with its text, to see that nothing changed.
+std::vector<std::string> Everything(const std::string& folder) {
+    std::vector<std::string> all;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::end(it);
+         it.increment(ec)) {
+        const std::string path = it->path().string();
+        all.push_back(path + (it->is_symlink() ? " -> " + fs::read_symlink(it->path()).string()
+                                               : ":" + ReadFileBytes(path)));
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+// A folder of the other user with their link at the store's name, which
+// leads to a file only root may write.
+class TheirFolder {
+  public:
+    TheirFolder() {
+        ::chmod(dir_.path().c_str(), 0755);
+        dir_.Write("root-only", kRootOnly);
+        ::chmod(dir_.Join("root-only").c_str(), 0600);
+        ::mkdir(dir_.Join("theirs").c_str(), 0755);
+        ::chown(dir_.Join("theirs").c_str(), kOtherUser, kOtherUser);
+        ok_ = AsOtherUser(
+            [](const std::string& base) {
+                return ::symlink((base + "/root-only").c_str(),
+                                 (base + "/theirs/registry").c_str()) == 0;
+            },
+            dir_.path());
+    }
+    bool ok() const { return ok_; }
+    std::string Store() const { return dir_.Join("theirs/registry"); }
+    std::string Folder() const { return dir_.path(); }
+    std::string RootOnly() const { return ReadFileBytes(dir_.Join("root-only")); }
+
+  private:
+    TempDir dir_;
+    bool ok_ = false;
+};
+
+TEST(HelperStores, ARegistryStoreInAnotherUsersFolderIsNeverWritten) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    TheirFolder theirs;
+    ASSERT_TRUE(theirs.ok());
+    ProgramFolderCopy folder(FakeEngineFolder("full"));
+    ChildEnvironment env;
+    env.vars()["PAGELARK_REGISTRY"] = theirs.Store();
+    WriteFileBytes(folder.Path("appdat.ini"), kAppDat);
+    const std::vector<std::string> before = Everything(theirs.Folder());
+    const std::string refused = "the registry store " + theirs.Store() +
+                                " is refused: " + RealPath(theirs.Folder()) +
+                                "/theirs on its way belongs to another user\n";
+
+    // The switch changes appdat.ini alone.
+    HelperRun run = RunHelper(folder, env, "PagelarkEnableDisable");
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(ReadFileBytes(folder.Path("appdat.ini")),
+              "[PAGELARK]\r\nActualInfo=SOFTWARE\\Host\r\n[SETTINGS]\r\nAutoNavigate=0\r\n");
+    // A capture request reads an empty registry, and says why.
+    run = RunHelper(folder, env, "CaptureBtnClickRequest");
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.errors,
+              refused +
+                  "PagelarkHelper: the host's window class is not known (no ActualInfo in "
+                  "appdat.ini, or no WindowClass under its registry key); the capture request "
+                  "went nowhere\n");
+    EXPECT_EQ(theirs.RootOnly(), kRootOnly);
+    EXPECT_EQ(Everything(theirs.Folder()), before);
+}
+
+TEST(HelperStores, ASaveThroughAnotherUsersLinkInASharedFolderWritesNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    TempDir shared;
+    ASSERT_EQ(::chmod(shared.path().c_str(), 01777), 0);  // as /tmp
+    shared.Write("root-only", kRootOnly);
+    ASSERT_EQ(::chmod(shared.Join("root-only").c_str(), 0600), 0);
+    // The other user's link at the name that root's appdat.ini leads to.
+    ASSERT_TRUE(AsOtherUser(
+        [](const std::string& base) {
+            return ::symlink((base + "/root-only").c_str(), (base + "/appdat.ini").c_str()) == 0;
+        },
+        shared.path()));
+    ProgramFolderCopy folder(FakeEngineFolder("full"));
+    ASSERT_EQ(::symlink(shared.Join("appdat.ini").c_str(), folder.Path("appdat.ini").c_str()), 0);
+    ChildEnvironment env;
+    const std::vector<std::string> before = Everything(shared.path());
+    const std::vector<std::string> files = folder.Files();
+
+    const HelperRun run = RunHelper(folder, env, "PagelarkEnableDisable");
+    EXPECT_NE(run.code, -1);
+    EXPECT_EQ(ReadFileBytes(shared.Join("root-only")), kRootOnly);
+    EXPECT_EQ(Everything(shared.path()), before);
+    EXPECT_EQ(folder.Files(), files);
+    EXPECT_EQ(fs::read_symlink(folder.Path("appdat.ini")), shared.Join("appdat.ini"));
+}
+
+TEST(HelperStores, APipeAtAppDatOrAtTheStoreIsReadAsMissing) {
+    struct Case {
+        const char* name;
+        const char* mode;
+        bool storeIsPipe;
+    };
+    const Case cases[] = {
+        {"appdat.ini", "PagelarkEnableDisable", false},
+        {"appdat.ini", "CaptureBtnClickRequest", false},
+        {"the registry store", "CaptureBtnClickRequest", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + c.mode);
+        ProgramFolderCopy folder(FakeEngineFolder("full"));
+        ChildEnvironment env;
+        const std::string pipe = c.storeIsPipe ? env.registry() : folder.Path("appdat.ini");
+        if (c.storeIsPipe) WriteFileBytes(folder.Path("appdat.ini"), kAppDat);
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        const HelperRun run = RunHelper(folder, env, c.mode);
+        EXPECT_EQ(run.code, 0);
+        const std::string line = pipe + " is not a regular file; it is read as missing\n";
+        const size_t at = run.errors.find(line);
+        EXPECT_NE(at, std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find(line, at + 1), std::string::npos) << "said once";
+        struct stat st {};
+        ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "a save never replaces it";
+    }
+}
+
+}  // namespace
