@@ -103,10 +103,8 @@ BOOL Save(const Profile& p, const char* fileName) {
     // made or named reports the system's reason (a way that another user
     // could change is refused as access denied, EACCES). errno keeps the
     // reason too, for a caller that words it.
-    errno = r.error;
     SetLastError(r.created && !r.written ? ERROR_WRITE_FAULT
                                          : pagelark::files::ErrorFromErrno(r.error));
-    // The system's own reason stays in errno for a program that names it.
     errno = r.error;
     return FALSE;
 }
