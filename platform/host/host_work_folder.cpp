@@ -40,13 +40,9 @@ int OpenChecked(const std::string& folder, MissingFolders missing, std::string& 
         case WayFault::kNone:
             break;
         case WayFault::kForeignFolder:
-            error = Refused(name, way.where + " on its way belongs to another user");
-            return -1;
         case WayFault::kOthersMayWrite:
-            error = Refused(name, "others may write to " + way.where);
-            return -1;
         case WayFault::kForeignLink:
-            error = Refused(name, way.where + " on its way is a link of another user");
+            error = Refused(name, pagelark::files::WayRefusalText(way.fault, way.where));
             return -1;
         case WayFault::kLastIsLink:
             error = Refused(name, "it is a link");

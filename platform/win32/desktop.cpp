@@ -237,21 +237,8 @@ std::string WayRefusal(const std::string& path) {
     using pagelark::files::WayFault;
     const pagelark::files::FolderWay way =
         pagelark::files::WalkFolderWay(path, pagelark::files::MissingFolders::kLeave);
-    switch (way.fault) {
-        case WayFault::kForeignFolder:
-            return way.where + " on its way belongs to another user";
-        case WayFault::kOthersMayWrite:
-            return "others may write to " + way.where;
-        case WayFault::kForeignLink:
-            return way.where + " on its way is a link of another user";
-        case WayFault::kCannotWalk:
-            return std::strerror(way.error);
-        case WayFault::kNone:
-        case WayFault::kLastIsLink:
-        case WayFault::kLastNotFolder:
-            break;
-    }
-    return "";
+    if (way.fault == WayFault::kCannotWalk) return std::strerror(way.error);
+    return pagelark::files::WayRefusalText(way.fault, way.where);
 }
 
 // Checks the way to the folder, then makes the folder (mode 0700) or

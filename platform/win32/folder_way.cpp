@@ -141,4 +141,17 @@ FolderWay WalkFolderWay(const std::string& folder, MissingFolders missing) {
     return way;
 }
 
+std::string WayRefusalText(WayFault fault, const std::string& where) {
+    switch (fault) {
+        case WayFault::kForeignFolder:
+            return where + " on its way belongs to another user";
+        case WayFault::kOthersMayWrite:
+            return "others may write to " + where;
+        case WayFault::kForeignLink:
+            return where + " on its way is a link of another user";
+        default:
+            return "";
+    }
+}
+
 }  // namespace pagelark::files

@@ -38,4 +38,9 @@ struct FolderWay {
 
 [[nodiscard]] FolderWay WalkFolderWay(const std::string& folder, MissingFolders missing);
 
+// The reason of a way that another user could change, for a message:
+// "W on its way belongs to another user", "others may write to W" or
+// "W on its way is a link of another user"; empty for any other fault.
+std::string WayRefusalText(WayFault fault, const std::string& where);
+
 }  // namespace pagelark::files

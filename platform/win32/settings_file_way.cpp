@@ -88,16 +88,7 @@ SettingsFileWay WalkSettingsFileWay(const std::string& path, MissingFolders miss
 }
 
 std::string WayRefusalText(const SettingsFileWay& way) {
-    switch (way.fault) {
-        case WayFault::kForeignFolder:
-            return way.where + " on its way belongs to another user";
-        case WayFault::kOthersMayWrite:
-            return "others may write to " + way.where;
-        case WayFault::kForeignLink:
-            return way.where + " on its way is a link of another user";
-        default:
-            return "";
-    }
+    return WayRefusalText(way.fault, way.where);
 }
 
 }  // namespace pagelark::files
