@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         std::cerr << program << ": " << refused << "\n";
         return pagelark::host::kExitFailure;
     }
-    pagelark::host::HostWindowScope hostWindow(
-        std::cerr);  // receives the helper's capture requests
+    // The host window receives the helper's capture requests.
+    pagelark::host::HostWindowScope hostWindow(std::cerr);
     return pagelark::host::RunHost(parsed.options, std::cout, std::cerr);
 }
