@@ -3,12 +3,14 @@
 // folder that cannot be made gives the system's reason; a next page that
 // never answers, or answers a byte at a time, is a failure with its cause in
 // both navigation modes (in the test's process, where the fetch time-outs
-// can be shortened); a page whose markup nested too deep to parse whole, or
-// that holds more frames than the browser loads, is named on standard error.
+// can be shortened); a page whose markup nested too deep to parse whole,
+// that holds more frames than the browser loads, or whose frames pass 64 MB
+// in all, is named on standard error.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <sstream>
+#include <vector>
 
 #include "host/host_run.h"
 #include "host/host_test_support.h"
@@ -136,7 +138,28 @@ void RouteFramePages(HttpServer& server) {
     server.Route("/d7.html", HttpResponse::Ok(ListingPage("Deepest", "p2.html")));
     server.Route("/p1.html", HttpResponse::Ok(ListingPage("One", "seventy.html")));
     server.Route("/p2.html", HttpResponse::Ok(ListingPage("Two", "")));
+    // Frames of 30 and 40 MB: the second passes 64 MB with the first.
+    for (int megabytes : {30, 40}) {
+        server.Route("/mb" + std::to_string(megabytes) + ".html",
+                     HttpResponse::Ok("<html><body><!--" +
+                                      std::string(static_cast<size_t>(megabytes) << 20, 'x') +
+                                      "--></body></html>"));
+    }
+    auto withFrames = [](const std::string& title, const std::vector<std::string>& frames) {
+        std::string page = ListingPage(title, "");
+        std::string iframes;
+        for (const std::string& f : frames) iframes += "<iframe src='" + f + "'></iframe>";
+        return page.insert(page.find("</body>"), iframes);
+    };
+    server.Route("/heavy.html",
+                 HttpResponse::Ok(withFrames("Heavy", {"mb30.html", "mb40.html", "p2.html"})));
+    server.Route("/heavier.html", HttpResponse::Ok(withFrames(
+                                      "Heavier", {"mb30.html", "mb40.html", "mb40.html?2"})));
+    server.Route("/h1.html", HttpResponse::Ok(ListingPage("One", "heavier.html")));
 }
+
+constexpr const char* kMoreFrames = "): it holds more frames than the browser loads (64, 6 deep); ";
+constexpr const char* kPast64MB = "): its frames pass 64 MB in all; ";
 
 // "{/x.html}" stands for that page's address.
 struct FramesCase {
@@ -146,6 +169,7 @@ struct FramesCase {
     const char* names;  // the page named, "" when none is
     int blank;
     const char* end;
+    const char* said = kMoreFrames;
 };
 
 class FramesLeftBlank : public ::testing::TestWithParam<FramesCase> {
@@ -175,13 +199,16 @@ TEST_P(FramesLeftBlank, ArePutInWordsOnStandardError) {
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("pagelark-host: " + fill(c.end) + "\n"), std::string::npos) << r.err;
-    const std::string said = "): it holds more frames than the browser loads (64, 6 deep); ";
     if (!*c.names) {
-        EXPECT_EQ(r.err.find(said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(kMoreFrames), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(kPast64MB), std::string::npos) << r.err;
     } else {
-        EXPECT_NE(r.err.find("pagelark-host: " + fill(c.names) + said + std::to_string(c.blank) +
-                             " were left blank\n"),
+        // One frame is said in the singular.
+        EXPECT_NE(r.err.find("pagelark-host: " + fill(c.names) + c.said + std::to_string(c.blank) +
+                             (c.blank == 1 ? " was" : " were") + " left blank\n"),
                   std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find(c.said == kMoreFrames ? kPast64MB : kMoreFrames), std::string::npos)
             << r.err;
     }
 }
@@ -198,7 +225,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "the listing ended: page 1 ({/seventy.html}) has no next page"},
         // The fetcher takes the top page alone: no frames, nothing to say.
         FramesCase{"InvisibleLaterPage", "/p1.html", 0, "", 0,
-                   "the listing ended: page 1 ({/seventy.html}) has no next page"}),
+                   "the listing ended: page 1 ({/seventy.html}) has no next page"},
+        FramesCase{"FirstPagePast64MB", "/heavy.html", 1, "the first page ({/heavy.html}", 1,
+                   "the listing ended: the first page ({/heavy.html}) has no next page", kPast64MB},
+        FramesCase{"LaterPagePast64MB", "/h1.html", 1, "page 1 ({/heavier.html}", 2,
+                   "the listing ended: page 1 ({/heavier.html}) has no next page", kPast64MB},
+        // The first page is the browser's in both modes.
+        FramesCase{"InvisibleFirstPagePast64MB", "/heavy.html", 0, "the first page ({/heavy.html}",
+                   1, "the listing ended: the first page ({/heavy.html}) has no next page",
+                   kPast64MB},
+        FramesCase{"InvisibleLaterPagePast64MB", "/h1.html", 0, "", 0,
+                   "the listing ended: page 1 ({/heavier.html}) has no next page"}),
     [](const ::testing::TestParamInfo<FramesCase>& info) { return info.param.name; });
 
 TEST(LaterPage, APageNestedTooDeepIsNamed) {
