@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "host/host_page.h"
 #include "host/host_run.h"
 #include "host/host_test_support.h"
 #include "ie/ie.h"
@@ -25,6 +26,7 @@ namespace {
 using namespace host_test;
 using pagelark::testkit::HttpResponse;
 using pagelark::testkit::HttpServer;
+using namespace std::string_literals;
 
 class FirstPage : public ::testing::Test {
   protected:
@@ -256,6 +258,68 @@ TEST(LaterPage, APageNestedTooDeepIsNamed) {
                          "): its markup nests too deep"),
               std::string::npos)
         << r.err;
+}
+
+// A later page with a NUL byte early in its markup: the browser's document
+// holds none (the page file has "?" for the U+FFFD of the comment) and the
+// next page is found; the engine's fetcher takes a block of the body as
+// text up to its NUL, and the host says so.
+TEST(LaterPage, ANulByteInItsMarkup) {
+    if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
+    auto nulPage = [](const std::string& title, const std::string& before,
+                      const std::string& next) {
+        std::string page = ListingPage(title, next);
+        return page.insert(page.find("<body>") + 6, before);
+    };
+    HttpServer server;
+    server.Route("/n1.html", HttpResponse::Ok(ListingPage("One", "n2.html")));
+    server.Route("/n2.html", HttpResponse::Ok(nulPage("Two", "<!--a\0b-->"s, "n3.html")));
+    // Past the fetcher's block of 1023 bytes, the link is kept.
+    server.Route("/far.html", HttpResponse::Ok(ListingPage("Far", "p2.html")));
+    server.Route("/p2.html", HttpResponse::Ok(nulPage(
+                                 "Two", "<!--a\0b"s + std::string(1100, '-') + "->", "n3.html")));
+    server.Route("/n3.html", HttpResponse::Ok(ListingPage("Three", "")));
+    struct Case {
+        const char* first;
+        int visible;
+        size_t pages;
+        bool said;  // the host says page 1 lost what followed its NUL
+    } cases[] = {
+        {"/n1.html", 1, 2, false},
+        {"/n1.html", 0, 1, true},
+        {"/far.html", 1, 2, false},
+        {"/far.html", 0, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " VISIBLE=" + std::to_string(c.visible));
+        Install install(kRealEngine);
+        install.WriteSetting("navigate.ini", NavigateIni(c.visible));
+        ChildResult r = RunChild(install.Join("pagelark-host"),
+                                 {"--url", server.Url(c.first), "--out", install.WorkFolder()},
+                                 ChildEnv(install), 120000);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const std::vector<PageLine> lines = ParsePageLines(r.out);
+        ASSERT_EQ(lines.size(), c.pages) << r.err;
+        const std::string second = lines[0].address;
+        EXPECT_NE(second.find(c.first == std::string("/n1.html") ? "/n2.html" : "/p2.html"),
+                  std::string::npos);
+        const std::string said = "pagelark-host: page 1 (" + second +
+                                 "): its markup holds a NUL byte; what followed it was left out\n";
+        EXPECT_EQ(r.err.find(said) != std::string::npos, c.said) << r.err;
+        EXPECT_EQ(r.err.find("holds a NUL byte"), r.err.rfind("holds a NUL byte")) << r.err;
+        const std::string last = lines.back().address;
+        EXPECT_NE(r.err.find("pagelark-host: the listing ended: page " + std::to_string(c.pages) +
+                             " (" + last + ") has no next page\n"),
+                  std::string::npos)
+            << r.err;
+        std::string markup;
+        ASSERT_TRUE(pagelark::host::ReadFileWhole(lines[0].markupPath, markup));
+        EXPECT_EQ(markup.find('\0'), std::string::npos);
+        if (c.visible) {
+            EXPECT_NE(markup.find("<!--a?b"), std::string::npos) << markup;
+        }
+    }
 }
 
 // A whole run in the test's process with the real engine, on the virtual
