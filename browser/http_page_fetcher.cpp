@@ -287,19 +287,23 @@ int CHttpPageFetcher::DownloadHtml(CHttpFile* request, CString& markup) {
     if (!request) return -2;
     LogMode0("Dl Html - Started");
     // Chunks of up to 1023 bytes, each taken as text up to its first NUL;
-    // a short read is the end of the body.
+    // a short read is the end of the body. A chunk cut at a NUL is told to
+    // the capture, which lost what followed it.
     char buffer[1024];
     std::memset(buffer, 0, sizeof buffer);
     UINT read = request->Read(buffer, 1023);
     buffer[read] = '\0';
+    bool cutAtNul = std::strlen(buffer) < read;
     markup = buffer;
     while (read == 1023) {
         std::memset(buffer, 0, sizeof buffer);
         read = request->Read(buffer, 1023);
         buffer[read] = '\0';
+        cutAtNul = cutAtNul || std::strlen(buffer) < read;
         markup += buffer;
     }
     if (!markup.IsEmpty()) {
+        if (cutAtNul) pagelark::step::NoteNulByteCut(request->GetFileURL().str());
         LogMode0("Dl Html successful");
         return 1;
     }

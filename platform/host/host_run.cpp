@@ -95,15 +95,33 @@ void ReportNestingCut(std::ostream& err, const std::string& page, const std::str
         << " was left out\n";
 }
 
+// "1 was left blank", "6 were left blank".
+std::string LeftBlank(int count) {
+    return std::to_string(count) + (count == 1 ? " was" : " were") + " left blank";
+}
+
 // A page that holds frames past the browser's bounds was captured without
 // what they would have shown.
 void ReportFramesLeftBlank(std::ostream& err, const std::string& page, const std::string& address) {
     const std::optional<pagelark::step::FramesLeftBlank> blank =
         pagelark::step::LatestFramesLeftBlank();
     if (!blank) return;
+    if (blank->count > 0) {
+        err << "pagelark-host: " << page << " (" << address
+            << "): it holds more frames than the browser loads (64, 6 deep); "
+            << LeftBlank(blank->count) << "\n";
+    }
+    if (blank->pastBytes > 0) {
+        err << "pagelark-host: " << page << " (" << address << "): its frames pass 64 MB in all; "
+            << LeftBlank(blank->pastBytes) << "\n";
+    }
+}
+
+// A page the engine fetched itself was taken only up to a NUL byte.
+void ReportNulByteCut(std::ostream& err, const std::string& page, const std::string& address) {
+    if (!pagelark::step::FirstNulByteCut()) return;
     err << "pagelark-host: " << page << " (" << address
-        << "): it holds more frames than the browser loads (64, 6 deep); " << blank->count
-        << " were left blank\n";
+        << "): its markup holds a NUL byte; what followed it was left out\n";
 }
 
 // The files the engine wrote for a page whose load failed: a failed load
@@ -244,6 +262,7 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
         out.flush();
         err << "pagelark-host: page " << count << ": " << address << "\n";
         ReportNestingCut(err, "page " + std::to_string(count), address);
+        ReportNulByteCut(err, "page " + std::to_string(count), address);
         ReportFramesLeftBlank(err, "page " + std::to_string(count), address);
         lastAddress = address;
         if (!markupPath.empty()) stepInput = markupPath;

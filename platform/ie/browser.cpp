@@ -4,6 +4,7 @@
 #include "ie/charset.h"
 #include "ie/local_files.h"
 #include "ie/objects.h"
+#include "ie/page_bound.h"
 #include "ie/script_forms.h"
 #include "ie/trace.h"
 #include "ie/url.h"
@@ -144,24 +145,42 @@ DecodedPage DecodeAndFree(LoadResult& result) {
 
 }  // namespace
 
+// What one load of a page leaves to its frames, at every depth together:
+// frame loads, and bytes of the page with all its frames.
 struct FrameBudget {
     int left = kMaxFrameLoads;
-    int cut = 0;      // frames left blank: no load left, or past a document's frame count
-    int tooDeep = 0;  // frames left blank below the deepest frames loaded
+    size_t bytesLeft = kMaxPageBytes;
+    int cut = 0;        // frames left blank: no load left, or past a document's frame count
+    int tooDeep = 0;    // frames left blank below the deepest frames loaded
+    int pastBytes = 0;  // frames left blank whose bytes would have passed bytesLeft
 };
 
 namespace {
 
+enum class FrameBound { kLoads, kDepth, kBytes };
+
+// "frames bounded at 64 MB in all"
+std::string BytesBoundText() {
+    return "frames bounded at " + std::to_string(kMaxPageBytes >> 20) + " MB in all";
+}
+
 // A frame that would have loaded `url` is left blank by a bound.
-void LeaveFrameBlank(const std::string& url, bool tooDeep, FrameBudget& budget) {
-    if (tooDeep) {
-        ++budget.tooDeep;
-        TraceLoad("FRAME", url,
-                  "left blank: frames bounded at " + std::to_string(kMaxFrameDepth) + " deep");
-    } else {
-        ++budget.cut;
-        TraceLoad("FRAME", url,
-                  "left blank: frame loads bounded at " + std::to_string(kMaxFrameLoads));
+void LeaveFrameBlank(const std::string& url, FrameBound bound, FrameBudget& budget) {
+    switch (bound) {
+        case FrameBound::kDepth:
+            ++budget.tooDeep;
+            TraceLoad("FRAME", url,
+                      "left blank: frames bounded at " + std::to_string(kMaxFrameDepth) + " deep");
+            break;
+        case FrameBound::kLoads:
+            ++budget.cut;
+            TraceLoad("FRAME", url,
+                      "left blank: frame loads bounded at " + std::to_string(kMaxFrameLoads));
+            break;
+        case FrameBound::kBytes:
+            ++budget.pastBytes;
+            TraceLoad("FRAME", url, "left blank: " + BytesBoundText());
+            break;
     }
 }
 
@@ -331,8 +350,20 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
     lr.referrer = request.referrer;
     lr.userAgent = BrowserUserAgent();
     if (timeline->knobs.timeoutMs) lr.timeoutMs = static_cast<long>(timeline->knobs.timeoutMs);
+    // A frame takes what its page and the frames before it left of the
+    // bound of one page; the page that holds them takes its own bound.
+    if (!ownBudget) lr.maxBytes = budget->bytesLeft;
+    size_t bytes = 0;  // of the page the load ends on
     for (int hop = 0;; ++hop) {
         LoadResult result = pagelark::ie::Load(lr, *session_);
+        bytes = result.bytes.size();
+        if (!ownBudget && result.tooLarge) {
+            // Its page with its frames would pass the bound: it stays blank.
+            LeaveFrameBlank(lr.url, FrameBound::kBytes, *budget);
+            page = PageFromMarkup("", "about:blank");
+            bytes = 0;
+            break;
+        }
         if (!result.refused.empty()) {
             // A frame's refused redirect does not stop a capture, as a frame
             // naming a local file does not; a page's own load was refused.
@@ -375,6 +406,8 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
         method = "GET";
     }
 
+    budget->bytesLeft -= std::min(bytes, budget->bytesLeft);
+
     // 3. The new document replaces the old; its load starts now.
     timeline->start = clock::NowMs();
     timeline_ = timeline;
@@ -392,7 +425,14 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
                   "frames bounded at " + std::to_string(kMaxFrameDepth) +
                       " deep: " + std::to_string(budget->tooDeep) + " frames left blank");
     }
-    if (!Parent()) pagelark::step::NoteFramesLeftBlank(page->Url(), budget->cut + budget->tooDeep);
+    if (ownBudget && budget->pastBytes > 0) {
+        TraceLoad(
+            "FRAMES", page->Url(),
+            BytesBoundText() + ": " + std::to_string(budget->pastBytes) + " frames left blank");
+    }
+    if (!Parent())
+        pagelark::step::NoteFramesLeftBlank(page->Url(), budget->cut + budget->tooDeep,
+                                            budget->pastBytes);
 
     // 4. History, and the window's title and address bar.
     if (request.history && !(request.flags & navNoHistory)) {
@@ -426,7 +466,10 @@ void Browser::LoadFrames(Document* doc, int depth, const std::shared_ptr<FrameBu
         // no frame is made; a frame past the loads of the page stays on
         // about:blank. Each one that would have loaded is counted and traced.
         if (depth >= kMaxFrameDepth || made >= kMaxFramesPerPage) {
-            if (!url.empty()) LeaveFrameBlank(url, depth >= kMaxFrameDepth, *budget);
+            if (!url.empty())
+                LeaveFrameBlank(url,
+                                depth >= kMaxFrameDepth ? FrameBound::kDepth : FrameBound::kLoads,
+                                *budget);
             continue;
         }
         auto* frame = new Browser(session_, self_, depth + 1);
@@ -434,7 +477,7 @@ void Browser::LoadFrames(Document* doc, int depth, const std::shared_ptr<FrameBu
         if (hasKnobs_) frame->SetKnobs(knobs_);
         frame->silent_ = silent_;
         if (!url.empty() && budget->left <= 0) {
-            LeaveFrameBlank(url, false, *budget);
+            LeaveFrameBlank(url, FrameBound::kLoads, *budget);
             url.clear();
         }
         if (!url.empty()) {

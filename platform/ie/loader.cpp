@@ -36,6 +36,7 @@ void Unlock(CURL*, curl_lock_data data, void* user) {
 
 struct Body {
     std::string bytes;
+    size_t limit = kMaxPageBytes;
     bool tooLarge = false;
     CURL* curl = nullptr;
     long status = 0;           // of the answer whose head comes in
@@ -45,7 +46,7 @@ struct Body {
 
 size_t Collect(char* data, size_t size, size_t count, void* user) {
     auto* out = static_cast<Body*>(user);
-    if (out->bytes.size() + size * count > kMaxPageBytes) {
+    if (size * count > out->limit - out->bytes.size()) {
         out->tooLarge = true;
         return 0;
     }
@@ -105,6 +106,12 @@ LoadResult LoadFile(const LoadRequest& req) {
         r.error = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "not a regular file";
         return r;
     }
+    if (static_cast<uintmax_t>(st.st_size) > req.maxBytes) {
+        r.tooLarge = true;
+        r.error =
+            "the file is larger than the " + std::to_string(req.maxBytes) + " bytes left to it";
+        return r;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         r.error = std::string("file cannot be read: ") + std::strerror(errno);
@@ -133,6 +140,7 @@ LoadResult LoadHttp(const LoadRequest& req, Session& session) {
     }
     Body body;
     body.curl = curl;
+    body.limit = std::min(req.maxBytes, kMaxPageBytes);
     char reason[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
     std::istringstream lines(req.headers);
@@ -188,7 +196,10 @@ LoadResult LoadHttp(const LoadRequest& req, Session& session) {
         r.refused = body.refused;
         r.error = "the redirect to the local file " + body.refused + " was refused";
     } else if (body.tooLarge) {
-        r.error = PageTooLargeCause();
+        r.tooLarge = true;
+        r.error = body.limit < kMaxPageBytes ? "the page is larger than the " +
+                                                   std::to_string(body.limit) + " bytes left to it"
+                                             : PageTooLargeCause();
     } else {
         // The buffer names the host, the port or the time waited.
         r.error = reason[0] ? reason : curl_easy_strerror(rc);

@@ -8,6 +8,8 @@
 // frames of one window.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,6 +23,10 @@ struct LoadRequest {
     std::string referrer;
     std::string userAgent;
     long timeoutMs = 120000;  // the whole exchange, real time
+    // The most bytes the load takes, below the bound of one page (a network
+    // load takes no more than that whatever this says): a frame's load gets
+    // what its page and the frames before it left of that bound.
+    size_t maxBytes = SIZE_MAX;
 };
 
 struct LoadResult {
@@ -33,6 +39,9 @@ struct LoadResult {
     // A local file a redirect led to, refused (url is the address that
     // redirected there); the load failed.
     std::string refused;
+    // The bytes passed the bound of one page or the request's maxBytes;
+    // the load failed.
+    bool tooLarge = false;
 };
 
 // Cookies of one browser window (its tabs and frames share them).

@@ -10,6 +10,7 @@
 #include "afx/cstring.h"
 #include "ie/inner_text.h"
 #include "ie/nesting_guard.h"
+#include "ie/nul_bytes.h"
 #include "ie/trace.h"
 #include "ie/url.h"
 #include "win32/step_record.h"
@@ -98,6 +99,8 @@ Page::Page() { ++livePages; }
 
 std::shared_ptr<const Page> Page::Parse(std::string utf8, std::string url, std::string charset) {
     std::shared_ptr<Page> page(new Page);
+    // The document holds no NUL byte, and neither do the slices of it.
+    if (std::optional<std::string> clean = MarkupWithoutNul(utf8)) utf8 = std::move(*clean);
     page->source_ = std::move(utf8);
     page->url_ = std::move(url);
     page->charset_ = std::move(charset);

@@ -1,4 +1,5 @@
-// The most bytes of one page that the browser takes; the engine's own
+// The most bytes of one page that the browser takes, and of a page with all
+// its frames (a frame that would pass it stays blank); the engine's own
 // fetcher, through the Internet layer, takes no more. A larger page fails
 // its load with the cause PageTooLargeCause() gives.
 #pragma once

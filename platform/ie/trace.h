@@ -5,8 +5,10 @@
 // "PARSE <address> nesting cut ...", a load whose frames met the bound of
 // frame loads "FRAMES <address> frame loads bounded at N: M frames left
 // blank" (or of their depth, "FRAMES <address> frames bounded at N deep: M
-// frames left blank") and each such frame "FRAME <frame address> left
-// blank: ...", and a local file a network page or a redirect asked for
+// frames left blank", or of the bytes of the page with all its frames,
+// "FRAMES <address> frames bounded at 64 MB in all: M frames left blank")
+// and each such frame "FRAME <frame address> left blank: ...", and a local
+// file a network page or a redirect asked for
 // "GET <file address> refused: a local file named by the network page
 // <address>" (nothing is loaded for it). The file is opened, appended and
 // closed per line, so several processes may share it. Any thread.

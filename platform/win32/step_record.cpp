@@ -12,6 +12,7 @@ struct Record {
     std::optional<Failure> browser;
     std::optional<Failure> http;
     std::optional<NestingCut> nesting;
+    std::optional<std::string> nulByte;
     std::optional<FramesLeftBlank> frames;
 };
 
@@ -54,6 +55,7 @@ void Clear() {
     r.browser.reset();
     r.http.reset();
     r.nesting.reset();
+    r.nulByte.reset();
     r.frames.reset();
 }
 
@@ -87,6 +89,13 @@ void NoteNestingCut(const std::string& url, int bound) {
     if (!r.nesting) r.nesting = NestingCut{url, bound};
 }
 
+void NoteNulByteCut(const std::string& url) {
+    if (tUnnoted > 0) return;
+    Record& r = R();
+    std::lock_guard<std::mutex> lock(r.mu);
+    if (!r.nulByte) r.nulByte = url;
+}
+
 void NoteLocalFileRefusal(const std::string& target, const std::string& page) {
     NoteRefusal(target, "is a local file and " + page + " came from the network");
 }
@@ -95,12 +104,12 @@ void NoteNotHttpRefusal(const std::string& target) {
     NoteRefusal(target, "is not an http address");
 }
 
-void NoteFramesLeftBlank(const std::string& url, int count) {
+void NoteFramesLeftBlank(const std::string& url, int count, int pastBytes) {
     if (tUnnoted > 0) return;
     Record& r = R();
     std::lock_guard<std::mutex> lock(r.mu);
-    if (count > 0)
-        r.frames = FramesLeftBlank{url, count};
+    if (count > 0 || pastBytes > 0)
+        r.frames = FramesLeftBlank{url, count, pastBytes};
     else
         r.frames.reset();
 }
@@ -130,6 +139,12 @@ std::optional<NestingCut> FirstNestingCut() {
     Record& r = R();
     std::lock_guard<std::mutex> lock(r.mu);
     return r.nesting;
+}
+
+std::optional<std::string> FirstNulByteCut() {
+    Record& r = R();
+    std::lock_guard<std::mutex> lock(r.mu);
+    return r.nulByte;
 }
 
 std::optional<FramesLeftBlank> LatestFramesLeftBlank() {

@@ -4,8 +4,9 @@
 // not: a later success clears an earlier failure of its kind), every failed
 // write of a page file, the first address refused as the next page (a local
 // file that a network page asked for, or one the page fetcher cannot fetch),
-// pages whose markup nested too deep to parse whole, and the frames the
-// latest top-level load left blank. Loads of frames and reads of files are
+// pages whose markup nested too deep to parse whole, pages the page fetcher
+// took only up to a NUL byte, and the frames the latest top-level load left
+// blank. Loads of frames and reads of files are
 // not noted. One record per process, cleared by the host before a step; any
 // thread.
 #pragma once
@@ -31,8 +32,9 @@ struct NestingCut {
 };
 
 struct FramesLeftBlank {
-    std::string url;  // the top-level page
-    int count = 0;    // frames past the browser's bounds, left blank
+    std::string url;    // the top-level page
+    int count = 0;      // frames past the browser's bounds of frame loads, left blank
+    int pastBytes = 0;  // frames left blank that would have taken the page past its bytes
 };
 
 void Clear();
@@ -54,14 +56,18 @@ void NoteBrowserLoad(const std::string& url, const std::string& failure);
 void NoteHttpAnswer(const std::string& url, const std::string& failure);
 void NoteWriteFailure(const std::string& path, const std::string& cause);
 void NoteNestingCut(const std::string& url, int bound);
+// The page fetcher took the body of `url` as text up to a NUL byte, which
+// left out what followed it.
+void NoteNulByteCut(const std::string& url);
 // A navigation to the local file `target`, asked for by the network page
 // `page`, was refused.
 void NoteLocalFileRefusal(const std::string& target, const std::string& page);
 // The page fetcher was given `target`, which is no absolute http address.
 void NoteNotHttpRefusal(const std::string& target);
 // A top-level load ended with `count` frames left blank by the bounds of
-// frame loads (0: none, which clears an earlier note).
-void NoteFramesLeftBlank(const std::string& url, int count);
+// frame loads and `pastBytes` by the bound of the page's bytes with all its
+// frames (both 0: none, which clears an earlier note).
+void NoteFramesLeftBlank(const std::string& url, int count, int pastBytes);
 
 // The failure that stopped the step: the first failed write, else the
 // first refusal, else the browser's latest load when it failed, else the
@@ -73,6 +79,8 @@ std::optional<Failure> WriteFailure();
 std::optional<Failure> BrowserLoadFailure();
 // The first page whose nesting was cut since the record was cleared.
 std::optional<NestingCut> FirstNestingCut();
+// The address of the first page cut at a NUL byte since the record was cleared.
+std::optional<std::string> FirstNulByteCut();
 // The frames the latest top-level load left blank, when it left any.
 std::optional<FramesLeftBlank> LatestFramesLeftBlank();
 

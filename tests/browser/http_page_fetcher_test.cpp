@@ -399,14 +399,29 @@ TEST_F(HttpPageFetcherTest, BodiesAreReadWhole) {
 }
 
 TEST_F(HttpPageFetcherTest, ANulByteEndsItsChunkOnly) {
+    using namespace std::string_literals;
     // Each 1023-byte read is taken as text up to its first NUL.
     std::string first(1023, 'a');
     first[10] = '\0';
     server_.Route("/nul", HttpResponse::Ok(first + "tail"));
+    // A NUL in a later chunk, or a body without one.
+    std::string later = std::string(1023, 'b') + "c\0d"s;
+    server_.Route("/later", HttpResponse::Ok(later));
+    server_.Route("/none", HttpResponse::Ok(std::string(2000, 'e')));
     CHttpPageFetcher fetcher;
     CString markup;
+    pagelark::step::Clear();
     EXPECT_EQ(fetcher.GetNextPage(server_.Url("/nul").c_str(), markup), 1);
     EXPECT_STREQ(markup, "aaaaaaaaaatail");
+    // The capture learns that the page lost what followed its NUL.
+    EXPECT_EQ(pagelark::step::FirstNulByteCut(), server_.Url("/nul"));
+    pagelark::step::Clear();
+    EXPECT_EQ(fetcher.GetNextPage(server_.Url("/later").c_str(), markup), 1);
+    EXPECT_EQ(std::string(markup.GetString()), std::string(1023, 'b') + "c");
+    EXPECT_EQ(pagelark::step::FirstNulByteCut(), server_.Url("/later"));
+    pagelark::step::Clear();
+    EXPECT_EQ(fetcher.GetNextPage(server_.Url("/none").c_str(), markup), 1);
+    EXPECT_FALSE(pagelark::step::FirstNulByteCut());
 }
 
 TEST_F(HttpPageFetcherTest, InnerStepsWithoutObjects) {

@@ -3,13 +3,16 @@
 // folder that cannot be made gives the system's reason; a next page that
 // never answers, or answers a byte at a time, is a failure with its cause in
 // both navigation modes (in the test's process, where the fetch time-outs
-// can be shortened); a page whose markup nested too deep to parse whole, or
-// that holds more frames than the browser loads, is named on standard error.
+// can be shortened); a page whose markup nested too deep to parse whole,
+// that holds more frames than the browser loads, or whose frames pass 64 MB
+// in all, is named on standard error.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <sstream>
+#include <vector>
 
+#include "host/host_page.h"
 #include "host/host_run.h"
 #include "host/host_test_support.h"
 #include "ie/ie.h"
@@ -23,6 +26,7 @@ namespace {
 using namespace host_test;
 using pagelark::testkit::HttpResponse;
 using pagelark::testkit::HttpServer;
+using namespace std::string_literals;
 
 class FirstPage : public ::testing::Test {
   protected:
@@ -136,7 +140,28 @@ void RouteFramePages(HttpServer& server) {
     server.Route("/d7.html", HttpResponse::Ok(ListingPage("Deepest", "p2.html")));
     server.Route("/p1.html", HttpResponse::Ok(ListingPage("One", "seventy.html")));
     server.Route("/p2.html", HttpResponse::Ok(ListingPage("Two", "")));
+    // Frames of 30 and 40 MB: the second passes 64 MB with the first.
+    for (int megabytes : {30, 40}) {
+        server.Route("/mb" + std::to_string(megabytes) + ".html",
+                     HttpResponse::Ok("<html><body><!--" +
+                                      std::string(static_cast<size_t>(megabytes) << 20, 'x') +
+                                      "--></body></html>"));
+    }
+    auto withFrames = [](const std::string& title, const std::vector<std::string>& frames) {
+        std::string page = ListingPage(title, "");
+        std::string iframes;
+        for (const std::string& f : frames) iframes += "<iframe src='" + f + "'></iframe>";
+        return page.insert(page.find("</body>"), iframes);
+    };
+    server.Route("/heavy.html",
+                 HttpResponse::Ok(withFrames("Heavy", {"mb30.html", "mb40.html", "p2.html"})));
+    server.Route("/heavier.html", HttpResponse::Ok(withFrames(
+                                      "Heavier", {"mb30.html", "mb40.html", "mb40.html?2"})));
+    server.Route("/h1.html", HttpResponse::Ok(ListingPage("One", "heavier.html")));
 }
+
+constexpr const char* kMoreFrames = "): it holds more frames than the browser loads (64, 6 deep); ";
+constexpr const char* kPast64MB = "): its frames pass 64 MB in all; ";
 
 // "{/x.html}" stands for that page's address.
 struct FramesCase {
@@ -146,6 +171,7 @@ struct FramesCase {
     const char* names;  // the page named, "" when none is
     int blank;
     const char* end;
+    const char* said = kMoreFrames;
 };
 
 class FramesLeftBlank : public ::testing::TestWithParam<FramesCase> {
@@ -175,13 +201,16 @@ TEST_P(FramesLeftBlank, ArePutInWordsOnStandardError) {
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("pagelark-host: " + fill(c.end) + "\n"), std::string::npos) << r.err;
-    const std::string said = "): it holds more frames than the browser loads (64, 6 deep); ";
     if (!*c.names) {
-        EXPECT_EQ(r.err.find(said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(kMoreFrames), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(kPast64MB), std::string::npos) << r.err;
     } else {
-        EXPECT_NE(r.err.find("pagelark-host: " + fill(c.names) + said + std::to_string(c.blank) +
-                             " were left blank\n"),
+        // One frame is said in the singular.
+        EXPECT_NE(r.err.find("pagelark-host: " + fill(c.names) + c.said + std::to_string(c.blank) +
+                             (c.blank == 1 ? " was" : " were") + " left blank\n"),
                   std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find(c.said == kMoreFrames ? kPast64MB : kMoreFrames), std::string::npos)
             << r.err;
     }
 }
@@ -198,7 +227,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "the listing ended: page 1 ({/seventy.html}) has no next page"},
         // The fetcher takes the top page alone: no frames, nothing to say.
         FramesCase{"InvisibleLaterPage", "/p1.html", 0, "", 0,
-                   "the listing ended: page 1 ({/seventy.html}) has no next page"}),
+                   "the listing ended: page 1 ({/seventy.html}) has no next page"},
+        FramesCase{"FirstPagePast64MB", "/heavy.html", 1, "the first page ({/heavy.html}", 1,
+                   "the listing ended: the first page ({/heavy.html}) has no next page", kPast64MB},
+        FramesCase{"LaterPagePast64MB", "/h1.html", 1, "page 1 ({/heavier.html}", 2,
+                   "the listing ended: page 1 ({/heavier.html}) has no next page", kPast64MB},
+        // The first page is the browser's in both modes.
+        FramesCase{"InvisibleFirstPagePast64MB", "/heavy.html", 0, "the first page ({/heavy.html}",
+                   1, "the listing ended: the first page ({/heavy.html}) has no next page",
+                   kPast64MB},
+        FramesCase{"InvisibleLaterPagePast64MB", "/h1.html", 0, "", 0,
+                   "the listing ended: page 1 ({/heavier.html}) has no next page"}),
     [](const ::testing::TestParamInfo<FramesCase>& info) { return info.param.name; });
 
 TEST(LaterPage, APageNestedTooDeepIsNamed) {
@@ -219,6 +258,68 @@ TEST(LaterPage, APageNestedTooDeepIsNamed) {
                          "): its markup nests too deep"),
               std::string::npos)
         << r.err;
+}
+
+// A later page with a NUL byte early in its markup: the browser's document
+// holds none (the page file has "?" for the U+FFFD of the comment) and the
+// next page is found; the engine's fetcher takes a block of the body as
+// text up to its NUL, and the host says so.
+TEST(LaterPage, ANulByteInItsMarkup) {
+    if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
+    auto nulPage = [](const std::string& title, const std::string& before,
+                      const std::string& next) {
+        std::string page = ListingPage(title, next);
+        return page.insert(page.find("<body>") + 6, before);
+    };
+    HttpServer server;
+    server.Route("/n1.html", HttpResponse::Ok(ListingPage("One", "n2.html")));
+    server.Route("/n2.html", HttpResponse::Ok(nulPage("Two", "<!--a\0b-->"s, "n3.html")));
+    // Past the fetcher's block of 1023 bytes, the link is kept.
+    server.Route("/far.html", HttpResponse::Ok(ListingPage("Far", "p2.html")));
+    server.Route("/p2.html", HttpResponse::Ok(nulPage(
+                                 "Two", "<!--a\0b"s + std::string(1100, '-') + "->", "n3.html")));
+    server.Route("/n3.html", HttpResponse::Ok(ListingPage("Three", "")));
+    struct Case {
+        const char* first;
+        int visible;
+        size_t pages;
+        bool said;  // the host says page 1 lost what followed its NUL
+    } cases[] = {
+        {"/n1.html", 1, 2, false},
+        {"/n1.html", 0, 1, true},
+        {"/far.html", 1, 2, false},
+        {"/far.html", 0, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " VISIBLE=" + std::to_string(c.visible));
+        Install install(kRealEngine);
+        install.WriteSetting("navigate.ini", NavigateIni(c.visible));
+        ChildResult r = RunChild(install.Join("pagelark-host"),
+                                 {"--url", server.Url(c.first), "--out", install.WorkFolder()},
+                                 ChildEnv(install), 120000);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const std::vector<PageLine> lines = ParsePageLines(r.out);
+        ASSERT_EQ(lines.size(), c.pages) << r.err;
+        const std::string second = lines[0].address;
+        EXPECT_NE(second.find(c.first == std::string("/n1.html") ? "/n2.html" : "/p2.html"),
+                  std::string::npos);
+        const std::string said = "pagelark-host: page 1 (" + second +
+                                 "): its markup holds a NUL byte; what followed it was left out\n";
+        EXPECT_EQ(r.err.find(said) != std::string::npos, c.said) << r.err;
+        EXPECT_EQ(r.err.find("holds a NUL byte"), r.err.rfind("holds a NUL byte")) << r.err;
+        const std::string last = lines.back().address;
+        EXPECT_NE(r.err.find("pagelark-host: the listing ended: page " + std::to_string(c.pages) +
+                             " (" + last + ") has no next page\n"),
+                  std::string::npos)
+            << r.err;
+        std::string markup;
+        ASSERT_TRUE(pagelark::host::ReadFileWhole(lines[0].markupPath, markup));
+        EXPECT_EQ(markup.find('\0'), std::string::npos);
+        if (c.visible) {
+            EXPECT_NE(markup.find("<!--a?b"), std::string::npos) << markup;
+        }
+    }
 }
 
 // A whole run in the test's process with the real engine, on the virtual

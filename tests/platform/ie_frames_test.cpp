@@ -2,10 +2,15 @@
 // nothing or a page it is part of shows about:blank and loads nothing, and
 // the frame loads below one load of a page are bounded in all and in depth,
 // with a trace line for each frame a bound left blank, one for the page, and
-// the count of them in the capture's step record.
+// the count of them in the capture's step record; a page with all its frames
+// is held to the bytes of one page, from files and over HTTP alike.
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "ie/page_bound.h"
 #include "ie_test_util.h"
+#include "testkit/http_server.h"
 #include "win32/step_record.h"
 
 namespace {
@@ -207,6 +212,104 @@ TEST_F(IeFrames, EveryFramePastTheBoundsIsTracedAndCounted) {
     CComBSTR plain(Url("plain.html").c_str());
     ASSERT_EQ(d.tab()->Navigate(plain, nullptr, nullptr, nullptr, nullptr), S_OK);
     EXPECT_FALSE(pagelark::step::LatestFramesLeftBlank());
+    pagelark::step::Clear();
+}
+
+// A page of `megabytes` MB (a comment, which parses fastest), then the
+// markup after it.
+std::string BigPage(int megabytes, const std::string& after = "") {
+    return "<html><body><!--" + std::string((static_cast<size_t>(megabytes) << 20) - 7, 'x') +
+           "-->" + after + "</body></html>";
+}
+
+std::string Iframes(const std::vector<std::string>& sources) {
+    std::string r;
+    for (const std::string& src : sources) r += "<iframe src='" + src + "'></iframe>";
+    return r;
+}
+
+TEST_F(IeFrames, APageWithAllItsFramesIsHeldToTheBytesOfOnePage) {
+    ASSERT_EQ(pagelark::ie::kMaxPageBytes, size_t{64} << 20);
+    // A frame of 30 MB leaves too little for one of 40 MB, at any depth:
+    // that one stays blank, smaller ones after it still load. A frame
+    // larger than the bound alone stays blank too.
+    const std::map<std::string, std::string> pages = {
+        {"thirty.html", BigPage(30)},
+        {"forty.html", BigPage(40)},
+        {"seventy.html", BigPage(70)},
+        {"small.html", "<body>small</body>"},
+        {"one.html", "<body>" + Iframes({"thirty.html", "forty.html", "small.html"}) + "</body>"},
+        {"nested.html",
+         "<body>" + Iframes({"holder.html", "forty.html?2", "small.html?2"}) + "</body>"},
+        {"holder.html",
+         "<body>" + Iframes({"thirty.html", "forty.html", "small.html"}) + "</body>"},
+        {"alone.html", "<body>" + Iframes({"seventy.html", "small.html"}) + "</body>"},
+    };
+    pagelark::testkit::HttpServer server;
+    for (const auto& [name, bytes] : pages) {
+        pages_.Write(name, bytes);
+        server.Route("/" + name, pagelark::testkit::HttpResponse::Ok(bytes));
+    }
+    struct Case {
+        std::string page;
+        std::vector<std::string> loaded;  // frames that loaded, in order of their loads
+        std::vector<std::string> blank;   // frames left blank by the bound, in order
+    } cases[] = {
+        {"one.html", {"thirty.html", "small.html"}, {"forty.html"}},
+        {"nested.html",
+         {"holder.html", "thirty.html", "small.html", "small.html?2"},
+         {"forty.html", "forty.html?2"}},
+        {"alone.html", {"small.html"}, {"seventy.html"}},
+    };
+    const std::string bound = "frames bounded at 64 MB in all";
+    for (const bool http : {false, true}) {
+        auto address = [&](const std::string& name) {
+            return http ? server.Url("/" + name) : Url(name);
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE((http ? "http " : "file ") + c.page);
+            const size_t seen = trace_.Lines().size();
+            pagelark::step::Clear();
+            Window w(address(c.page));
+            const std::vector<std::string> all = trace_.Lines();
+            std::vector<std::string> loads, frameLines;
+            for (size_t i = seen; i < all.size(); ++i) {
+                if (all[i].rfind("GET ", 0) == 0) loads.push_back(all[i]);
+                if (all[i].rfind("FRAME", 0) == 0) frameLines.push_back(all[i]);
+            }
+            std::vector<std::string> expectedLoads = {"GET " + address(c.page) + " 200"};
+            for (const std::string& f : c.loaded)
+                expectedLoads.push_back("GET " + address(f) + " 200");
+            EXPECT_EQ(loads, expectedLoads);
+            std::vector<std::string> expected;
+            for (const std::string& f : c.blank)
+                expected.push_back("FRAME " + address(f) + " left blank: " + bound);
+            expected.push_back("FRAMES " + address(c.page) + " " + bound + ": " +
+                               std::to_string(c.blank.size()) + " frames left blank");
+            EXPECT_EQ(frameLines, expected);
+            const auto noted = pagelark::step::LatestFramesLeftBlank();
+            ASSERT_TRUE(noted);
+            EXPECT_EQ(noted->url, address(c.page));
+            EXPECT_EQ(noted->count, 0);
+            EXPECT_EQ(noted->pastBytes, static_cast<int>(c.blank.size()));
+            if (c.page == "one.html") {
+                // The frame left blank shows about:blank, and nothing of its page.
+                const auto frames = FramesOf(DocumentOf(w.tab()));
+                ASSERT_EQ(frames.size(), 3u);
+                EXPECT_EQ(LocationUrl(frames[0]), address("thirty.html"));
+                EXPECT_EQ(LocationUrl(frames[1]), "about:blank");
+                EXPECT_EQ(BodyText(DocumentOf(frames[1])), "");
+                EXPECT_EQ(LocationUrl(frames[2]), address("small.html"));
+            }
+        }
+    }
+    // A load of a frame of its own has the bound of one page again.
+    Window w(Url("one.html"));
+    const auto frames = FramesOf(DocumentOf(w.tab()));
+    ASSERT_EQ(frames.size(), 3u);
+    CComBSTR forty(Url("forty.html").c_str());
+    ASSERT_EQ(frames[2]->Navigate(forty, nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(LocationUrl(frames[2]), Url("forty.html"));
     pagelark::step::Clear();
 }
 

@@ -1,0 +1,144 @@
+#include "ie/nul_bytes.h"
+
+#include <gumbo.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "afx/cstring.h"
+#include "ie/nesting_guard.h"
+
+namespace pagelark::ie {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+using Span = std::pair<size_t, size_t>;  // [first, last) of the parser's input
+
+void AddSpan(const char* base, const GumboStringPiece& piece, std::vector<Span>& spans) {
+    if (!piece.data || piece.length == 0) return;
+    const size_t at = static_cast<size_t>(piece.data - base);
+    spans.emplace_back(at, at + piece.length);
+}
+
+// HTML elements whose text the tokenizer reads as raw text or RCDATA, where
+// a NUL becomes U+FFFD.
+bool HoldsRawText(const GumboElement& el) {
+    if (el.tag_namespace != GUMBO_NAMESPACE_HTML) return false;
+    switch (el.tag) {
+        case GUMBO_TAG_TITLE:
+        case GUMBO_TAG_TEXTAREA:
+        case GUMBO_TAG_STYLE:
+        case GUMBO_TAG_XMP:
+        case GUMBO_TAG_IFRAME:
+        case GUMBO_TAG_NOEMBED:
+        case GUMBO_TAG_NOFRAMES:
+        case GUMBO_TAG_SCRIPT:
+        case GUMBO_TAG_PLAINTEXT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Foreign elements whose text the tree builder takes in by the HTML rules
+// (which drop a NUL): MathML's text integration points and the HTML
+// integration points.
+bool TakesTextAsHtml(const GumboElement& el) {
+    if (el.tag_namespace == GUMBO_NAMESPACE_MATHML) {
+        switch (el.tag) {
+            case GUMBO_TAG_MI:
+            case GUMBO_TAG_MO:
+            case GUMBO_TAG_MN:
+            case GUMBO_TAG_MS:
+            case GUMBO_TAG_MTEXT:
+                return true;
+            case GUMBO_TAG_ANNOTATION_XML: {
+                const GumboAttribute* enc = gumbo_get_attribute(&el.attributes, "encoding");
+                return enc && enc->value &&
+                       (pagelark::text::CompareNoCase(enc->value, "text/html") == 0 ||
+                        pagelark::text::CompareNoCase(enc->value, "application/xhtml+xml") == 0);
+            }
+            default:
+                return false;
+        }
+    }
+    if (el.tag_namespace == GUMBO_NAMESPACE_SVG) {
+        return el.tag == GUMBO_TAG_FOREIGNOBJECT || el.tag == GUMBO_TAG_DESC ||
+               el.tag == GUMBO_TAG_TITLE;
+    }
+    return true;
+}
+
+// Where in the parsed input a NUL turns into U+FFFD: the start and end tags
+// of the tree's elements, its comments and CDATA, and its text inside raw
+// text elements or foreign content. Everywhere else (text taken in as HTML,
+// and tags the tree builder ignored) the NUL is dropped.
+std::vector<Span> ReplacedSpans(const char* base, GumboNode* document) {
+    std::vector<Span> spans;
+    std::vector<GumboNode*> todo(1, document);  // no recursion: pages nest deep
+    while (!todo.empty()) {
+        GumboNode* node = todo.back();
+        todo.pop_back();
+        const GumboVector* children = nullptr;
+        if (node->type == GUMBO_NODE_DOCUMENT) {
+            children = &node->v.document.children;
+        } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+            AddSpan(base, node->v.element.original_tag, spans);
+            AddSpan(base, node->v.element.original_end_tag, spans);
+            children = &node->v.element.children;
+        } else if (node->type == GUMBO_NODE_COMMENT || node->type == GUMBO_NODE_CDATA) {
+            AddSpan(base, node->v.text.original_text, spans);
+        } else if (node->parent && (node->parent->type == GUMBO_NODE_ELEMENT ||
+                                    node->parent->type == GUMBO_NODE_TEMPLATE)) {
+            const GumboElement& parent = node->parent->v.element;
+            if (HoldsRawText(parent) || !TakesTextAsHtml(parent))
+                AddSpan(base, node->v.text.original_text, spans);
+        }
+        if (children) {
+            for (unsigned i = 0; i < children->length; ++i)
+                todo.push_back(static_cast<GumboNode*>(children->data[i]));
+        }
+    }
+    std::sort(spans.begin(), spans.end());
+    return spans;
+}
+
+bool InSpans(const std::vector<Span>& spans, size_t at) {
+    // The last span that starts at or before `at`; tag spans hold no other.
+    auto it = std::upper_bound(spans.begin(), spans.end(), Span(at, SIZE_MAX));
+    return it != spans.begin() && at < std::prev(it)->second;
+}
+
+}  // namespace
+
+std::optional<std::string> MarkupWithoutNul(std::string_view utf8) {
+    if (std::memchr(utf8.data(), '\0', utf8.size()) == nullptr) return std::nullopt;
+
+    // 1. Parse the markup as the page will be parsed (its nesting bounded
+    //    the same way: the copy keeps the source's offsets).
+    std::optional<NestingCut> cut = BoundNesting(utf8);
+    const std::string_view input = cut ? std::string_view(cut->markup) : utf8;
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    GumboOutput* output = gumbo_parse_with_options(&options, input.data(), input.size());
+
+    // 2. Where the parser's tree puts U+FFFD for a NUL.
+    const std::vector<Span> spans = ReplacedSpans(input.data(), output->document);
+    gumbo_destroy_output(&options, output);
+
+    // 3. The source again, each NUL dropped or replaced.
+    std::string out;
+    out.reserve(utf8.size() + utf8.size() / 8);
+    size_t from = 0;
+    for (size_t at; (at = utf8.find('\0', from)) != std::string_view::npos; from = at + 1) {
+        out.append(utf8.substr(from, at - from));
+        if (InSpans(spans, at)) out.append(kReplacement);
+    }
+    out.append(utf8.substr(from));
+    return out;
+}
+
+}  // namespace pagelark::ie
