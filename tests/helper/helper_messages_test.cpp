@@ -127,7 +127,11 @@ TEST(HelperMessages, ASwitchThatCannotBeSavedSaysWhyAndChangesNothing) {
         signal(SIGXFSZ, old);
         chmod(folder.Folder().c_str(), 0700);
         EXPECT_EQ(run.code, 0);
-        EXPECT_EQ(run.errors, CouldNotBeSaved(folder, c.reason));
+        // A folder at the name is read as a missing file first, and said.
+        const std::string read = what == "a folder at its name"
+                                     ? appdat + " is not a regular file; it is read as missing\n"
+                                     : "";
+        EXPECT_EQ(run.errors, read + CouldNotBeSaved(folder, c.reason));
         EXPECT_EQ(folder.Files(), names) << "nothing is left beside it";
         if (what != "a folder at its name" && what != "a loop of links at its name") {
             EXPECT_EQ(ReadFileBytes(appdat), text);
