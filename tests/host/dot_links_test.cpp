@@ -2,8 +2,9 @@
 // pagelark-host as a process and the real engine, in both navigation modes,
 // over the loopback server and over file://: each run reaches the page a
 // browser resolves from the link, records that address, and asks the server
-// for no dot segment. A 307 or 308 next page: the browser follows it, the
-// engine's own fetcher stops and says why.
+// for no dot segment; the forms of links that led on before still do. A 307
+// or 308 next page: the browser follows it, the engine's own fetcher stops
+// and says why.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -23,9 +24,13 @@ std::string DotsFolder() { return pagelark::testkit::FixturePath("shapes-dots");
 
 struct DotLink {
     const char* name;
-    const char* first;   // below the fixture folder
-    const char* target;  // the page a browser reaches from its next link
-    bool overFile;       // the target lies within the fixtures over file:// too
+    const char* first;                // below the fixture folder
+    const char* target;               // the page a browser reaches from its next link
+    bool overFile;                    // the target lies within the fixtures over file:// too
+    const char* shows = "Target of";  // a text of the target page
+    // The address the engine logs for the link when it is not the target's:
+    // a link without dot segments goes on as it was built.
+    const char* recorded = nullptr;
 };
 
 const DotLink kDotLinks[] = {
@@ -40,6 +45,12 @@ const DotLink kDotLinks[] = {
     {"EncodedDotsInAFolder", "c/a/encoded-inner.html", "c/a/tgt.html", true},
     {"Backslashes", "c/a/back.html", "c/a/tgt.html", true},
     {"BackslashesUpTwoFolders", "c/a/b/back-up.html", "c/tgt.html", true},
+    // The forms that always led on still do.
+    {"InThisFolder", "c/a/here.html", "c/a/tgt.html", true},
+    {"UpOneFolder", "c/a/b/up-one.html", "c/a/tgt.html", true},
+    {"AQueryOnly", "c/a/paged.html", "c/a/paged.html?page=2", false, "Paged by its query",
+     "?page=2"},
+    {"ADigitFirst", "c/a/digit.html", "c/a/2tgt.html", true, "Target of", "2tgt.html"},
 };
 
 struct DotRun {
@@ -105,12 +116,13 @@ TEST_P(DotLinks, ReachThePageABrowserResolves) {
     ASSERT_EQ(lines.size(), 1u) << run.out << run.err << log;
     EXPECT_EQ(lines[0].address, target);
     EXPECT_EQ(SourceUrlOf(ReadFileBytes(lines[0].markupPath)), target);
-    EXPECT_NE(ReadFileBytes(lines[0].textPath).find("Target of"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(lines[0].textPath).find(r.link->shows), std::string::npos);
     EXPECT_NE(run.err.find("the listing ended: page 1 (" + target + ") has no next page"),
               std::string::npos)
         << run.err;
     // The engine records the address it goes to as the browser resolves it.
-    EXPECT_NE(log.find("  # " + target + "\r\n"), std::string::npos) << log;
+    const std::string recorded = r.link->recorded ? r.link->recorded : target;
+    EXPECT_NE(log.find("  # " + recorded + "\r\n"), std::string::npos) << log;
     for (const auto& request : server_.Requests())
         EXPECT_FALSE(HoldsDotSegment(request.target)) << request.target;
 }
