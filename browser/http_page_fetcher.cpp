@@ -1,6 +1,7 @@
 #include "http_page_fetcher.h"
 
 #include <cstring>
+#include <string>
 
 #include "com/com.h"
 #include "ie/html_interfaces.h"
@@ -38,7 +39,10 @@ constexpr DWORD kRequestFlags =
 constexpr int kHandledAuthentication = 10;
 constexpr int kFollowedRedirect = 20;
 constexpr int kMaxRedirects = 3;  // the third redirect ends the exchange
-constexpr int kMaxPrompts = 3;    // the third prompt ends the exchange
+// Statuses of redirects the fetcher leaves alone; they pass through.
+constexpr int kTemporaryRedirect = 307;
+constexpr int kPermanentRedirect = 308;
+constexpr int kMaxPrompts = 3;  // the third prompt ends the exchange
 
 // Closes and deletes the session, once.
 void CloseSession(CInternetSession*& session) {
@@ -150,9 +154,12 @@ int CHttpPageFetcher::Exchange(CString address, const CString* postObject, const
                     if (++redirects < kMaxRedirects) {
                         if (!post) {
                             // The target as a browser reads it: without
-                            // tabs and line breaks.
+                            // tabs and line breaks, resolved against the
+                            // address that answered, dot segments removed.
                             RemoveTabsAndLineBreaks(target);
+                            const CString location = target;
                             MakeAbsoluteUrl(target, current);
+                            ResolveAsBrowser(target, location, current);
                         }
                         current = target;
                     } else {
@@ -163,6 +170,13 @@ int CHttpPageFetcher::Exchange(CString address, const CString* postObject, const
                     }
                 } else {
                     finished = true;  // 200 with its body, or a status passed through
+                    // A redirect that keeps its method is not followed:
+                    // the capture is told so, not that redirects went on.
+                    if (r == kTemporaryRedirect || r == kPermanentRedirect)
+                        pagelark::step::NoteHttpAnswer(
+                            current.str(), "HTTP " + std::to_string(r) +
+                                               ": the fetcher follows only 301, 302 and 303 "
+                                               "redirects");
                 }
                 break;
             }

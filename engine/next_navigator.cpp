@@ -228,11 +228,13 @@ int CNextNavigator::BuildLinkUrl(const CString& csPageUrl, CString& csUrl, CStri
     // 3-4.
     csUrl = ExtractHref(csMarkup);
     if (HasNoAlnum(csUrl)) return 0;
+    const CString csLink = csUrl;
 
     // 5: relative addresses are made absolute against the page, or against
     // the base address the page declares.
+    const CString& csBase = m_csBaseUrl.IsEmpty() ? csPageUrl : m_csBaseUrl;
     if (!ContainsJavascript(csUrl) && csUrl.Find("HTTP://") < 0 && csUrl.Find("http://") < 0)
-        MakeAbsoluteUrl(csUrl, m_csBaseUrl.IsEmpty() ? csPageUrl : m_csBaseUrl);
+        MakeAbsoluteUrl(csUrl, csBase);
 
     // 6.
     csUrl = ExtractHref(csUrl);
@@ -240,6 +242,11 @@ int CNextNavigator::BuildLinkUrl(const CString& csPageUrl, CString& csUrl, CStri
 
     // 7.
     if (csUrl.Find(SiteRule04) >= 0) csUrl.Replace("../source/", "");
+
+    // An address built with dot segments becomes the one the browser
+    // resolves from the link, which its anchors carry: every later step
+    // compares, fetches and logs this one.
+    ResolveAsBrowser(csUrl, csLink, csBase);
     return 1;
 }
 

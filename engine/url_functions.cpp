@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "html_entities.h"
+#include "ie/url.h"
 #include "inet/parse_url.h"
 #include "text_functions.h"
 
@@ -113,6 +114,24 @@ CString ReadAsAddress(const CString& link) {
     CString read(kept);
     read.Trim();
     return read;
+}
+
+// Whether the path of the address (what precedes its query and fragment)
+// holds a "\" or a "." or ".." segment, a dot also written "%2e".
+bool HoldsDotSegments(std::string_view address) {
+    const std::string_view path = address.substr(0, address.find_first_of("?#"));
+    if (path.find('\\') != std::string_view::npos) return true;
+    for (size_t start = 0;;) {
+        const size_t slash = path.find('/', start);
+        std::string segment(
+            path.substr(start, slash == std::string_view::npos ? slash : slash - start));
+        for (char& c : segment) c = pagelark::text::AsciiLower(c);
+        if (segment == "." || segment == ".." || segment == "%2e" || segment == ".%2e" ||
+            segment == "%2e." || segment == "%2e%2e")
+            return true;
+        if (slash == std::string_view::npos) return false;
+        start = slash + 1;
+    }
 }
 
 }  // namespace
@@ -228,6 +247,15 @@ int MakeAbsoluteUrl(CString& link, const char* base) {
     built.Trim();
     if (!built.IsEmpty()) link = built;
     return built.GetLength();
+}
+
+void ResolveAsBrowser(CString& address, const CString& link, const char* base) {
+    if (!HoldsDotSegments(address.view()) || ContainsJavascript(link)) return;
+    // A relative link is placed by the base alone.
+    if (pagelark::ie::UrlScheme(link.view()).empty() &&
+        (!base || pagelark::ie::UrlScheme(base).empty()))
+        return;
+    address = CString(pagelark::ie::ResolveUrl(base ? base : "", link.view()));
 }
 
 void RemoveTabsAndLineBreaks(CString& address) {

@@ -28,6 +28,13 @@ CString GetUrlHost(const char* address);
 // starts with a scheme of its own stays as it is; the base's query and
 // fragment never take part.
 int MakeAbsoluteUrl(CString& link, const char* base);
+// The address that MakeAbsoluteUrl built from `link` against `base`, made
+// the one a browser resolves from them, as the browser resolves the page's
+// anchors, when its path holds a "\" or a "." or ".." segment (a dot also
+// written "%2e"): a "\" read as "/", dot segments removed, a ".." above
+// the root dropped, a relative address placed against the base. Any other
+// address, and a javascript link, stays byte for byte as it is.
+void ResolveAsBrowser(CString& address, const CString& link, const char* base);
 // Drops every tab and line break: a browser reads an address without them.
 void RemoveTabsAndLineBreaks(CString& address);
 // The value of the tag's href attribute, or the tag unchanged without one.

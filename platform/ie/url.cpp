@@ -1,5 +1,6 @@
 #include "ie/url.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "afx/cstring.h"
@@ -63,25 +64,45 @@ Parts Split(std::string_view u) {
     return p;
 }
 
-bool IsDotSegment(std::string_view sgm) { return sgm == "." || sgm == ".."; }
+// How a segment is read: a path of the file system names "%2e" as it is
+// written; in an address's path it is a dot, as a browser reads it.
+enum class Dots { kLiteral, kAlsoEncoded };
 
-bool HasDotSegment(std::string_view path) {
+// "." or "%2e" in any case, when encoded dots count.
+bool IsSingleDot(std::string_view sgm, Dots dots) {
+    if (sgm == ".") return true;
+    return dots == Dots::kAlsoEncoded && sgm.size() == 3 && sgm[0] == '%' && sgm[1] == '2' &&
+           (sgm[2] == 'e' || sgm[2] == 'E');
+}
+
+// "..", or with either dot written "%2e" when encoded dots count.
+bool IsDoubleDot(std::string_view sgm, Dots dots) {
+    if (sgm == "..") return true;
+    if (dots != Dots::kAlsoEncoded || sgm.size() < 4 || sgm.size() > 6) return false;
+    const size_t firstEnd = sgm[0] == '.' ? 1 : 3;
+    return firstEnd < sgm.size() && IsSingleDot(sgm.substr(0, firstEnd), dots) &&
+           IsSingleDot(sgm.substr(firstEnd), dots);
+}
+
+bool IsDotSegment(std::string_view sgm, Dots dots) {
+    return IsSingleDot(sgm, dots) || IsDoubleDot(sgm, dots);
+}
+
+bool HasDotSegment(std::string_view path, Dots dots) {
     for (size_t start = !path.empty() && path[0] == '/' ? 1 : 0;;) {
         const size_t slash = path.find('/', start);
         if (IsDotSegment(
-                path.substr(start, slash == std::string_view::npos ? slash : slash - start)))
+                path.substr(start, slash == std::string_view::npos ? slash : slash - start), dots))
             return true;
         if (slash == std::string_view::npos) return false;
         start = slash + 1;
     }
 }
 
-}  // namespace
-
 // The segments are views of the path: no string per segment or character.
 // Most paths have no "." or ".." segment and stay as they are.
-std::string RemoveDotSegments(std::string owned) {
-    if (!HasDotSegment(owned)) return owned;
+std::string RemoveDotSegmentsAs(std::string owned, Dots dots) {
+    if (!HasDotSegment(owned, dots)) return owned;
     const std::string_view path = owned;
     const bool absolute = !path.empty() && path[0] == '/';
     std::vector<std::string_view> out;
@@ -90,9 +111,9 @@ std::string RemoveDotSegments(std::string owned) {
         const bool last = slash == std::string_view::npos;
         const std::string_view sgm =
             path.substr(start, last ? std::string_view::npos : slash - start);
-        if (sgm == ".") {
+        if (IsSingleDot(sgm, dots)) {
             if (last) out.emplace_back();
-        } else if (sgm == "..") {
+        } else if (IsDoubleDot(sgm, dots)) {
             if (!out.empty()) out.pop_back();
             if (last) out.emplace_back();
         } else {
@@ -111,7 +132,10 @@ std::string RemoveDotSegments(std::string owned) {
     return r;
 }
 
-namespace {
+// An address's path: "%2e" is a dot there.
+std::string RemoveUrlDotSegments(std::string path) {
+    return RemoveDotSegmentsAs(std::move(path), Dots::kAlsoEncoded);
+}
 
 // scheme ":" "//" authority path "?" query "#" fragment, each part where it is.
 std::string Join(std::string_view scheme, bool hasAuthority, std::string_view authority,
@@ -140,6 +164,10 @@ std::string Join(std::string_view scheme, bool hasAuthority, std::string_view au
 }
 
 }  // namespace
+
+std::string RemoveDotSegments(std::string path) {
+    return RemoveDotSegmentsAs(std::move(path), Dots::kLiteral);
+}
 
 std::string UrlScheme(std::string_view url) {
     size_t i = 0;
@@ -190,7 +218,7 @@ std::string UrlBase::Resolve(std::string_view reference) const {
         if (r.hasAuthority || r.scheme != scheme_ || r.scheme == "javascript" ||
             r.scheme == "mailto" || r.scheme == "about") {
             const std::string path =
-                r.hasAuthority ? RemoveDotSegments(std::string(r.path)) : std::string(r.path);
+                r.hasAuthority ? RemoveUrlDotSegments(std::string(r.path)) : std::string(r.path);
             return Join(r.scheme, r.hasAuthority, r.authority, path, r.hasQuery, r.query,
                         r.hasFragment, r.fragment);
         }
@@ -205,7 +233,7 @@ std::string UrlBase::Resolve(std::string_view reference) const {
     if (r.hasAuthority) {
         hasAuthority = true;
         authority = r.authority;
-        path = RemoveDotSegments(std::string(r.path));
+        path = RemoveUrlDotSegments(std::string(r.path));
     } else if (r.path.empty()) {
         path = path_;
         if (!r.hasQuery) {
@@ -213,7 +241,7 @@ std::string UrlBase::Resolve(std::string_view reference) const {
             query = query_;
         }
     } else if (r.path[0] == '/') {
-        path = RemoveDotSegments(std::string(r.path));
+        path = RemoveUrlDotSegments(std::string(r.path));
     } else {
         std::string merged;
         if (hasAuthority_ && path_.empty()) {
@@ -224,21 +252,32 @@ std::string UrlBase::Resolve(std::string_view reference) const {
                                                     : std::string_view(path_).substr(0, slash + 1),
                          r.path);
         }
-        path = RemoveDotSegments(std::move(merged));
+        path = RemoveUrlDotSegments(std::move(merged));
     }
     if (hasAuthority && path.empty() && (scheme_ == "http" || scheme_ == "https"))
         path.push_back('/');
     return Join(scheme_, hasAuthority, authority, path, hasQuery, query, r.hasFragment, r.fragment);
 }
 
-std::string WithoutDotSegments(std::string_view url) {
+std::string WithoutDotSegments(std::string_view written) {
+    const std::string scheme = UrlScheme(written);
+    if (scheme != "file" && scheme != "http" && scheme != "https") return std::string(written);
+    // Before its query and fragment, a "\" of the address is a "/".
+    std::string slashed;
+    const size_t rest = written.find_first_of("?#");
+    if (written.substr(0, rest).find('\\') != std::string_view::npos) {
+        slashed = std::string(written);
+        for (size_t i = 0; i < std::min(rest, slashed.size()); ++i) {
+            if (slashed[i] == '\\') slashed[i] = '/';
+        }
+    }
+    const std::string_view url = slashed.empty() ? written : std::string_view(slashed);
     const Parts p = Split(url);
-    if (p.scheme != "file" && p.scheme != "http" && p.scheme != "https") return std::string(url);
-    if (!HasDotSegment(p.path)) return std::string(url);
+    if (!HasDotSegment(p.path, Dots::kAlsoEncoded)) return std::string(url);
     // The path is a view of the address: what stands before and after it
     // is kept byte for byte.
     const size_t start = static_cast<size_t>(p.path.data() - url.data());
-    return Cat(url.substr(0, start), RemoveDotSegments(std::string(p.path)),
+    return Cat(url.substr(0, start), RemoveUrlDotSegments(std::string(p.path)),
                url.substr(start + p.path.size()));
 }
 

@@ -36,11 +36,14 @@ std::string TrimAddress(std::string_view address);
 // "file:///tmp/a.html", "www.x.com/a" becomes "http://www.x.com/a".
 std::string NormalizeTypedUrl(std::string_view typed);
 // The path without its "." and ".." segments, as a browser resolves it
-// (a ".." above the root stays at the root).
+// (a ".." above the root stays at the root). A path of the file system:
+// "%2e" is a name there, not a dot.
 std::string RemoveDotSegments(std::string path);
-// The file://, http:// or https:// address with its path's dot segments
-// removed; the rest of it (its query and fragment too) stays as written.
-// Other addresses are returned as they are.
+// The file://, http:// or https:// address as a browser reads it: every
+// "\" before its query and fragment read as "/", its path's "." and ".."
+// segments removed, also where a dot is written "%2e" or "%2E" (as are
+// those of every address ResolveUrl gives). The rest of it (its query and
+// fragment too) stays as written; other addresses are returned as they are.
 std::string WithoutDotSegments(std::string_view url);
 // The host a file: address names ("tmp" of "file://tmp/x"); empty when it
 // names none or "localhost" (in any case), or is no file: address.

@@ -245,6 +245,67 @@ TEST_F(HttpPageFetcherTest, AThirdRedirectNamesTheFetchersLimit) {
     pagelark::step::Clear();
 }
 
+// A redirect's target goes on as a browser resolves it against the address
+// that answered: the server is never asked for a dot segment.
+TEST_F(HttpPageFetcherTest, ARedirectGoesOnAtTheAddressABrowserResolves) {
+    HttpServer& s = server_;
+    s.Route("/ok", HttpResponse::Ok(kPage));
+    const std::pair<const char*, const char*> redirects[] = {
+        {"/c/a/dots", "../x/../../ok"},
+        {"/c/a/back", "..\\..\\ok"},
+        {"/c/a/encoded", "/%2e%2e/c/%2E%2E/ok"},
+        {"/c/a/above", "../../../../ok"},
+        {"/c/a/absolute", "http://{host}/c/./a/../../ok"},
+    };
+    for (const auto& [from, to] : redirects) {
+        SCOPED_TRACE(from);
+        std::string location = to;
+        if (const size_t at = location.find("{host}"); at != std::string::npos)
+            location.replace(at, 6, s.HostPort());
+        s.Route(from, HttpResponse::Redirect(302, location));
+        CHttpPageFetcher fetcher;
+        CString markup, final;
+        EXPECT_EQ(fetcher.GetNextPage(s.Url(from).c_str(), markup, final), 1);
+        EXPECT_STREQ(final, s.Url("/ok").c_str());
+        EXPECT_STREQ(markup, kPage);
+    }
+    for (const auto& r : s.Requests()) {
+        EXPECT_EQ(r.target.find("/."), std::string::npos) << r.target;
+        EXPECT_EQ(r.target.find('\\'), std::string::npos) << r.target;
+        EXPECT_EQ(r.target.find("%2"), std::string::npos) << r.target;
+    }
+}
+
+// A 307 or 308 keeps the request's method; the fetcher follows neither, and
+// the capture is told so with the address that answered it.
+TEST_F(HttpPageFetcherTest, A307Or308IsNotFollowedAndSaidSo) {
+    HttpServer& s = server_;
+    s.Route("/ok", HttpResponse::Ok(kPage));
+    s.Route("/t307", HttpResponse::Redirect(307, "/ok"));
+    s.Route("/t308", HttpResponse::Redirect(308, "/ok"));
+    s.Route("/hop", HttpResponse::Redirect(302, "/t308"));
+    const struct {
+        const char* from;
+        const char* answered;
+        const char* cause;
+    } cases[] = {
+        {"/t307", "/t307", "HTTP 307: the fetcher follows only 301, 302 and 303 redirects"},
+        {"/t308", "/t308", "HTTP 308: the fetcher follows only 301, 302 and 303 redirects"},
+        {"/hop", "/t308", "HTTP 308: the fetcher follows only 301, 302 and 303 redirects"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        pagelark::step::Clear();
+        CHttpPageFetcher fetcher;
+        CString markup;
+        EXPECT_EQ(fetcher.GetNextPage(s.Url(c.from).c_str(), markup), -1);
+        EXPECT_EQ(NotedFailure(),
+                  (Noted{pagelark::step::FailureKind::kHttpAnswer, s.Url(c.answered), c.cause}));
+    }
+    EXPECT_EQ(s.CountRequests("/ok"), 0);
+    pagelark::step::Clear();
+}
+
 TEST_F(HttpPageFetcherTest, TheWholeFetchIsBoundedAtThreeMinutes) {
     // A byte every 50 ms keeps each receive short of its time-out; the whole
     // body would take 100 s. 180 s become 360 ms.

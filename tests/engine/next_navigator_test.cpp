@@ -16,6 +16,7 @@
 #include "engine_test_support.h"
 #include "file_class.h"
 #include "ie/copy_format.h"
+#include "ie/url.h"
 #include "logging.h"
 #include "navigation_context.h"
 #include "seq_identifier_factory.h"
@@ -792,6 +793,61 @@ TEST_F(NextNavigatorTest, LinkResolutionTable) {
         CString url, text;
         EXPECT_EQ(l.nav.BuildLinkUrl(page.c_str(), url, text), 1);
         EXPECT_EQ(Str(url), c.url);
+    }
+}
+
+// A link whose built address holds dot segments, a "\" or a dot written
+// "%2e" goes on as the address a browser resolves from it and the page's
+// address, the one the page's anchors carry; any other link goes on as
+// MakeAbsoluteUrl built it, byte for byte.
+TEST_F(NextNavigatorTest, LinksWithDotSegmentsGoOnAsTheBrowserResolvesThem) {
+    const char* a = "http://lark.example/c/a/list.html";
+    const char* b = "http://lark.example/c/a/b/list.html";
+    const char* file = "file:///srv/site/c/a/list.html";
+    const char* digits = "http://lark.example/list/10/20";
+    struct Case {
+        const char* href;
+        const char* page;
+        const char* url;
+        bool asAnchor;  // the same as the browser's anchor for the link
+    };
+    const Case cases[] = {
+        {"../../tgt.html", b, "http://lark.example/c/tgt.html", true},
+        {"x/../tgt.html", a, "http://lark.example/c/a/tgt.html", true},
+        {"./x/../tgt.html", a, "http://lark.example/c/a/tgt.html", true},
+        {".hidden/../tgt.html", a, "http://lark.example/c/a/tgt.html", true},
+        {"/./sch/./tgt.html", a, "http://lark.example/sch/tgt.html", true},
+        {"../../../sch/tgt.html", a, "http://lark.example/sch/tgt.html", true},
+        {"/../../../sch/tgt.html", a, "http://lark.example/sch/tgt.html", true},
+        {"%2e%2e/tgt.html", b, "http://lark.example/c/a/tgt.html", true},
+        {"x/%2E%2E/tgt.html", a, "http://lark.example/c/a/tgt.html", true},
+        {"x\\..\\tgt.html", a, "http://lark.example/c/a/tgt.html", true},
+        {"..\\..\\tgt.html", b, "http://lark.example/c/tgt.html", true},
+        {"http://other.example/a/../b.html", a, "http://other.example/b.html", true},
+        {"x/../tgt.html?from=/a/../b", a, "http://lark.example/c/a/tgt.html?from=/a/../b", true},
+        {"./tgt.html", a, "http://lark.example/c/a/tgt.html", true},
+        {"../x/../tgt.html", file, "file:///srv/site/c/tgt.html", true},
+        {"x/../tgt.html", digits, "http://lark.example/list/10/tgt.html", true},
+        // As built: no dot segment is left in the address.
+        {"../tgt.html", b, "http://lark.example/c/a/tgt.html", true},
+        {"tgt.html", digits, "http://lark.example/list/tgt.html", false},
+        {"..hidden/tgt.html", a, "http://lark.example/c/hidden/tgt.html", false},
+        {"?page=2", a, "?page=2", false},
+        {"2tgt.html", a, "2tgt.html", false},
+        {"list.html?to=../x", a, "http://lark.example/c/a/list.html?to=../x", true},
+        {"javascript:go('../x')", a, "javascript:go('../x')", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.href) + " on " + c.page);
+        Lists l;
+        l.Link("Next", c.href);
+        l.nav.SetChosenIndex(0);
+        CString url, text;
+        EXPECT_EQ(l.nav.BuildLinkUrl(c.page, url, text), 1);
+        EXPECT_EQ(Str(url), c.url);
+        if (c.asAnchor) {
+            EXPECT_EQ(pagelark::ie::ResolveUrl(c.page, c.href), c.url);
+        }
     }
 }
 

@@ -107,6 +107,11 @@ TEST(HostOptions, AddressesByScheme) {
         {"file:///a/sub/..", "file:///a/", ""},
         {"http://h/a/./b/../p.html?x=/../y#/../z", "http://h/a/p.html?x=/../y#/../z", ""},
         {"HTTP://h/../p.html", "HTTP://h/p.html", ""},
+        // An address's path is read as the browser reads it: a dot written
+        // "%2e" is a dot, a "\" a "/"; a plain path keeps both as names.
+        {"http://h/a/%2E%2e/p.html", "http://h/p.html", ""},
+        {"file:///a\\sub\\..\\p.html", "file:///a/p.html", ""},
+        {"/a/%2e%2e/p\\..\\q.html", "/a/%2e%2e/p\\..\\q.html", ""},
         {"javascript:alert(1)", "", "not javascript:"},
         {"JavaScript:location='x'", "", "not javascript:"},
         {"  javascript:void(0)", "", "not javascript:"},

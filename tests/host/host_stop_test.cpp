@@ -32,7 +32,16 @@ class EngineRun {
     Install install_;
 };
 
-enum class Fault { kStatus500, kStatus404, kLarge500, kCutBody, kRedirectLoop, kTooLarge };
+enum class Fault {
+    kStatus500,
+    kStatus404,
+    kLarge500,
+    kCutBody,
+    kRedirectLoop,
+    kRedirect307,
+    kRedirect308,
+    kTooLarge
+};
 
 struct FaultCase {
     const char* name;
@@ -67,6 +76,10 @@ HttpResponse Answer(Fault fault) {
         }
         case Fault::kRedirectLoop:
             return HttpResponse::Redirect(302, "/p2.html");
+        case Fault::kRedirect307:
+            return HttpResponse::Redirect(307, "/p1.html");
+        case Fault::kRedirect308:
+            return HttpResponse::Redirect(308, "/p1.html");
         case Fault::kTooLarge:
             return HttpResponse::Ok(ListingPage("Huge", "") + std::string(70u << 20, ' '));
     }
@@ -122,6 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"VisibleRedirectLoop", Fault::kRedirectLoop, true, "Maximum (20) redirects", 0},
         FaultCase{"InvisibleRedirectLoop", Fault::kRedirectLoop, false,
                   "the redirects did not end: the fetcher follows at most two", 0},
+        // Redirects that keep the method are left to the browser.
+        FaultCase{"Invisible307", Fault::kRedirect307, false,
+                  "HTTP 307: the fetcher follows only 301, 302 and 303 redirects", 0},
+        FaultCase{"Invisible308", Fault::kRedirect308, false,
+                  "HTTP 308: the fetcher follows only 301, 302 and 303 redirects", 0},
         FaultCase{"VisibleTooLarge", Fault::kTooLarge, true, "the page is larger than 64 MB", 0},
         FaultCase{"InvisibleTooLarge", Fault::kTooLarge, false, "the page is larger than 64 MB",
                   0}),

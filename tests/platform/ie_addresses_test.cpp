@@ -46,6 +46,54 @@ TEST(IeAddresses, DotSegmentsGoFromThePathOnly) {
     for (const Case& c : cases) EXPECT_EQ(pagelark::ie::WithoutDotSegments(c.url), c.want) << c.url;
 }
 
+// A "\" of an http or file address's path is a "/", and a dot written
+// "%2e" is a dot, in what the browser loads and in its anchors' addresses
+// alike; a path of the file system keeps "%2e" as a name.
+TEST(IeAddresses, BackslashesAndEncodedDotsAsABrowserReadsThem) {
+    struct Case {
+        const char* url;
+        const char* want;
+    };
+    const Case loads[] = {
+        {"http://h/a/%2e%2e/b.html", "http://h/b.html"},
+        {"http://h/a/%2E%2E/b.html", "http://h/b.html"},
+        {"http://h/a/b/.%2e/c.html", "http://h/a/c.html"},
+        {"http://h/a/b/%2E./c.html", "http://h/a/c.html"},
+        {"http://h/a/%2e/b.html", "http://h/a/b.html"},
+        {"http://h/%2e%2e/%2e%2e/b.html", "http://h/b.html"},
+        {"file:///a/b/%2e%2e/c.html", "file:///a/c.html"},
+        {"http://h/a\\..\\b.html", "http://h/b.html"},
+        {"http://h/a\\b.html", "http://h/a/b.html"},
+        {"http:\\\\h\\a\\.\\b.html", "http://h/a/b.html"},
+        {"file:///a\\sub\\..\\b.html", "file:///a/b.html"},
+        // Only the path: the query and fragment stay as written.
+        {"http://h/a\\b.html?x=\\..\\y#\\z", "http://h/a/b.html?x=\\..\\y#\\z"},
+        {"http://h/a.html?x=/%2e%2e/y", "http://h/a.html?x=/%2e%2e/y"},
+        // Unchanged: no dot segment, however many dots are encoded.
+        {"http://h/a/%2ex/%2e%2e%2e/.%2e./b", "http://h/a/%2ex/%2e%2e%2e/.%2e./b"},
+        {"http://h/a%2e%2e/b", "http://h/a%2e%2e/b"},
+        {"ftp://h/a\\..\\b", "ftp://h/a\\..\\b"},
+        {"mailto:a\\b", "mailto:a\\b"},
+    };
+    for (const Case& c : loads) EXPECT_EQ(pagelark::ie::WithoutDotSegments(c.url), c.want) << c.url;
+
+    // The anchors of a page at http://h/c/a/list.html.
+    const Case anchors[] = {
+        {"%2e%2e/tgt.html", "http://h/c/tgt.html"},
+        {"x/%2E%2E/tgt.html", "http://h/c/a/tgt.html"},
+        {"%2e/tgt.html", "http://h/c/a/tgt.html"},
+        {"x\\..\\tgt.html", "http://h/c/a/tgt.html"},
+        {"..\\..\\..\\tgt.html", "http://h/tgt.html"},
+        {"/%2e%2e/sch/tgt.html", "http://h/sch/tgt.html"},
+        {"%2ex/tgt.html", "http://h/c/a/%2ex/tgt.html"},
+    };
+    const pagelark::ie::UrlBase page("http://h/c/a/list.html");
+    for (const Case& c : anchors) EXPECT_EQ(page.Resolve(c.url), c.want) << c.url;
+
+    EXPECT_EQ(pagelark::ie::RemoveDotSegments("/a/%2e%2e/b"), "/a/%2e%2e/b");
+    EXPECT_EQ(pagelark::ie::RemoveDotSegments("/a\\..\\b"), "/a\\..\\b");
+}
+
 TEST(IeAddresses, AFileAddressWithAHostHasNoLocalPath) {
     struct Case {
         const char* url;
