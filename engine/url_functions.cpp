@@ -251,6 +251,11 @@ int MakeAbsoluteUrl(CString& link, const char* base) {
 
 void ResolveAsBrowser(CString& address, const CString& link, const char* base) {
     if (!HoldsDotSegments(address.view()) || ContainsJavascript(link)) return;
+    // A "./name" link that MakeAbsoluteUrl leaves as written keeps its road:
+    // the browser's own anchor for it is clicked, which the browser resolves.
+    if (address.view().starts_with("./") && address == link &&
+        !HoldsDotSegments(address.view().substr(2)))
+        return;
     // A relative link is placed by the base alone.
     if (pagelark::ie::UrlScheme(link.view()).empty() &&
         (!base || pagelark::ie::UrlScheme(base).empty()))

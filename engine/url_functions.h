@@ -33,7 +33,8 @@ int MakeAbsoluteUrl(CString& link, const char* base);
 // anchors, when its path holds a "\" or a "." or ".." segment (a dot also
 // written "%2e"): a "\" read as "/", dot segments removed, a ".." above
 // the root dropped, a relative address placed against the base. Any other
-// address, and a javascript link, stays byte for byte as it is.
+// address, a javascript link, and a "./name" link left as written (whose
+// anchor the browser resolves when it is clicked) stay byte for byte.
 void ResolveAsBrowser(CString& address, const CString& link, const char* base);
 // Drops every tab and line break: a browser reads an address without them.
 void RemoveTabsAndLineBreaks(CString& address);

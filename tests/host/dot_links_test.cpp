@@ -46,7 +46,7 @@ const DotLink kDotLinks[] = {
     {"Backslashes", "c/a/back.html", "c/a/tgt.html", true},
     {"BackslashesUpTwoFolders", "c/a/b/back-up.html", "c/tgt.html", true},
     // The forms that always led on still do.
-    {"InThisFolder", "c/a/here.html", "c/a/tgt.html", true},
+    {"InThisFolder", "c/a/here.html", "c/a/tgt.html", true, "Target of", "./tgt.html"},
     {"UpOneFolder", "c/a/b/up-one.html", "c/a/tgt.html", true},
     {"AQueryOnly", "c/a/paged.html", "c/a/paged.html?page=2", false, "Paged by its query",
      "?page=2"},
