@@ -115,15 +115,28 @@ void AppendTimeField(std::string& out, time_t now) {
 
 // An append descriptor on the file, created when missing and emptied first
 // when truncate is set; a link at the path is never followed, so the log
-// cannot be pointed at another file. Every write lands at the file's end,
-// also when someone else has cut the file short.
+// cannot be pointed at another file, and neither is a second name of
+// another file (a hard link) nor anything but a plain file, which is never
+// waited for (a pipe without a reader fails at once). Every write lands at
+// the file's end, also when someone else has cut the file short.
 int OpenNoFollow(const std::string& path, bool truncate) {
-    const int flags =
-        O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | (truncate ? O_TRUNC : 0);
+    const int flags = O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     int fd;
     do {
         fd = ::open(path.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return fd;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
+        ::close(fd);
+        return -1;
+    }
+    // Emptied only once it is known to be the log's own file.
+    if ((truncate && ::ftruncate(fd, 0) != 0) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
     return fd;
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "file_class.h"
 #include "logging.h"
@@ -71,23 +72,37 @@ TEST(CaptureFiles, ALinkAtTheNameIsReplacedNotFollowed) {
     EXPECT_EQ(dir.Read("Tempfile1.html"), "SourceURL:x\r\n<html></html>");
 }
 
-TEST(CaptureFiles, TheLogNeverOpensThroughALink) {
+TEST(CaptureFiles, TheLogNeverOpensThroughALinkASecondNameOrAPipe) {
     pagelark::testkit::RegistryScope registry;
     pagelark::logging::ResetForTests();
     TempDir dir;
     dir.Write("precious", "keep me");
     const std::string log = dir.Join("Larkcore.log");
-    ASSERT_EQ(::symlink(dir.Join("precious").c_str(), log.c_str()), 0);
-    for (const char* mode : {"a", "w"}) {
-        EXPECT_EQ(LogOpen(log.c_str(), "Kestrava", "VT-App", mode), 0) << mode;
-        LogMode0("nothing reaches the link");
-        LogClose();
+    // A pipe without a reader would make an open for writing wait for ever.
+    const std::pair<const char*, int (*)(const std::string&, const std::string&)> shapes[] = {
+        {"a link", [](const std::string& to, const std::string& at) {
+             return ::symlink(to.c_str(), at.c_str());
+         }},
+        {"a second name", [](const std::string& to, const std::string& at) {
+             return ::link(to.c_str(), at.c_str());
+         }},
+        {"a pipe", [](const std::string&, const std::string& at) {
+             return ::mkfifo(at.c_str(), 0600);
+         }},
+    };
+    for (const auto& [what, make] : shapes) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(make(dir.Join("precious"), log), 0);
+        for (const char* mode : {"a", "w"}) {
+            EXPECT_EQ(LogOpen(log.c_str(), "Kestrava", "VT-App", mode), 0) << mode;
+            LogMode0("nothing reaches the other file");
+            LogClose();
+        }
+        EXPECT_EQ(dir.Read("precious"), "keep me");
+        ASSERT_EQ(::unlink(log.c_str()), 0);
     }
-    EXPECT_EQ(dir.Read("precious"), "keep me");
-    EXPECT_TRUE(IsLink(log));
 
     // A real log file is appended to as before.
-    ASSERT_EQ(::unlink(log.c_str()), 0);
     dir.Write("Larkcore.log", "old entry\r\n\r\n");
     ASSERT_EQ(LogOpen(log.c_str(), "Kestrava", "VT-App", "a"), 1);
     LogMode0("new entry");
