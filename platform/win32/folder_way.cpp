@@ -41,8 +41,6 @@ std::string Parent(const std::string& folder) {
     return slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
 }
 
-bool MayOwn(uid_t owner) { return owner == ::geteuid() || owner == 0; }
-
 // A folder on the way passes when nobody but its user and root can change
 // the names in it.
 WayFault WayFolderFault(const struct stat& st) {
@@ -60,7 +58,10 @@ FolderWay Fault(WayFault fault, const std::string& where, int error = 0) {
     return way;
 }
 
-// The target of a link; 0, else the errno of the read.
+}  // namespace
+
+bool MayOwn(uid_t owner) { return owner == ::geteuid() || owner == 0; }
+
 int ReadLink(const std::string& path, std::string& target) {
     std::vector<char> buffer(PATH_MAX);
     const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
@@ -69,8 +70,6 @@ int ReadLink(const std::string& path, std::string& target) {
     target.assign(buffer.data(), static_cast<size_t>(n));
     return target.empty() ? ENOENT : 0;
 }
-
-}  // namespace
 
 FolderWay WalkFolderWay(const std::string& folder, MissingFolders missing) {
     // 1. The names to walk from the root; a relative path starts in the

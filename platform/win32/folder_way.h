@@ -10,6 +10,8 @@
 // Any thread.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace pagelark::files {
@@ -35,6 +37,14 @@ struct FolderWay {
     std::string real;
     bool missing = false;
 };
+
+// Whether the folders and links of a way may belong to owner: the
+// effective user's or root's.
+bool MayOwn(uid_t owner);
+
+// The target of the link at path: 0, else the errno of the read (ENOENT
+// for an empty target).
+int ReadLink(const std::string& path, std::string& target);
 
 [[nodiscard]] FolderWay WalkFolderWay(const std::string& folder, MissingFolders missing);
 

@@ -12,8 +12,6 @@
 namespace pagelark::files {
 namespace {
 
-bool MayOwn(uid_t owner) { return owner == ::geteuid() || owner == 0; }
-
 std::string Join(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
@@ -24,16 +22,6 @@ SettingsFileWay Fault(WayFault fault, const std::string& where, int error = 0) {
     way.where = where;
     way.error = error;
     return way;
-}
-
-// The target of a link; 0, else the errno of the read.
-int ReadLink(const std::string& path, std::string& target) {
-    std::vector<char> buffer(PATH_MAX);
-    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
-    if (n < 0) return errno;
-    if (static_cast<size_t>(n) >= buffer.size()) return ENAMETOOLONG;
-    target.assign(buffer.data(), static_cast<size_t>(n));
-    return target.empty() ? ENOENT : 0;
 }
 
 }  // namespace
@@ -49,7 +37,7 @@ SettingsFileWay WalkSettingsFileWay(const std::string& path, MissingFolders miss
         const std::string folder =
             slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
         std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
-        if (last.empty()) last = ".";
+        if (last.empty()) last.push_back('.');
         const FolderWay way = WalkFolderWay(Join(folder, "."), missing);
         switch (way.fault) {
             case WayFault::kNone:
