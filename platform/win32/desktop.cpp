@@ -6,12 +6,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -110,56 +108,14 @@ ULONGLONG RealMs() {
         duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
 }
 
-namespace {
-
-// 16 hex digits nobody can foresee: a temporary name that another process
-// cannot have put a file or a link at beforehand.
-std::string UnforeseenText() {
-    static std::atomic<unsigned long long> counter{0};
-    unsigned long long v = 0;
-    if (getrandom(&v, sizeof v, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof v)) {
-        // Without the kernel's randomness the name is still made exclusively
-        // below: a name that is taken is only tried again.
-        v = RealMs() * 0x9E3779B97F4A7C15ull + counter.fetch_add(1);
-    }
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%016llx", v);
-    return buf;
-}
-
-// A new file beside path, made exclusively (O_EXCL never opens a file or a
-// link that is there) under a name of its own: the descriptor, or -1.
-int CreateBeside(const std::string& path, std::string* tmp) {
-    constexpr int kTries = 16;
-    for (int i = 0; i < kTries; ++i) {
-        *tmp = path + ".tmp" + std::to_string(getpid()) + "-" +
-               std::to_string(static_cast<unsigned long>(GetCurrentThreadId())) + "-" +
-               UnforeseenText();
-        const int fd =
-            open(tmp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-}  // namespace
-
+// The files of the desktop are its user's alone; each is made new beside
+// its name and renamed over it, so a link at the name is replaced, never
+// followed.
 bool WriteFileAtomically(const std::string& path, const std::string& data) {
-    std::string tmp;
-    const int fd = CreateBeside(path, &tmp);
-    if (fd < 0) return false;
-    int error = pagelark::files::WriteAll(fd, data);
-    if (close(fd) != 0 && error == 0) error = errno;
-    // rename() puts the file in the place of a link at the name, never
-    // through it.
-    if (error == 0 && rename(tmp.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        unlink(tmp.c_str());
-        errno = error;  // for the caller's message
-        return false;
-    }
-    return true;
+    const pagelark::files::ReplaceResult r = pagelark::files::ReplaceFileWhole(path, data, 0600);
+    if (r.error == 0) return true;
+    errno = r.error;  // for the caller's message
+    return false;
 }
 
 bool ReadWholeFd(int fd, std::string* out) {

@@ -16,9 +16,9 @@ unsigned long long ProcessStart(DWORD pid);
 bool ProcessAlive(DWORD pid, unsigned long long start);
 unsigned long long OwnStart();
 ULONGLONG RealMs();
-// Writes a new file beside path (made exclusively, under a name nobody can
-// foresee, never through a link) and renames it over path; false with errno
-// set when a step failed, and path is then as it was.
+// Writes a new file beside path (made exclusively, never through a link,
+// mode 0600) and renames it over path; false with errno set when a step
+// failed, and path is then as it was.
 bool WriteFileAtomically(const std::string& path, const std::string& data);
 bool ReadWholeFile(const std::string& path, std::string* out);
 // The rest of an open file, from where the descriptor stands.

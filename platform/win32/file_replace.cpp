@@ -81,7 +81,7 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-ReplaceResult ReplaceFileWhole(const std::string& path, std::string_view bytes) {
+ReplaceResult ReplaceFileWhole(const std::string& path, std::string_view bytes, mode_t mode) {
     ReplaceResult r;
     std::string temp;
     // 1. The new file.
@@ -89,7 +89,7 @@ ReplaceResult ReplaceFileWhole(const std::string& path, std::string_view bytes) 
         r.error = ENOENT;
         return r;
     }
-    const int fd = CreateTemp(path, 0666, temp);
+    const int fd = CreateTemp(path, mode, temp);
     if (fd < 0) {
         r.error = errno;
         return r;

@@ -26,8 +26,9 @@ struct ReplaceResult {
 // else the errno of the write that failed (EIO when one wrote nothing).
 int WriteAll(int fd, std::string_view bytes);
 
-// The file has the mode a newly created file gets (0666 less the umask).
-[[nodiscard]] ReplaceResult ReplaceFileWhole(const std::string& path, std::string_view bytes);
+// The file has the mode a newly created file gets (mode less the umask).
+[[nodiscard]] ReplaceResult ReplaceFileWhole(const std::string& path, std::string_view bytes,
+                                             mode_t mode = 0666);
 
 // The most links a settings file's name may pass through to its file.
 inline constexpr int kMostSettingsLinks = 40;

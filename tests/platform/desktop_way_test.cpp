@@ -192,7 +192,8 @@ TEST(DesktopFiles, ALinkAtANameTheDesktopWritesIsNeverFollowed) {
     struct stat st {};
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    // No temporary file is left behind: what holds ".tmp" is a planted link.
+    // No temporary file is left behind: what holds ".tmp" is a planted link,
+    // and no new file beside a name (".NAME.<pid>-<n>.part") is left.
     DIR* d = opendir(f.c_str());
     ASSERT_NE(d, nullptr);
     while (dirent* e = readdir(d)) {
@@ -201,6 +202,7 @@ TEST(DesktopFiles, ALinkAtANameTheDesktopWritesIsNeverFollowed) {
         if (tmp != std::string::npos) {
             EXPECT_EQ(name.substr(tmp), suffix) << name;
         }
+        EXPECT_EQ(name.find(".part"), std::string::npos) << name;
     }
     closedir(d);
 }
