@@ -120,18 +120,7 @@ CString ReadAsAddress(const CString& link) {
 // holds a "\" or a "." or ".." segment, a dot also written "%2e".
 bool HoldsDotSegments(std::string_view address) {
     const std::string_view path = address.substr(0, address.find_first_of("?#"));
-    if (path.find('\\') != std::string_view::npos) return true;
-    for (size_t start = 0;;) {
-        const size_t slash = path.find('/', start);
-        std::string segment(
-            path.substr(start, slash == std::string_view::npos ? slash : slash - start));
-        for (char& c : segment) c = pagelark::text::AsciiLower(c);
-        if (segment == "." || segment == ".." || segment == "%2e" || segment == ".%2e" ||
-            segment == "%2e." || segment == "%2e%2e")
-            return true;
-        if (slash == std::string_view::npos) return false;
-        start = slash + 1;
-    }
+    return path.find('\\') != std::string_view::npos || pagelark::ie::HasUrlDotSegment(path);
 }
 
 }  // namespace

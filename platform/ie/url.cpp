@@ -169,6 +169,8 @@ std::string RemoveDotSegments(std::string path) {
     return RemoveDotSegmentsAs(std::move(path), Dots::kLiteral);
 }
 
+bool HasUrlDotSegment(std::string_view path) { return HasDotSegment(path, Dots::kAlsoEncoded); }
+
 std::string UrlScheme(std::string_view url) {
     size_t i = 0;
     while (i < url.size() && IsSchemeChar(url[i], i == 0)) ++i;

@@ -39,6 +39,9 @@ std::string NormalizeTypedUrl(std::string_view typed);
 // (a ".." above the root stays at the root). A path of the file system:
 // "%2e" is a name there, not a dot.
 std::string RemoveDotSegments(std::string path);
+// Whether an address's path holds a "." or ".." segment, also where a dot
+// is written "%2e" or "%2E".
+bool HasUrlDotSegment(std::string_view path);
 // The file://, http:// or https:// address as a browser reads it: every
 // "\" before its query and fragment read as "/", its path's "." and ".."
 // segments removed, also where a dot is written "%2e" or "%2E" (as are
