@@ -146,10 +146,12 @@ int CBrowserNavigator::NavigateTo(CString& csText, CString& csUrl, CString csPag
                                   CString& csMarkupOut, CString& csTextOut) {
     // 1. The address as the page wrote it, entities decoded. Tabs and line
     //    breaks inside it ("&#9;", "&#10;") are dropped, as a browser drops
-    //    them when it reads an href as an address.
+    //    them when it reads an href as an address, and what the entities
+    //    gave beyond ASCII is written as a browser writes it.
     LogMode0("about to nav");
     DecodeHtmlEntities(csUrl);
     RemoveTabsAndLineBreaks(csUrl);
+    WriteAsBrowser(csUrl);
     CString csNewUrl;
 
     if (LooksLikeUrl(csUrl) == 1 && m_bVisibleMode == 0) {
@@ -347,6 +349,7 @@ int CBrowserNavigator::WrapPage(CString& csMarkup, CString csUrl) {
     CString csWrapped;
     csWrapped.Preallocate(csMarkup.GetLength() + csUrl.GetLength() + 64);
     csWrapped += "SourceURL:";
+    WriteAsBrowser(csUrl);
     csWrapped += csUrl;
     csWrapped += "\r\n";
     if (wrapHtml) csWrapped += "<html>";

@@ -1,5 +1,7 @@
-// An address as the anchor walk compares it: as written, and decoded once
-// by the process-wide decoder (then also lower-cased, "./" read as "/").
+// An address as the anchor walk compares it: as the system's 8-bit text
+// holds it (characters beyond ASCII as Windows-1252 bytes, whether the
+// address wrote them percent-encoded or not), and decoded once by the
+// process-wide decoder (then also lower-cased, "./" read as "/").
 // A walk decodes the wanted address once and each anchor's address once,
 // where the decoder's SameUrl and FindUrl decode both texts at every call;
 // the answers are the decoder's own.

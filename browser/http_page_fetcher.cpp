@@ -102,7 +102,9 @@ int CHttpPageFetcher::Exchange(CString address, const CString* postObject, const
         // 4. Counters for the whole call.
         int redirects = 0;
         int prompts = 0;
+        // Asked for as a browser writes the address.
         CString current = address;
+        WriteAsBrowser(current);
         int failure = 0;
         bool failed = false;
         bool finished = false;

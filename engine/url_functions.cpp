@@ -238,8 +238,20 @@ int MakeAbsoluteUrl(CString& link, const char* base) {
     return built.GetLength();
 }
 
-void ResolveAsBrowser(CString& address, const CString& link, const char* base) {
-    if (!HoldsDotSegments(address.view()) || ContainsJavascript(link)) return;
+namespace {
+
+// A relative link that starts with a character beyond ASCII, which
+// MakeAbsoluteUrl places nowhere (it places one that starts with a letter).
+bool StartsBeyondAscii(std::string_view address) {
+    return !address.empty() && static_cast<unsigned char>(address[0]) >= 0x80;
+}
+
+// The dot segments and "\" of the built address, and a link that starts
+// beyond ASCII, as the browser resolves them.
+void ResolveDotSegments(CString& address, const CString& link, const char* base) {
+    if ((!HoldsDotSegments(address.view()) && !StartsBeyondAscii(address.view())) ||
+        ContainsJavascript(link))
+        return;
     // A "./name" link that MakeAbsoluteUrl leaves as written keeps its road:
     // the browser's own anchor for it is clicked, which the browser resolves.
     if (address.view().starts_with("./") && address == link &&
@@ -250,6 +262,20 @@ void ResolveAsBrowser(CString& address, const CString& link, const char* base) {
         (!base || pagelark::ie::UrlScheme(base).empty()))
         return;
     address = CString(pagelark::ie::ResolveUrl(base ? base : "", link.view()));
+}
+
+}  // namespace
+
+void ResolveAsBrowser(CString& address, const CString& link, const char* base) {
+    ResolveDotSegments(address, link, base);
+    // Then written as a browser writes an address; an ASCII one stays as it is.
+    WriteAsBrowser(address);
+}
+
+void WriteAsBrowser(CString& address) {
+    std::string written = pagelark::ie::EncodeAddress(address.view());
+    if (written.size() != static_cast<size_t>(address.GetLength()))
+        address = CString(std::move(written));
 }
 
 void RemoveTabsAndLineBreaks(CString& address) {

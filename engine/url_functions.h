@@ -31,11 +31,21 @@ int MakeAbsoluteUrl(CString& link, const char* base);
 // The address that MakeAbsoluteUrl built from `link` against `base`, made
 // the one a browser resolves from them, as the browser resolves the page's
 // anchors, when its path holds a "\" or a "." or ".." segment (a dot also
-// written "%2e"): a "\" read as "/", dot segments removed, a ".." above
-// the root dropped, a relative address placed against the base. Any other
+// written "%2e"), or when it is a link that starts with a character beyond
+// ASCII and so was not placed: a "\" read as "/", dot segments removed, a
+// ".." above the root dropped, a relative address placed against the base. Any other
 // address, a javascript link, and a "./name" link left as written (whose
-// anchor the browser resolves when it is clicked) stay byte for byte.
+// anchor the browser resolves when it is clicked) keep their places. Then
+// the address is written as a browser writes it (WriteAsBrowser); one in
+// ASCII stays byte for byte.
 void ResolveAsBrowser(CString& address, const CString& link, const char* base);
+// The address in ASCII, as a browser writes it: each character beyond ASCII
+// percent-encoded in UTF-8 before the query (bytes that form UTF-8 are
+// taken as such, any other byte as its Windows-1252 character: the markup
+// may be the system's text or the page's own bytes), the query's bytes as
+// they are, control bytes encoded; tabs and line breaks stay for the reader
+// that drops them, and an address encoded already keeps its bytes.
+void WriteAsBrowser(CString& address);
 // Drops every tab and line break: a browser reads an address without them.
 void RemoveTabsAndLineBreaks(CString& address);
 // The value of the tag's href attribute, or the tag unchanged without one.

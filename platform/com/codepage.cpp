@@ -130,7 +130,60 @@ char32_t NextUtf16(std::u16string_view s, size_t& i) {
     return c;
 }
 
+// Walks bytes that may be UTF-8 or Windows-1252: each well-formed UTF-8
+// sequence and each other byte beyond ASCII goes to its own call.
+template <typename Sequence, typename Single>
+void WalkAnsiOrUtf8(std::string_view s, Sequence sequence, Single single) {
+    for (size_t i = 0; i < s.size();) {
+        if (const size_t n = Utf8SequenceAt(s, i)) {
+            sequence(s.substr(i, n));
+            i += n;
+        } else {
+            single(static_cast<unsigned char>(s[i++]));
+        }
+    }
+}
+
 }  // namespace
+
+std::string Utf8FromAnsiOrUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    WalkAnsiOrUtf8(
+        bytes, [&](std::string_view utf8) { out.append(utf8); },
+        [&](unsigned char b) {
+            if (b < 0x80)
+                out += static_cast<char>(b);
+            else
+                AppendUtf8(out, CodePointFromAnsi(b));
+        });
+    return out;
+}
+
+std::string AnsiFromAnsiOrUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    WalkAnsiOrUtf8(
+        bytes,
+        [&](std::string_view utf8) {
+            size_t i = 0;
+            out += AnsiFromCodePoint(NextUtf8(utf8, i));
+        },
+        [&](unsigned char b) { out += static_cast<char>(b); });
+    return out;
+}
+
+char32_t CodePointFromUtf8(std::string_view utf8, size_t& at) { return NextUtf8(utf8, at); }
+
+size_t Utf8SequenceAt(std::string_view s, size_t i) {
+    if (i >= s.size() || static_cast<unsigned char>(s[i]) < 0x80) return 0;
+    size_t next = i;
+    const char32_t cp = NextUtf8(s, next);
+    // U+FFFD written out is a sequence too; a byte NextUtf8 stepped over alone is not.
+    if (next - i < 2) return 0;
+    if (cp == 0xFFFD && s.substr(i, 3) != "\xEF\xBF\xBD") return 0;
+    return next - i;
+}
 
 char32_t CodePointFromAnsi(unsigned char b) {
     if (b >= 0x80 && b < 0xA0) return kHigh[b - 0x80];

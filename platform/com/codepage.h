@@ -26,9 +26,23 @@ std::string Utf8FromUtf16(std::u16string_view wide);
 std::string AnsiFromUtf8(std::string_view utf8);
 std::string Utf8FromAnsi(std::string_view ansi);
 
+// Text whose bytes may be UTF-8 or Windows-1252 (a page the network gave
+// as it is, or the system's own text): bytes that form UTF-8 are taken as
+// the characters they spell, any other byte as its Windows-1252 character.
+// Into UTF-8: UTF-8 stays as it is.
+std::string Utf8FromAnsiOrUtf8(std::string_view bytes);
+// Into Windows-1252: "?" for a character it cannot hold; other bytes stay.
+std::string AnsiFromAnsiOrUtf8(std::string_view bytes);
+
 // One code point to its Windows-1252 byte; '?' when it has none.
 char AnsiFromCodePoint(char32_t cp);
 char32_t CodePointFromAnsi(unsigned char byte);
+// The character of the UTF-8 at utf8[at], moving at past it; U+FFFD for a
+// byte that starts no well-formed sequence (at moves past that byte).
+char32_t CodePointFromUtf8(std::string_view utf8, size_t& at);
+// The length of the well-formed UTF-8 sequence of two to four bytes at
+// bytes[at]; 0 when none starts there.
+size_t Utf8SequenceAt(std::string_view bytes, size_t at);
 
 }  // namespace pagelark::com
 

@@ -164,13 +164,18 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (!r.options.out.empty()) r.options.out = Absolute(r.options.out);
     // A path without a scheme is a file; a relative one lies in the current
     // folder. Its "." and ".." segments go, as the browser drops them from
-    // an address; so do those of an address's path.
+    // an address; so do those of an address's path, which is written as a
+    // browser writes it (a file: address names the file by its bytes).
     const size_t first = r.options.url.find_first_not_of(' ');
     if (first != std::string::npos) {
         const std::string typed = r.options.url.substr(first);
-        const std::string address = SchemeOf(typed).empty()
-                                        ? pagelark::ie::RemoveDotSegments(Absolute(typed))
-                                        : pagelark::ie::WithoutDotSegments(typed);
+        const std::string scheme = SchemeOf(typed);
+        const std::string address =
+            scheme.empty() ? pagelark::ie::RemoveDotSegments(Absolute(typed))
+                           : pagelark::ie::EncodeAddress(
+                                 pagelark::ie::WithoutDotSegments(typed),
+                                 scheme == "file" ? pagelark::ie::AddressBytes::kFileSystem
+                                                  : pagelark::ie::AddressBytes::kText);
         if (address != typed) r.options.url = address;
     }
     r.ok = true;

@@ -111,7 +111,7 @@ std::string ZeroDelayRefresh(const Page& page) {
         while (!target.empty() &&
                (target.back() == ' ' || target.back() == '\'' || target.back() == '"'))
             target.pop_back();
-        if (!target.empty()) return ResolveUrl(page.BaseUrl(), target);
+        if (!target.empty()) return page.Resolve(target);
     }
     return "";
 }
@@ -511,7 +511,7 @@ HRESULT Browser::RunScript(Document* doc, int element, const std::string& script
     if (a.kind == ScriptAction::kNavigate) {
         if (acted) *acted = true;
         NavRequest r;
-        r.url = ResolveUrl(page.BaseUrl(), pagelark::com::Utf8FromAnsi(a.url));
+        r.url = page.Resolve(pagelark::com::Utf8FromAnsi(a.url));
         r.referrer = page.Url();
         r.initiator = page.Url();
         r.target = a.top ? "_top" : "";

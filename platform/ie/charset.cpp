@@ -73,7 +73,55 @@ std::string ViaIconv(std::string_view bytes, const std::string& charset, bool& o
     return out;
 }
 
+// "&#N;" as a query writes it.
+std::string EncodedCharacterReference(char32_t cp) {
+    return "%26%23" + std::to_string(static_cast<unsigned long>(cp)) + "%3B";
+}
+
+// One character (its UTF-8) in the charset through iconv; false when the
+// charset cannot hold it.
+bool CharacterViaIconv(iconv_t cd, std::string_view utf8, std::string& out) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a stateful charset starts afresh
+    char buffer[32];
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    char* dst = buffer;
+    size_t dstLeft = sizeof buffer;
+    if (iconv(cd, &in, &inLeft, &dst, &dstLeft) == static_cast<size_t>(-1) ||
+        iconv(cd, nullptr, nullptr, &dst, &dstLeft) == static_cast<size_t>(-1))
+        return false;
+    out.append(buffer, static_cast<size_t>(dst - buffer));
+    return true;
+}
+
 }  // namespace
+
+std::string QueryInCharset(std::string_view utf8, const std::string& charset) {
+    bool ascii = true;
+    for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    const std::string cs = Lower(charset);
+    if (ascii || IsUtf8(cs) || cs.rfind("utf-16", 0) == 0) return std::string(utf8);
+    iconv_t cd = reinterpret_cast<iconv_t>(-1);
+    if (!IsWestern(cs)) {
+        cd = iconv_open(cs.c_str(), "UTF-8");
+        if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(utf8);
+    }
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t start = i;
+        const char32_t cp = pagelark::com::CodePointFromUtf8(utf8, i);
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cd == reinterpret_cast<iconv_t>(-1)) {
+            const char b = pagelark::com::AnsiFromCodePoint(cp);
+            out += b == '?' ? EncodedCharacterReference(cp) : std::string(1, b);
+        } else if (!CharacterViaIconv(cd, utf8.substr(start, i - start), out)) {
+            out += EncodedCharacterReference(cp);
+        }
+    }
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    return out;
+}
 
 std::string CharsetFromContentType(std::string_view contentType) {
     std::string lower = Lower(contentType);

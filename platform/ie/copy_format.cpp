@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "ie/objects.h"
+#include "ie/url.h"
 #include "win32/clipboard.h"
 
 namespace pagelark::ie {
@@ -44,7 +45,8 @@ std::string HtmlFormatText(const std::string& bodyMarkup, const std::string& sou
         baseUrl.empty() ? "" : "<head><base href=\"" + QuotedAttribute(baseUrl) + "\"></head>";
     const std::string before = "<html>" + head + "<body>\r\n<!--StartFragment-->";
     const std::string after = "<!--EndFragment-->\r\n</body>\r\n</html>";
-    std::string url = sourceUrl;
+    // The address as a browser writes it, on one line.
+    std::string url = EncodeAddress(sourceUrl);
     for (char& c : url) {
         if (c == '\r' || c == '\n') c = ' ';
     }

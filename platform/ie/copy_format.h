@@ -1,7 +1,8 @@
 // What a select-all and copy in a browser window puts on the clipboard: the
 // "HTML Format" text (header lines with byte offsets and "SourceURL:", then
 // the page's body markup between fragment markers, after a context that
-// carries the page's declared base address) and the plain text.
+// carries the page's declared base address) and the plain text. Its
+// "SourceURL:" is the address as a browser writes it, in ASCII.
 // Windows-1252. The frame window copies on Ctrl+C after Ctrl+A: to the
 // clipboard ("HTML Format" and CF_TEXT, each with a terminating zero), or
 // to a writer that a test installs in its place.

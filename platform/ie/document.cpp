@@ -145,8 +145,7 @@ HRESULT Document::put_URL(BSTR value) {
     Browser* b = GetBrowser();
     if (!b) return E_FAIL;
     NavRequest r;
-    r.url =
-        ResolveUrl(page_->BaseUrl(), pagelark::com::Utf8FromUtf16(pagelark::com::BstrView(value)));
+    r.url = page_->Resolve(pagelark::com::Utf8FromUtf16(pagelark::com::BstrView(value)));
     r.initiator = page_->Url();
     return b->Go(r);
 }
@@ -220,8 +219,7 @@ HRESULT Document::open(BSTR url, VARIANT name, VARIANT features, VARIANT, IDispa
     TabObserver* obs = b ? b->Top()->Observer() : nullptr;
     if (!obs) return S_OK;  // no window could be opened: the pop-up was blocked
     NavRequest r;
-    r.url =
-        ResolveUrl(page_->BaseUrl(), pagelark::com::Utf8FromUtf16(pagelark::com::BstrView(url)));
+    r.url = page_->Resolve(pagelark::com::Utf8FromUtf16(pagelark::com::BstrView(url)));
     r.initiator = page_->Url();
     if (RefusedAsLocal(r.initiator, r.url)) {
         // No window opens, as for a blocked pop-up.

@@ -42,7 +42,23 @@ struct Body {
     long status = 0;           // of the answer whose head comes in
     std::string refused;       // the local file a redirect named
     std::string redirectedBy;  // the address that named it
+    // Where the redirects lead, written as the browser writes an address
+    // (libcurl writes the bytes it encodes itself in small letters).
+    std::string browserUrl;
 };
+
+// Whether two addresses differ at most in the case of percent-encoded digits.
+bool SameUpToEncodingCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        const bool inCode = (i >= 1 && a[i - 1] == '%') || (i >= 2 && a[i - 2] == '%');
+        if (!inCode || std::tolower(static_cast<unsigned char>(a[i])) !=
+                           std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
 
 size_t Collect(char* data, size_t size, size_t count, void* user) {
     auto* out = static_cast<Body*>(user);
@@ -73,7 +89,9 @@ size_t WatchRedirect(char* data, size_t size, size_t count, void* user) {
     }
     char* from = nullptr;
     if (curl_easy_getinfo(out->curl, CURLINFO_EFFECTIVE_URL, &from) != CURLE_OK || !from) return n;
-    const std::string target = ResolveUrl(from, std::string_view(line).substr(name.size()));
+    const std::string_view location = std::string_view(line).substr(name.size());
+    const std::string target = ResolveUrl(from, location);
+    out->browserUrl = ResolveUrl(out->browserUrl, location);
     if (!RefusedAsLocal(from, target)) return n;
     out->refused = target;
     out->redirectedBy = from;
@@ -140,6 +158,7 @@ LoadResult LoadHttp(const LoadRequest& req, Session& session) {
     }
     Body body;
     body.curl = curl;
+    body.browserUrl = req.url;
     body.limit = std::min(req.maxBytes, kMaxPageBytes);
     char reason[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
@@ -184,7 +203,7 @@ LoadResult LoadHttp(const LoadRequest& req, Session& session) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
         char* effective = nullptr;
         if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
-            r.url = effective;
+            r.url = SameUpToEncodingCase(effective, body.browserUrl) ? body.browserUrl : effective;
         }
         char* type = nullptr;
         if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) {

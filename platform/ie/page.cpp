@@ -138,11 +138,12 @@ std::shared_ptr<const Page> Page::Parse(std::string utf8, std::string url, std::
     page->baseUrl_ = page->url_;
     for (int e : page->ElementsByTag("base")) {
         if (page->HasAttribute(e, "href")) {
-            page->baseUrl_ = ResolveUrl(page->url_, page->Attribute(e, "href"));
+            page->baseUrl_ =
+                UrlBase(page->url_, page->charset_).Resolve(page->Attribute(e, "href"));
             break;
         }
     }
-    page->base_ = UrlBase(page->baseUrl_);
+    page->base_ = UrlBase(page->baseUrl_, page->charset_);
     return page;
 }
 
@@ -262,6 +263,8 @@ std::string Page::AbsoluteAttribute(int e, std::string_view name) const {
     if (!HasAttribute(e, name)) return "";
     return base_.Resolve(Attribute(e, name));
 }
+
+std::string Page::Resolve(std::string_view reference) const { return base_.Resolve(reference); }
 
 const std::string& Page::AbsoluteHref(int e) const {
     {

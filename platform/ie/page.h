@@ -58,6 +58,9 @@ class Page {
     bool HasAttribute(int e, std::string_view name) const;
     // The attribute's decoded value; empty when missing.
     std::string Attribute(int e, std::string_view name) const;
+    // An address the page names (in an attribute, a refresh, a script)
+    // resolved against its base, its query in the page's charset.
+    std::string Resolve(std::string_view reference) const;
     // The attribute resolved as an address against the base; empty when missing.
     std::string AbsoluteAttribute(int e, std::string_view name) const;
     // The href so resolved, worked out on first use and kept for the page's

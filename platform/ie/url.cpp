@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "afx/cstring.h"
+#include "com/codepage.h"
+#include "ie/charset.h"
 
 namespace pagelark::ie {
 namespace {
@@ -163,7 +165,46 @@ std::string Join(std::string_view scheme, bool hasAuthority, std::string_view au
     return r;
 }
 
+bool NeedsEncoding(unsigned char c) {
+    return c >= 0x80 || c == 0x7F || (c < 0x20 && c != '\t' && c != '\n' && c != '\r');
+}
+
+void AppendEncoded(std::string& out, std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char ch : bytes) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (NeedsEncoding(c)) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+}
+
 }  // namespace
+
+std::string EncodeAddress(std::string_view address, AddressBytes bytes) {
+    bool plain = true;
+    for (const char c : address) plain = plain && !NeedsEncoding(static_cast<unsigned char>(c));
+    if (plain) return std::string(address);
+    const size_t hash = address.find('#');
+    const size_t query = address.substr(0, hash).find('?');
+    const size_t queryEnd = hash == std::string_view::npos ? address.size() : hash;
+    // Text is written as the UTF-8 of its characters, a path's bytes as they are.
+    auto asText = [bytes](std::string_view part) {
+        return bytes == AddressBytes::kText ? pagelark::com::Utf8FromAnsiOrUtf8(part)
+                                            : std::string(part);
+    };
+    std::string out;
+    out.reserve(address.size() * 3);
+    AppendEncoded(out, asText(address.substr(0, std::min(query, queryEnd))));
+    if (query != std::string_view::npos)
+        AppendEncoded(out, address.substr(query, queryEnd - query));
+    if (hash != std::string_view::npos) AppendEncoded(out, asText(address.substr(hash)));
+    return out;
+}
 
 std::string RemoveDotSegments(std::string path) {
     return RemoveDotSegmentsAs(std::move(path), Dots::kLiteral);
@@ -200,7 +241,7 @@ std::string ResolveUrl(std::string_view base, std::string_view reference) {
     return UrlBase(base).Resolve(reference);
 }
 
-UrlBase::UrlBase(std::string_view base) {
+UrlBase::UrlBase(std::string_view base, std::string charset) : charset_(std::move(charset)) {
     const Parts b = Split(base);
     scheme_ = b.scheme;
     hasAuthority_ = b.hasAuthority;
@@ -216,13 +257,17 @@ std::string UrlBase::Resolve(std::string_view reference) const {
         if (c == '\\') c = '/';
     }
     Parts r = Split(ref);
+    // The reference's own query in the page's charset; a query taken from
+    // the base is written already.
+    const std::string ownQuery = r.hasQuery ? QueryInCharset(r.query, charset_) : std::string();
+    r.query = ownQuery;
     if (!r.scheme.empty()) {
         if (r.hasAuthority || r.scheme != scheme_ || r.scheme == "javascript" ||
             r.scheme == "mailto" || r.scheme == "about") {
             const std::string path =
                 r.hasAuthority ? RemoveUrlDotSegments(std::string(r.path)) : std::string(r.path);
-            return Join(r.scheme, r.hasAuthority, r.authority, path, r.hasQuery, r.query,
-                        r.hasFragment, r.fragment);
+            return EncodeAddress(Join(r.scheme, r.hasAuthority, r.authority, path, r.hasQuery,
+                                      r.query, r.hasFragment, r.fragment));
         }
         // "http:page.html" against an http base is relative, as browsers take it.
         r.scheme.clear();
@@ -258,7 +303,8 @@ std::string UrlBase::Resolve(std::string_view reference) const {
     }
     if (hasAuthority && path.empty() && (scheme_ == "http" || scheme_ == "https"))
         path.push_back('/');
-    return Join(scheme_, hasAuthority, authority, path, hasQuery, query, r.hasFragment, r.fragment);
+    return EncodeAddress(
+        Join(scheme_, hasAuthority, authority, path, hasQuery, query, r.hasFragment, r.fragment));
 }
 
 std::string WithoutDotSegments(std::string_view written) {
@@ -293,10 +339,11 @@ std::string FileUrlHost(std::string_view url) {
 std::string NormalizeTypedUrl(std::string_view typed) {
     std::string t = TrimAddress(typed);
     if (t.empty()) return "about:blank";
-    if (t[0] == '/') return Cat("file://", t);
+    if (t[0] == '/') return Cat("file://", EncodeAddress(t, AddressBytes::kFileSystem));
     std::string scheme = UrlScheme(t);
-    if (!scheme.empty() && scheme.size() > 1) return t;
-    return Cat("http://", t);
+    if (!scheme.empty() && scheme.size() > 1)
+        return EncodeAddress(t, scheme == "file" ? AddressBytes::kFileSystem : AddressBytes::kText);
+    return EncodeAddress(Cat("http://", t));
 }
 
 std::string PercentDecode(std::string_view s) {

@@ -11,17 +11,40 @@ namespace pagelark::ie {
 
 // The scheme in lower case ("http", "file", "javascript"); empty when none.
 std::string UrlScheme(std::string_view url);
-// The reference is taken as a URL parser takes it (see TrimAddress).
+
+// What the bytes of an address beyond ASCII stand for.
+enum class AddressBytes {
+    // Text: bytes that form UTF-8 are the characters they spell, any other
+    // byte is its Windows-1252 character (the system's text, or a page's
+    // own bytes).
+    kText,
+    // A path's bytes, as the file system names the file.
+    kFileSystem,
+};
+// The address as a browser writes it, all ASCII: each byte beyond ASCII and
+// each control byte percent-encoded, with upper-case digits ("%C3%A9",
+// "%1B"). Before the query and in the fragment, text is written in UTF-8
+// (a path's bytes as they are); the query's bytes are taken as they are,
+// as a page sends its query in its own charset. Every other byte stays as
+// written: "%" too, so an address already encoded keeps its bytes, and the
+// tabs and line breaks that a reader of an address drops.
+std::string EncodeAddress(std::string_view address, AddressBytes bytes = AddressBytes::kText);
+
+// The reference is taken as a URL parser takes it (see TrimAddress); the
+// address is written as EncodeAddress writes it, its query in UTF-8.
 std::string ResolveUrl(std::string_view base, std::string_view reference);
 
 // A base address split into its parts once, for resolving many references
-// against it (every link of a page): Resolve gives what ResolveUrl gives.
+// against it (every link of a page): Resolve gives what ResolveUrl gives,
+// with the query of a reference written in the charset of the page that
+// holds it (see QueryInCharset).
 class UrlBase {
   public:
-    explicit UrlBase(std::string_view base = {});
+    explicit UrlBase(std::string_view base = {}, std::string charset = "utf-8");
     std::string Resolve(std::string_view reference) const;
 
   private:
+    std::string charset_;
     std::string scheme_;  // lower case, without ':'
     bool hasAuthority_ = false;
     std::string authority_;
@@ -33,7 +56,8 @@ class UrlBase {
 // and blanks around it stripped, every tab, LF and CR inside dropped.
 std::string TrimAddress(std::string_view address);
 // What the address bar makes of a typed address: "/tmp/a.html" becomes
-// "file:///tmp/a.html", "www.x.com/a" becomes "http://www.x.com/a".
+// "file:///tmp/a.html", "www.x.com/a" becomes "http://www.x.com/a"; a path
+// and a file: address are encoded as a path's bytes, others as text.
 std::string NormalizeTypedUrl(std::string_view typed);
 // The path without its "." and ".." segments, as a browser resolves it
 // (a ".." above the root stays at the root). A path of the file system:

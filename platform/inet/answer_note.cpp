@@ -1,5 +1,6 @@
 #include "inet/answer_note.h"
 
+#include "ie/url.h"
 #include "inet/internet_exception.h"
 #include "win32/step_record.h"
 
@@ -12,7 +13,8 @@ void NoteAnswer(const std::string& url, int status, const std::string& location)
     } else if (status >= 300) {
         failure = "HTTP " + std::to_string(status) +
                   (location.empty() ? " without a Location"
-                                    : " to " + location + ": the redirects did not end");
+                                    : " to " + pagelark::ie::EncodeAddress(location) +
+                                          ": the redirects did not end");
     }
     pagelark::step::NoteHttpAnswer(url, failure);
 }

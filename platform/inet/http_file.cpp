@@ -4,6 +4,7 @@
 #include <mutex>
 #include <set>
 
+#include "ie/url.h"
 #include "inet/answer_note.h"
 #include "inet/http_transfer.h"
 #include "win32/files.h"
@@ -156,11 +157,13 @@ ParsedHead ParseHead(const std::string& raw) {
     return out;
 }
 
-// Percent-encodes the bytes a request line cannot carry as they are.
+// Percent-encodes the bytes a request line cannot carry as they are. The
+// system's text beyond ASCII is written as a browser writes it (its path
+// in UTF-8, its query's bytes as they are).
 std::string EncodeObject(const std::string& object) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
-    for (unsigned char c : object) {
+    for (unsigned char c : pagelark::ie::EncodeAddress(object)) {
         if (c <= 0x20 || c >= 0x7F || std::strchr("\"<>\\^`{|}", c)) {
             out += '%';
             out += hex[c >> 4];

@@ -22,6 +22,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "ie/url.h"
+
 namespace pagelark::testkit {
 
 namespace {
@@ -337,7 +339,8 @@ struct HttpServer::Impl {
             } else {
                 for (const auto& [prefix, folder] : folders) {
                     if (req.path.compare(0, prefix.size(), prefix) != 0) continue;
-                    std::string name = req.path.substr(prefix.size());
+                    // Named as a file server names the file: percent-decoded.
+                    std::string name = pagelark::ie::PercentDecode(req.path.substr(prefix.size()));
                     if (name.empty() || name.find("..") != std::string::npos ||
                         name.find('\0') != std::string::npos || name[0] == '/')
                         return HttpResponse::Status(404);

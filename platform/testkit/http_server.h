@@ -84,8 +84,9 @@ class HttpServer {
     // carries "Authorization: Basic" with these credentials; then `ok`.
     void RouteBasicAuth(const std::string& path, const std::string& user,
                         const std::string& password, const std::string& realm, HttpResponse ok);
-    // Serves the files of a folder below a path prefix ("/site/" + name);
-    // names with ".." or a NUL are refused with 404. Content type by
+    // Serves the files of a folder below a path prefix ("/site/" + name,
+    // percent-decoded: "caf%C3%A9.html" is the file café.html); names with
+    // ".." or a NUL, written as they are or encoded, are refused with 404. Content type by
     // extension (.html/.htm text/html, .txt text/plain, .css, .js, .png,
     // .gif, .jpg, else application/octet-stream).
     void ServeFolder(const std::string& prefix, const std::string& folder);

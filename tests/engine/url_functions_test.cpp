@@ -124,6 +124,51 @@ TEST_F(UrlFunctions, MakeAbsoluteUrl) {
     }
 }
 
+// A link built from the markup, as the navigator builds it (MakeAbsoluteUrl,
+// then ResolveAsBrowser), is the address a browser writes: its characters
+// beyond ASCII percent-encoded in UTF-8 before the query (the markup's
+// bytes read as UTF-8 where they spell it, else as Windows-1252), the
+// query's bytes as they are, controls encoded; tabs and line breaks stay
+// for the navigator to drop, and ASCII stays byte for byte.
+TEST_F(UrlFunctions, BuiltLinksAreWrittenAsABrowserWritesThem) {
+    struct {
+        const char* link;
+        const char* built;
+    } cases[] = {
+        {"zwei-\xfc.html", "http://h.com/u8/zwei-%C3%BC.html"},
+        {"zwei-\xc3\xbc.html", "http://h.com/u8/zwei-%C3%BC.html"},
+        {"\xe4\xb8\x89.html", "http://h.com/u8/%E4%B8%89.html"},
+        {"/\xd0\x94\xd0\xbe\xd0\xba/p.html", "http://h.com/%D0%94%D0%BE%D0%BA/p.html"},
+        {"list.html?q=caf\xe9&r=\xe4\xb8\x89", "http://h.com/u8/list.html?q=caf%E9&r=%E4%B8%89"},
+        {"http://o.com/caf\xe9/", "http://o.com/caf%C3%A9/"},
+        {"../caf\xe9/./p.html", "http://h.com/caf%C3%A9/p.html"},
+        // Written encoded, a link keeps its bytes; MakeAbsoluteUrl places
+        // one that starts with a letter, as ever.
+        {"%E4%B8%89.html", "%E4%B8%89.html"},
+        {"e/%E4%B8%89.html", "http://h.com/u8/e/%E4%B8%89.html"},
+        {"caf%c3%a9.html?q=%e9", "http://h.com/u8/caf%c3%a9.html?q=%e9"},
+        {"/end/a\x1b]0;T\x07\x1b[31mR", "http://h.com/end/a%1B]0;T%07%1B[31mR"},
+        {"p\t\xfc.html", "http://h.com/u8/p\t%C3%BC.html"},
+        {"javascript:go('\xe9')", "javascript:go('%C3%A9')"},
+        // ASCII as MakeAbsoluteUrl builds it.
+        {"page2.html", "http://h.com/u8/page2.html"},
+        {"p 2.html?a=<b>", "http://h.com/u8/p 2.html?a=<b>"},
+        {"?page=2", "?page=2"},
+        {"p\t2.html", "http://h.com/u8/p\t2.html"},
+    };
+    const char* base = "http://h.com/u8/page1.html";
+    for (const auto& c : cases) {
+        CString address(c.link);
+        MakeAbsoluteUrl(address, base);
+        ResolveAsBrowser(address, CString(c.link), base);
+        EXPECT_EQ(address.str(), c.built) << c.link;
+    }
+    // MakeAbsoluteUrl itself builds as it always did.
+    CString raw("zwei-\xfc.html");
+    EXPECT_EQ(MakeAbsoluteUrl(raw, base), 27);
+    EXPECT_EQ(raw.str(), "http://h.com/u8/zwei-\xfc.html");
+}
+
 TEST_F(UrlFunctions, DeclaredBaseHref) {
     struct {
         const char* page;

@@ -100,6 +100,44 @@ TEST(Bstr, Utf8ConversionsOfEveryKindOfSequence) {
     EXPECT_EQ(Utf8FromAnsi("\x80\x9f"), "\xe2\x82\xac\xc5\xb8");
 }
 
+// Bytes that may be UTF-8 or Windows-1252: a well-formed UTF-8 sequence is
+// the character it spells, any other byte its Windows-1252 character.
+TEST(Bstr, TextThatMayBeUtf8OrWindows1252) {
+    struct Case {
+        const char* bytes;
+        const char* utf8;
+        const char* ansi;
+    };
+    const Case cases[] = {
+        {"plain", "plain", "plain"},
+        {"caf\xc3\xa9", "caf\xc3\xa9", "caf\xe9"},       // UTF-8
+        {"caf\xe9", "caf\xc3\xa9", "caf\xe9"},           // Windows-1252
+        {"\xe4\xb8\x89", "\xe4\xb8\x89", "?"},           // CJK: no Windows-1252 byte
+        {"\xd0\x94\xd0\xbe", "\xd0\x94\xd0\xbe", "??"},  // Cyrillic
+        {"\x80", "\xe2\x82\xac", "\x80"},                // the euro sign of Windows-1252
+        {"\xe2\x82\xac", "\xe2\x82\xac", "\x80"},        // and of UTF-8
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", "?"},   // beyond UTF-16's first plane
+        {"\xef\xbf\xbd", "\xef\xbf\xbd", "?"},           // U+FFFD written out
+        // Not UTF-8: a cut sequence, an over-long one, a surrogate, a stray
+        // continuation byte; each byte is a Windows-1252 character.
+        {"\xe4\xb8", "\xc3\xa4\xc2\xb8", "\xe4\xb8"},
+        {"\xc0\xaf", "\xc3\x80\xc2\xaf", "\xc0\xaf"},
+        {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xe2\x82\xac", "\xed\xa0\x80"},
+        {"a\xa9"
+         "b",
+         "a\xc2\xa9"
+         "b",
+         "a\xa9"
+         "b"},
+        // Both in one text.
+        {"\xfc-\xc3\xbc", "\xc3\xbc-\xc3\xbc", "\xfc-\xfc"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pagelark::com::Utf8FromAnsiOrUtf8(c.bytes), c.utf8) << c.bytes;
+        EXPECT_EQ(pagelark::com::AnsiFromAnsiOrUtf8(c.bytes), c.ansi) << c.bytes;
+    }
+}
+
 TEST(Bstr, FromUtf8HasTheLengthOfTheUnitsWritten) {
     const struct {
         std::string utf8;

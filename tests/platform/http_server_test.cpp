@@ -189,6 +189,12 @@ TEST(HttpServerTest, ServesAFolderAndRefusesEscapes) {
     EXPECT_NE(Get(server, "/site/two.txt").find("Content-Type: text/plain\r\n"), std::string::npos);
     EXPECT_EQ(StatusLine(Get(server, "/site/missing.html")), "HTTP/1.1 404 Not Found");
     EXPECT_EQ(StatusLine(Get(server, "/site/../etc/passwd")), "HTTP/1.1 404 Not Found");
+    // A name beyond ASCII is asked for percent-encoded, in either case.
+    dir.Write("caf\xc3\xa9.html", "<p>cafe</p>");
+    EXPECT_EQ(Body(Get(server, "/site/caf%C3%A9.html")), "<p>cafe</p>");
+    EXPECT_EQ(Body(Get(server, "/site/caf%c3%a9.html")), "<p>cafe</p>");
+    EXPECT_EQ(StatusLine(Get(server, "/site/%2e%2e/etc/passwd")), "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(StatusLine(Get(server, "/site/one.html%00")), "HTTP/1.1 404 Not Found");
 }
 
 TEST(HttpServerTest, SilentRouteNeverAnswersAndServerStillStops) {

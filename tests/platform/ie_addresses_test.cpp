@@ -116,6 +116,106 @@ TEST(IeAddresses, AFileAddressWithAHostHasNoLocalPath) {
     }
 }
 
+// Every address in the form a browser writes it: ASCII, each byte beyond
+// ASCII and each control percent-encoded; what is encoded already stays.
+TEST(IeAddresses, EncodedAsABrowserWritesThem) {
+    using pagelark::ie::AddressBytes;
+    struct Case {
+        const char* url;
+        const char* want;
+        AddressBytes bytes = AddressBytes::kText;
+    };
+    const Case cases[] = {
+        // Characters beyond ASCII in the path, as UTF-8 or Windows-1252 text.
+        {"file:///tmp/uni\xe5\xad\x97/page1.html", "file:///tmp/uni%E5%AD%97/page1.html"},
+        {"http://h/\xd0\x94\xd0\xbe\xd0\xba/p.html", "http://h/%D0%94%D0%BE%D0%BA/p.html"},
+        {"http://h/caf\xc3\xa9/p.html", "http://h/caf%C3%A9/p.html"},
+        {"http://h/caf\xe9/p.html", "http://h/caf%C3%A9/p.html"},
+        {"http://h/zwei-\xfc.html", "http://h/zwei-%C3%BC.html"},
+        {"http://h/\x80.html", "http://h/%E2%82%AC.html"},
+        // The query's bytes are the page's: they are written as they are.
+        {"http://h/s?q=caf\xe9", "http://h/s?q=caf%E9"},
+        {"http://h/s?q=\xe4\xb8\x89&r=\xc3\xbc", "http://h/s?q=%E4%B8%89&r=%C3%BC"},
+        // The fragment is text again, "?" in it no query.
+        {"http://h/a#caf\xe9?\xe9", "http://h/a#caf%C3%A9?%C3%A9"},
+        // Encoded already, or no character to encode: byte for byte.
+        {"http://h/caf%C3%A9/p.html?q=%e9#%20", "http://h/caf%C3%A9/p.html?q=%e9#%20"},
+        {"http://h/100%/x%zz.html", "http://h/100%/x%zz.html"},
+        {"http://h/a b/c.html?x=<y>&z=\"", "http://h/a b/c.html?x=<y>&z=\""},
+        {"", ""},
+        // Control bytes; the tabs and line breaks a reader drops stay for it.
+        {"http://h/end/a\x1b]0;T\x07\x1b[31mR", "http://h/end/a%1B]0;T%07%1B[31mR"},
+        {"http://h/a\x7f?b\x01#c\x1f", "http://h/a%7F?b%01#c%1F"},
+        {"http://h/a\tb\r\nc", "http://h/a\tb\r\nc"},
+        // A path's bytes as the file system names the file.
+        {"file:///tmp/caf\xe9/p.html", "file:///tmp/caf%E9/p.html", AddressBytes::kFileSystem},
+        {"file:///tmp/caf\xc3\xa9/p.html", "file:///tmp/caf%C3%A9/p.html",
+         AddressBytes::kFileSystem},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pagelark::ie::EncodeAddress(c.url, c.bytes), c.want) << c.url;
+}
+
+// A link's address as the browser resolves it on a page of a given
+// charset: its path and fragment in UTF-8, its query in the page's charset
+// (a character the charset cannot hold as its reference "&#N;").
+TEST(IeAddresses, ALinkOnAPageOfEachCharset) {
+    struct Case {
+        const char* charset;
+        const char* href;  // UTF-8, as the parser gives it
+        const char* want;
+    };
+    const Case cases[] = {
+        {"utf-8", "zwei-\xc3\xbc.html", "http://h/u8/zwei-%C3%BC.html"},
+        {"utf-8", "\xe4\xb8\x89.html", "http://h/u8/%E4%B8%89.html"},
+        {"utf-8", "?q=\xe4\xb8\x89", "http://h/u8/page1.html?q=%E4%B8%89"},
+        {"utf-8", "/\xd0\x94/?q=\xd0\x94#\xd0\x94", "http://h/%D0%94/?q=%D0%94#%D0%94"},
+        {"windows-1252", "caf\xc3\xa9.html?q=caf\xc3\xa9#caf\xc3\xa9",
+         "http://h/u8/caf%C3%A9.html?q=caf%E9#caf%C3%A9"},
+        {"windows-1252", "?q=\xe4\xb8\x89\xe2\x82\xac",
+         "http://h/u8/page1.html?q=%26%2319977%3B%80"},
+        {"koi8-r", "\xd0\x94.html?q=\xd0\x94", "http://h/u8/%D0%94.html?q=%E4"},
+        {"koi8-r", "?q=\xe4\xb8\x89", "http://h/u8/page1.html?q=%26%2319977%3B"},
+        {"utf-16le", "?q=\xc3\xbc", "http://h/u8/page1.html?q=%C3%BC"},
+        // Written encoded, the link keeps its bytes on any page.
+        {"windows-1252", "caf%C3%A9.html?q=%C3%A9", "http://h/u8/caf%C3%A9.html?q=%C3%A9"},
+        {"utf-8", "page2.html", "http://h/u8/page2.html"},
+    };
+    for (const Case& c : cases) {
+        const pagelark::ie::UrlBase page("http://h/u8/page1.html", c.charset);
+        EXPECT_EQ(page.Resolve(c.href), c.want) << c.charset << " " << c.href;
+    }
+    // Without a page the query is UTF-8; a redirect's target is resolved so.
+    EXPECT_EQ(pagelark::ie::ResolveUrl("http://h/a/b.html", "/\xe4\xb8\x89?q=\xe4\xb8\x89"),
+              "http://h/%E4%B8%89?q=%E4%B8%89");
+}
+
+// A typed path or file: address is named by its bytes, so the address
+// maps back to the same file, whatever its name's bytes.
+TEST(IeAddresses, ATypedPathMapsBackToItsFile) {
+    struct Case {
+        const char* typed;
+        const char* want;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"/tmp/uni\xe5\xad\x97/p.html", "file:///tmp/uni%E5%AD%97/p.html",
+         "/tmp/uni\xe5\xad\x97/p.html"},
+        {"/tmp/caf\xe9/p.html", "file:///tmp/caf%E9/p.html", "/tmp/caf\xe9/p.html"},
+        {"file:///tmp/caf\xe9/p.html", "file:///tmp/caf%E9/p.html", "/tmp/caf\xe9/p.html"},
+        {"file:///tmp/caf%C3%A9/p.html", "file:///tmp/caf%C3%A9/p.html", "/tmp/caf\xc3\xa9/p.html"},
+        {"/tmp/plain/p.html", "file:///tmp/plain/p.html", "/tmp/plain/p.html"},
+    };
+    for (const Case& c : cases) {
+        const std::string url = pagelark::ie::NormalizeTypedUrl(c.typed);
+        EXPECT_EQ(url, c.want) << c.typed;
+        EXPECT_EQ(pagelark::ie::FilePathFromUrl(url), c.path) << c.typed;
+    }
+    EXPECT_EQ(pagelark::ie::NormalizeTypedUrl("http://h/caf\xc3\xa9"), "http://h/caf%C3%A9");
+    EXPECT_EQ(pagelark::ie::NormalizeTypedUrl("h.example/\xe4\xb8\x89"),
+              "http://h.example/%E4%B8%89");
+}
+
 class IeLoadedAddresses : public FilePagesTest {
   protected:
     void SetUp() override {
@@ -183,6 +283,54 @@ TEST_F(IeLoadedAddresses, ARedirectEndsAtAnAddressWithoutDotSegments) {
     }
     for (const auto& request : server.Requests())
         EXPECT_EQ(request.path.find("/."), std::string::npos) << request.target;
+}
+
+// Pages in folders and files named beyond ASCII: every address the browser
+// shows, gives for an anchor or loads is ASCII, and names the right file.
+TEST_F(IeLoadedAddresses, NamesBeyondAsciiGiveAsciiAddresses) {
+    const std::string folder = "uni\xe5\xad\x97";
+    std::filesystem::create_directories(pages_.Join(folder));
+    const std::string head = "<html><head><meta charset=utf-8></head><body>";
+    pages_.Write(folder + "/page1.html", head + "<a id=n href='zwei-\xc3\xbc.html'>Next</a>");
+    pages_.Write(folder + "/zwei-\xc3\xbc.html",
+                 head + "Zwei <a id=n href='\xe4\xb8\x89.html'>N</a>");
+    pages_.Write(folder + "/\xe4\xb8\x89.html", head + "Drei");
+    const std::string at = "file://" + pages_.path() + "/uni%E5%AD%97/";
+
+    Window w(pages_.Join(folder + "/page1.html"));
+    ExpectAt(w.tab(), at + "page1.html");
+    CComQIPtr<IHTMLAnchorElement> anchor(ById(DocumentOf(w.tab()), "n"));
+    ASSERT_TRUE(anchor);
+    CComBSTR href;
+    anchor->get_href(&href);
+    EXPECT_EQ(href.ToAnsi(), at + "zwei-%C3%BC.html");
+    ASSERT_EQ(ById(DocumentOf(w.tab()), "n")->click(), S_OK);
+    ExpectAt(w.tab(), at + "zwei-%C3%BC.html");
+    ASSERT_EQ(ById(DocumentOf(w.tab()), "n")->click(), S_OK);
+    ExpectAt(w.tab(), at + "%E4%B8%89.html");
+    EXPECT_NE(BodyText(DocumentOf(w.tab())).find("Drei"), std::string::npos);
+    for (const std::string& line : trace_.Lines()) {
+        for (unsigned char c : line) EXPECT_LT(c, 0x80) << line;
+    }
+}
+
+// A server's redirect to a target written beyond ASCII ends at the address
+// a browser writes for it.
+TEST_F(IeLoadedAddresses, ARedirectBeyondAsciiEndsAtAnAsciiAddress) {
+    HttpServer server;
+    server.SetDefault(HttpResponse::Ok("<body>moved here</body>"));
+    server.Route("/raw", HttpResponse::Redirect(302, "/caf\xc3\xa9/\xe4\xb8\x89.html?q=\xc3\xbc"));
+    server.Route("/encoded", HttpResponse::Redirect(302, "/caf%C3%A9/%E4%B8%89.html"));
+    for (const char* start : {"/raw", "/encoded"}) {
+        SCOPED_TRACE(start);
+        Window w(server.Url(start));
+        const std::string want = std::string(start) == "/raw" ? "/caf%C3%A9/%E4%B8%89.html?q=%C3%BC"
+                                                              : "/caf%C3%A9/%E4%B8%89.html";
+        ExpectAt(w.tab(), server.Url(want));
+    }
+    for (const auto& request : server.Requests()) {
+        for (unsigned char c : request.target) EXPECT_LT(c, 0x80) << request.target;
+    }
 }
 
 TEST_F(IeLoadedAddresses, AFileAddressThatNamesAHostReadsNothing) {

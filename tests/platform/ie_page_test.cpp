@@ -109,11 +109,11 @@ TEST(IePage, AbsoluteAddresses) {
         {"http://h/d/p.html", "http://o/a/../b/./c", "http://o/b/c"},
         {"http://h/d/p.html", "..x/.y/z..", "http://h/d/..x/.y/z.."},
         // Tabs and line breaks anywhere are dropped; C0 controls and blanks
-        // around the address are stripped, those inside kept.
+        // around the address are stripped, controls inside percent-encoded.
         {"http://h/d/p.html", "pa\tge\n2.ht\r\nml", "http://h/d/page2.html"},
-        {"http://h/d/p.html", "\x01\x1f \x0bq.html\x7f", "http://h/d/q.html\x7f"},
+        {"http://h/d/p.html", "\x01\x1f \x0bq.html\x7f", "http://h/d/q.html%7F"},
         {"http://h/d/p.html", " \n\t/r.html?a=1\t&b=2 \x1f", "http://h/r.html?a=1&b=2"},
-        {"http://h/d/p.html", "a b\x01.html", "http://h/d/a b\x01.html"},
+        {"http://h/d/p.html", "a b\x01.html", "http://h/d/a b%01.html"},
         {"http://h/d/p.html", "ht\ttp://o/\nx", "http://o/x"},
         {"http://h/d/p.html", "\t\r\n", "http://h/d/p.html"},
     };

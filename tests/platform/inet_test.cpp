@@ -356,11 +356,13 @@ TEST(InetTest, ControlBytesAndBadServerNamesAreRefused) {
     EXPECT_TRUE(server.Requests().empty());
 }
 
+// The path's characters beyond ASCII go in UTF-8, as a browser sends them;
+// the query's bytes as they are, the page's own.
 TEST(InetTest, SpacesAndHighBytesInTheObjectAreEncoded) {
     HttpServer server;
-    Exchange x(server, "/a b/\xE9t\xE9.html?x=1 2");
+    Exchange x(server, "/a b/\xE9t\xE9.html?x=1 2&y=\xE9");
     x.file->SendRequest();
-    EXPECT_EQ(server.Requests().at(0).target, "/a%20b/%E9t%E9.html?x=1%202");
+    EXPECT_EQ(server.Requests().at(0).target, "/a%20b/%C3%A9t%C3%A9.html?x=1%202&y=%E9");
 }
 
 TEST(InetTest, ClosedObjectsRefuseWork) {
