@@ -12,6 +12,7 @@
 #include "file_class.h"
 #include "message_window.h"
 #include "page_capture.h"
+#include "win32/terminal_text.h"
 #include "win32/windows.h"
 
 namespace {
@@ -37,7 +38,7 @@ bool PageFileIsThisRuns(const CString& pagePath, const CString& html) {
 // A mode that found nothing to act on still ends with 0; one line on
 // standard error says what was not found.
 void SayWentNowhere(const CString& what) {
-    std::fprintf(stderr, "PagelarkHelper: %s\n", what.GetString());
+    std::fprintf(stderr, "PagelarkHelper: %s\n", pagelark::text::ForTerminal(what.view()).c_str());
 }
 
 }  // namespace
@@ -55,7 +56,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCode) {
     // command learns why the switch or the request did not happen.
     if (!command.IsEmpty()) {
         std::fprintf(stderr, "PagelarkHelper: \"%s\" is not %s or %s; the test navigation runs\n",
-                     command.GetString(), HELPER_CMD_ENABLE_DISABLE, HELPER_CMD_CAPTURE_REQUEST);
+                     pagelark::text::ForTerminal(command.view()).c_str(), HELPER_CMD_ENABLE_DISABLE,
+                     HELPER_CMD_CAPTURE_REQUEST);
         std::fflush(stderr);
     }
     RunTestMode(instance, showCode);
@@ -71,7 +73,8 @@ int ToggleAutoNavigate() {
         // 4. The switch stays as it was; the exit code is still 0.
         const int reason = errno;
         std::fprintf(stderr, "PagelarkHelper: %s could not be saved in %s: %s\n",
-                     APPDAT_AUTO_NAVIGATE_KEY, path.GetString(), std::strerror(reason));
+                     APPDAT_AUTO_NAVIGATE_KEY, pagelark::text::ForTerminal(path.view()).c_str(),
+                     std::strerror(reason));
     }
     return 0;
 }

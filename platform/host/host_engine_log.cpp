@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/host_work_folder.h"
+#include "win32/terminal_text.h"
 
 namespace pagelark::host {
 namespace {
@@ -34,7 +35,7 @@ int LogOpenError(const std::string& log) {
 void ReportEngineLog(std::ostream& err, const std::string& folder) {
     const std::string log = folder + "/" + kLogFileName;
     if (const int error = LogOpenError(log); error != 0) {
-        err << "pagelark-host: the engine's log " << log
+        err << "pagelark-host: the engine's log " << pagelark::text::ForTerminal(log)
             << " cannot be opened: " << std::strerror(error)
             << "; the capture goes on without it\n";
     }

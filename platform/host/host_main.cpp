@@ -5,12 +5,13 @@
 #include "host/host_run.h"
 #include "host/host_window.h"
 #include "win32/registry.h"
+#include "win32/terminal_text.h"
 
 int main(int argc, char** argv) {
     const std::string program = "pagelark-host";
     pagelark::host::ParseResult parsed = pagelark::host::ParseCommandLine(argc, argv);
     if (!parsed.ok) {
-        std::cerr << program << ": " << parsed.error << "\n\n"
+        std::cerr << program << ": " << pagelark::text::ForTerminal(parsed.error) << "\n\n"
                   << pagelark::host::UsageText(program);
         return pagelark::host::kExitUsage;
     }
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     // A registry store that another user could turn elsewhere stops the run
     // before the host window publishes anything in it.
     if (const std::string refused = pagelark::registry::StoreRefusal(); !refused.empty()) {
-        std::cerr << program << ": " << refused << "\n";
+        std::cerr << program << ": " << pagelark::text::ForTerminal(refused) << "\n";
         return pagelark::host::kExitFailure;
     }
     // The host window receives the helper's capture requests.

@@ -12,7 +12,9 @@
 #include "host/host_limits.h"
 #include "host/host_page.h"
 #include "host/host_work_folder.h"
+#include "ie/url.h"
 #include "win32/step_record.h"
+#include "win32/terminal_text.h"
 #include "win32/windows.h"
 
 namespace pagelark::host {
@@ -72,8 +74,15 @@ class OleScope {
     bool ok_;
 };
 
+// What a line shows of outside text: an address as a browser writes it,
+// anything else with its control characters escaped.
+std::string Shown(const std::string& text) { return pagelark::text::ForTerminal(text); }
+std::string ShownAddress(const std::string& address) {
+    return Shown(pagelark::ie::EncodeAddress(address));
+}
+
 int Fail(std::ostream& err, const std::string& what) {
-    err << "pagelark-host: " << what << "\n";
+    err << "pagelark-host: " << Shown(what) << "\n";
     return kExitFailure;
 }
 
@@ -90,7 +99,7 @@ int LastPageOfRun(const HostOptions& options, const PageLimit& limit) {
 void ReportNestingCut(std::ostream& err, const std::string& page, const std::string& address) {
     const std::optional<pagelark::step::NestingCut> cut = pagelark::step::FirstNestingCut();
     if (!cut) return;
-    err << "pagelark-host: " << page << " (" << address
+    err << "pagelark-host: " << page << " (" << ShownAddress(address)
         << "): its markup nests too deep; what lies below depth " << cut->bound
         << " was left out\n";
 }
@@ -107,20 +116,20 @@ void ReportFramesLeftBlank(std::ostream& err, const std::string& page, const std
         pagelark::step::LatestFramesLeftBlank();
     if (!blank) return;
     if (blank->count > 0) {
-        err << "pagelark-host: " << page << " (" << address
+        err << "pagelark-host: " << page << " (" << ShownAddress(address)
             << "): it holds more frames than the browser loads (64, 6 deep); "
             << LeftBlank(blank->count) << "\n";
     }
     if (blank->pastBytes > 0) {
-        err << "pagelark-host: " << page << " (" << address << "): its frames pass 64 MB in all; "
-            << LeftBlank(blank->pastBytes) << "\n";
+        err << "pagelark-host: " << page << " (" << ShownAddress(address)
+            << "): its frames pass 64 MB in all; " << LeftBlank(blank->pastBytes) << "\n";
     }
 }
 
 // A page the engine fetched itself was taken only up to a NUL byte.
 void ReportNulByteCut(std::ostream& err, const std::string& page, const std::string& address) {
     if (!pagelark::step::FirstNulByteCut()) return;
-    err << "pagelark-host: " << page << " (" << address
+    err << "pagelark-host: " << page << " (" << ShownAddress(address)
         << "): its markup holds a NUL byte; what followed it was left out\n";
 }
 
@@ -140,8 +149,9 @@ std::string FailureText(const pagelark::step::Failure& f) {
     if (f.kind == pagelark::step::FailureKind::kWrite)
         return "the engine cannot write " + f.target + ": " + f.cause;
     if (f.kind == pagelark::step::FailureKind::kRefused)
-        return "the next page was refused: " + f.target + " " + f.cause;
-    return "the next page did not load: " + f.target + ": " + f.cause;
+        return "the next page was refused: " + pagelark::ie::EncodeAddress(f.target) + " " +
+               f.cause;
+    return "the next page did not load: " + pagelark::ie::EncodeAddress(f.target) + ": " + f.cause;
 }
 
 }  // namespace
@@ -167,7 +177,7 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
     // 2. The browser window on the address. Declared before the engine so
     // that the engine lets go of the browser before the window closes.
     HostBrowser browser;
-    err << "pagelark-host: opening " << options.url << "\n";
+    err << "pagelark-host: opening " << Shown(options.url) << "\n";
     if (!browser.Open(options.url, kPageLoadTimeoutMs, error)) {
         return Fail(err, options.url + ": " + error);
     }
@@ -199,7 +209,7 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
 
     // 5a. A test navigation: five pages in a row, no files.
     if (options.test) {
-        err << "pagelark-host: test navigation from " << browser.Address() << "\n";
+        err << "pagelark-host: test navigation from " << ShownAddress(browser.Address()) << "\n";
         int r = options.cookie ? engine.testByCookie(inputPath.c_str(), cookie.cookie(), result)
                                : engine.testRun(inputPath.c_str(), browser.Window(), result);
         out << "test navigation " << (r == 1 ? "passed" : "failed") << "\n";
@@ -213,7 +223,7 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
     // the layer noted during the step tells a failure from the listing's end.
     engine.init();
     std::string stepInput = inputPath;
-    std::string lastAddress = browser.Address();
+    std::string lastAddress = pagelark::ie::EncodeAddress(browser.Address());
     std::string stop;
     int exitCode = kExitDone;
     int count = 0;
@@ -246,7 +256,8 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
             const auto written = pagelark::step::WriteFailure();
             stop = written ? FailureText(*written)
                            : "page " + std::to_string(count + 1) +
-                                 " did not load: " + loaded->target + ": " + loaded->cause;
+                                 " did not load: " + pagelark::ie::EncodeAddress(loaded->target) +
+                                 ": " + loaded->cause;
             exitCode = kExitFailure;
             break;
         }
@@ -257,10 +268,12 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
         // address the browser shows.
         std::string address = SourceUrlOf(markup);
         if (address.empty()) address = browser.Address();
-        out << count << "\t" << address << "\t" << markupPath << "\t" << TextFileOf(markupPath)
-            << "\n";
+        address = pagelark::ie::EncodeAddress(address);
+        // One line of four fields: none of them holds a tab or a line break.
+        out << count << "\t" << ShownAddress(address) << "\t" << Shown(markupPath) << "\t"
+            << Shown(TextFileOf(markupPath)) << "\n";
         out.flush();
-        err << "pagelark-host: page " << count << ": " << address << "\n";
+        err << "pagelark-host: page " << count << ": " << ShownAddress(address) << "\n";
         ReportNestingCut(err, "page " + std::to_string(count), address);
         ReportNulByteCut(err, "page " + std::to_string(count), address);
         ReportFramesLeftBlank(err, "page " + std::to_string(count), address);
@@ -275,9 +288,9 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
         }
     }
     if (stop.empty()) stop = "stopped at the count asked for: --pages " + std::to_string(count);
-    err << "pagelark-host: " << stop << "\n";
+    err << "pagelark-host: " << Shown(stop) << "\n";
     err << "pagelark-host: " << count << (count == 1 ? " page" : " pages") << " captured in "
-        << folder << "/" << kPageFolderName << "\n";
+        << Shown(folder + "/" + kPageFolderName) << "\n";
     return exitCode;
 }
 

@@ -15,6 +15,7 @@
 
 #include "ie/ie.h"
 #include "win32/desktop.h"
+#include "win32/terminal_text.h"
 #include "win32/windows.h"
 
 namespace {
@@ -55,7 +56,7 @@ int Open(const std::string& address) {
     HWND frame = pagelark::ie::OpenBrowserWindow(address);
     if (!frame) {
         std::fprintf(stderr, "pagelark-browser: cannot open a browser window on %s\n",
-                     address.c_str());
+                     pagelark::text::ForTerminal(address).c_str());
         return kExitFailed;
     }
     if (!pagelark::desktop::IsOn())

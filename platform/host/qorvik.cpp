@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/host_work_folder.h"
+#include "win32/terminal_text.h"
 
 extern "C" {
 
@@ -25,7 +26,8 @@ __attribute__((visibility("default"))) int QvGetWorkingDirectory(const char* /*k
     const std::string refusal =
         pagelark::host::WorkFolderRefusal(pagelark::host::WithoutTrailingSeparators(dir));
     if (!refusal.empty()) {
-        std::fprintf(stderr, "qorvik.dll: %s; no working folder is reported\n", refusal.c_str());
+        std::fprintf(stderr, "qorvik.dll: %s; no working folder is reported\n",
+                     pagelark::text::ForTerminal(refusal).c_str());
         return 0;
     }
     std::memcpy(buffer, dir, n + 1);

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "inet/http_file.h"
+#include "win32/terminal_text.h"
 
 namespace pagelark::inet {
 
@@ -21,12 +22,10 @@ CredentialsPrompt& Installed() {
     return prompt;
 }
 
-// Text from the server goes to the terminal without control bytes, so a
+// Text from the server goes to the terminal with its controls escaped, so a
 // realm cannot move the cursor or change the terminal's state.
 std::string Printable(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) out += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
-    return out.substr(0, 200);
+    return pagelark::text::ForTerminal(s.substr(0, 200));
 }
 
 // Reads one line from the terminal, at most 255 bytes; false on end or error.

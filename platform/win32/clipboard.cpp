@@ -18,6 +18,7 @@
 #include "win32/desktop_internal.h"
 #include "win32/files.h"
 #include "win32/sync.h"
+#include "win32/terminal_text.h"
 #include "win32/window.h"
 
 namespace pagelark::clipboard {
@@ -78,7 +79,7 @@ Content LoadLocked(State& s) {
     Content c;
     if (desktop::detail::ReadWholeFile(DataPath(s), &data) && !Parse(data, &c)) {
         std::fprintf(stderr, "pagelark clipboard: %s is not a clipboard file; it reads as empty\n",
-                     DataPath(s).c_str());
+                     pagelark::text::ForTerminal(DataPath(s)).c_str());
     }
     return c;
 }
@@ -93,8 +94,8 @@ bool SaveLocked(State& s, Content& c) {
     }
     s.cached = c;
     if (!desktop::detail::WriteFileAtomically(DataPath(s), Serialize(c))) {
-        std::fprintf(stderr, "pagelark clipboard: cannot write %s: %s\n", DataPath(s).c_str(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "pagelark clipboard: cannot write %s: %s\n",
+                     pagelark::text::ForTerminal(DataPath(s)).c_str(), std::strerror(errno));
         return false;
     }
     return true;

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "win32/desktop_internal.h"
+#include "win32/terminal_text.h"
 
 namespace pagelark::clipboard {
 namespace {
@@ -108,8 +109,8 @@ bool WithFolderTable(const std::string& folder, Fn fn) {
     // file locked.
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        std::fprintf(stderr, "pagelark clipboard: cannot open %s: %s\n", path.c_str(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "pagelark clipboard: cannot open %s: %s\n",
+                     pagelark::text::ForTerminal(path).c_str(), std::strerror(errno));
         return false;
     }
     if (flock(fd, LOCK_EX) != 0) {

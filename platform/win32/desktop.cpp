@@ -25,6 +25,7 @@
 #include "win32/files.h"
 #include "win32/folder_way.h"
 #include "win32/sync.h"
+#include "win32/terminal_text.h"
 
 namespace pagelark::desktop {
 namespace detail {
@@ -180,7 +181,7 @@ State& St() {
 void Refuse(const std::string& path, const char* why) {
     std::fprintf(stderr,
                  "pagelark desktop: the folder %s is refused (%s); windows stay in this process\n",
-                 path.c_str(), why);
+                 pagelark::text::ForTerminal(path).c_str(), why);
     SetLastError(ERROR_ACCESS_DENIED);
 }
 

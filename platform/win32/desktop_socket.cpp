@@ -20,6 +20,7 @@
 #include "win32/clock.h"
 #include "win32/desktop_internal.h"
 #include "win32/files.h"
+#include "win32/terminal_text.h"
 
 namespace pagelark::desktop {
 namespace detail {
@@ -193,7 +194,7 @@ void StartLocked(Listener& l, const std::string& folder) {
         std::fprintf(stderr,
                      "pagelark desktop: the socket path %s is too long; other processes cannot "
                      "send to this one\n",
-                     path.c_str());
+                     pagelark::text::ForTerminal(path).c_str());
         return;
     }
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
@@ -204,8 +205,8 @@ void StartLocked(Listener& l, const std::string& folder) {
     // what a link put in its place would lead to.
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         fchmodat(AT_FDCWD, path.c_str(), 0600, AT_SYMLINK_NOFOLLOW) != 0 || listen(fd, 64) != 0) {
-        std::fprintf(stderr, "pagelark desktop: cannot listen on %s: %s\n", path.c_str(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "pagelark desktop: cannot listen on %s: %s\n",
+                     pagelark::text::ForTerminal(path).c_str(), std::strerror(errno));
         close(fd);
         return;
     }

@@ -19,6 +19,7 @@
 #include "win32/registry_store.h"
 #include "win32/settings_file_read.h"
 #include "win32/settings_file_way.h"
+#include "win32/terminal_text.h"
 
 namespace pagelark::registry {
 
@@ -124,7 +125,7 @@ StoreWay WalkStoreWay(const std::string& path, MissingFolders missing) {
 
 void SayRefused(State& s, const std::string& refused) {
     if (!s.saidRefusals.insert(refused).second) return;
-    std::fprintf(stderr, "%s\n", refused.c_str());
+    std::fprintf(stderr, "%s\n", pagelark::text::ForTerminal(refused).c_str());
     std::fflush(stderr);
 }
 

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <set>
 
+#include "win32/terminal_text.h"
+
 namespace pagelark::files {
 namespace {
 
@@ -21,7 +23,8 @@ void SayNotRegular(const std::string& name) {
         std::lock_guard guard(lock);
         if (!said->insert(name).second) return;
     }
-    std::fprintf(stderr, "%s is not a regular file; it is read as missing\n", name.c_str());
+    std::fprintf(stderr, "%s is not a regular file; it is read as missing\n",
+                 pagelark::text::ForTerminal(name).c_str());
     std::fflush(stderr);
 }
 

@@ -135,6 +135,19 @@ TEST(HelperProcess, OtherCommandLinesRunTheTestModeWhichNeedsABrowserInFront) {
     }
 }
 
+// A command line is outside text: its control characters are shown as
+// escapes, never sent to the terminal.
+TEST(HelperProcess, ACommandLineIsNamedWithItsControlsEscaped) {
+    ProgramFolderCopy folder(FakeEngineFolder("full"));
+    ChildEnvironment env;
+    std::string errors;
+    EXPECT_EQ(RunHelper(folder, env, {"\x1b]0;TITLE\x07\x1b[31mRED\nline"}, &errors), 0);
+    EXPECT_EQ(errors,
+              "PagelarkHelper: \"\\x1B]0;TITLE\\x07\\x1B[31mRED\\nline\" is not "
+              "PagelarkEnableDisable or CaptureBtnClickRequest; the test navigation runs\n"
+              "PagelarkHelper: no browser window is in front; the test navigation did not run\n");
+}
+
 // A request that goes nowhere still ends with 0, and says on standard error
 // what it did not find.
 TEST(HelperProcess, CaptureRequestWithoutHostEndsCleanly) {
