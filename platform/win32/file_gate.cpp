@@ -15,6 +15,7 @@
 
 #include "win32/clock.h"
 #include "win32/settings_file_way.h"
+#include "win32/terminal_text.h"
 
 namespace pagelark::files {
 namespace {
