@@ -78,6 +78,23 @@ std::string EncodedCharacterReference(char32_t cp) {
     return "%26%23" + std::to_string(static_cast<unsigned long>(cp)) + "%3B";
 }
 
+// The bytes of one character in the charset, as a query writes them: those
+// a query cannot carry as they are percent-encoded (a stateful charset
+// writes ESC, and may write "#", among its bytes).
+void AppendQueryBytes(std::string& out, std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char ch : bytes) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c <= ' ' || c >= 0x7F || c == '"' || c == '#' || c == '<' || c == '>') {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+}
+
 // One character (its UTF-8) in the charset through iconv; false when the
 // charset cannot hold it.
 bool CharacterViaIconv(iconv_t cd, std::string_view utf8, std::string& out) {
@@ -90,7 +107,7 @@ bool CharacterViaIconv(iconv_t cd, std::string_view utf8, std::string& out) {
     if (iconv(cd, &in, &inLeft, &dst, &dstLeft) == static_cast<size_t>(-1) ||
         iconv(cd, nullptr, nullptr, &dst, &dstLeft) == static_cast<size_t>(-1))
         return false;
-    out.append(buffer, static_cast<size_t>(dst - buffer));
+    AppendQueryBytes(out, std::string_view(buffer, static_cast<size_t>(dst - buffer)));
     return true;
 }
 
@@ -114,7 +131,10 @@ std::string QueryInCharset(std::string_view utf8, const std::string& charset) {
             out += static_cast<char>(cp);
         } else if (cd == reinterpret_cast<iconv_t>(-1)) {
             const char b = pagelark::com::AnsiFromCodePoint(cp);
-            out += b == '?' ? EncodedCharacterReference(cp) : std::string(1, b);
+            if (b == '?')
+                out += EncodedCharacterReference(cp);
+            else
+                AppendQueryBytes(out, std::string_view(&b, 1));
         } else if (!CharacterViaIconv(cd, utf8.substr(start, i - start), out)) {
             out += EncodedCharacterReference(cp);
         }

@@ -16,10 +16,11 @@ std::string CharsetFromContentType(std::string_view contentType);
 // The charset of a <meta charset> or <meta http-equiv content> near the start.
 std::string CharsetFromMeta(std::string_view bytes);
 
-// The query of an address as a page in `charset` sends it: its characters
-// in that charset, each one the charset cannot hold as the character
-// reference "&#N;" percent-encoded ("%26%23" N "%3B"), as a browser writes
-// it; a page in UTF-8 or UTF-16 sends UTF-8. Nothing else is encoded here.
+// The query of an address as a page in `charset` sends it: each character
+// beyond ASCII as its bytes in that charset, percent-encoded, and each one
+// the charset cannot hold as the character reference "&#N;" percent-encoded
+// ("%26%23" N "%3B"), as a browser writes it. A page in UTF-8 or UTF-16
+// sends UTF-8, left as it is here; so is the query's ASCII.
 std::string QueryInCharset(std::string_view utf8, const std::string& charset);
 
 struct DecodedPage {

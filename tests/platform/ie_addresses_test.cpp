@@ -177,6 +177,8 @@ TEST(IeAddresses, ALinkOnAPageOfEachCharset) {
         {"koi8-r", "\xd0\x94.html?q=\xd0\x94", "http://h/u8/%D0%94.html?q=%E4"},
         {"koi8-r", "?q=\xe4\xb8\x89", "http://h/u8/page1.html?q=%26%2319977%3B"},
         {"utf-16le", "?q=\xc3\xbc", "http://h/u8/page1.html?q=%C3%BC"},
+        // A stateful charset: its escapes, and a "#" among its bytes, encoded.
+        {"iso-2022-jp", "?q=\xe4\xb8\x89&r=1", "http://h/u8/page1.html?q=%1B$B;0%1B(B&r=1"},
         // Written encoded, the link keeps its bytes on any page.
         {"windows-1252", "caf%C3%A9.html?q=%C3%A9", "http://h/u8/caf%C3%A9.html?q=%C3%A9"},
         {"utf-8", "page2.html", "http://h/u8/page2.html"},
