@@ -80,6 +80,14 @@ size_t WatchRedirect(char* data, size_t size, size_t count, void* user) {
     return 0;  // ends the transfer before the redirect is followed
 }
 
+// Why a load passed its bound: the bound of one page, or what a page and
+// the frames before left to a frame.
+std::string TooLargeCause(size_t limit) {
+    return limit < kMaxPageBytes
+               ? "the page is larger than the " + std::to_string(limit) + " bytes left to it"
+               : PageTooLargeCause();
+}
+
 struct CurlGlobal {
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
@@ -106,10 +114,12 @@ LoadResult LoadFile(const LoadRequest& req) {
         r.error = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "not a regular file";
         return r;
     }
-    if (static_cast<uintmax_t>(st.st_size) > req.maxBytes) {
+    // A local page is held to the bound of one page as a network page is:
+    // a larger one fails before a byte of it is read.
+    const size_t limit = std::min(req.maxBytes, kMaxPageBytes);
+    if (static_cast<uintmax_t>(st.st_size) > limit) {
         r.tooLarge = true;
-        r.error =
-            "the file is larger than the " + std::to_string(req.maxBytes) + " bytes left to it";
+        r.error = TooLargeCause(limit);
         return r;
     }
     std::ifstream in(path, std::ios::binary);
@@ -117,9 +127,26 @@ LoadResult LoadFile(const LoadRequest& req) {
         r.error = std::string("file cannot be read: ") + std::strerror(errno);
         return r;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    r.bytes = ss.str();
+    // Read straight into the page's bytes; the file may have grown since
+    // it was looked at, so what follows is read in blocks up to the bound.
+    r.bytes.resize(static_cast<size_t>(st.st_size));
+    in.read(r.bytes.data(), static_cast<std::streamsize>(r.bytes.size()));
+    r.bytes.resize(static_cast<size_t>(in.gcount()));
+    bool tooLarge = false;
+    char block[16384];
+    while (in && !tooLarge) {  // the stream stays good only after a read that filled its buffer
+        in.read(block, sizeof block);
+        const size_t n = static_cast<size_t>(in.gcount());
+        tooLarge = n > limit - r.bytes.size();
+        if (!tooLarge) r.bytes.append(block, n);
+    }
+    if (in.bad() || tooLarge) {
+        std::string().swap(r.bytes);
+        r.tooLarge = tooLarge;
+        r.error = tooLarge ? TooLargeCause(limit)
+                           : std::string("file cannot be read: ") + std::strerror(errno);
+        return r;
+    }
     r.ok = true;
     r.status = 200;
     std::string lower = path;
@@ -197,9 +224,7 @@ LoadResult LoadHttp(const LoadRequest& req, Session& session) {
         r.error = "the redirect to the local file " + body.refused + " was refused";
     } else if (body.tooLarge) {
         r.tooLarge = true;
-        r.error = body.limit < kMaxPageBytes ? "the page is larger than the " +
-                                                   std::to_string(body.limit) + " bytes left to it"
-                                             : PageTooLargeCause();
+        r.error = TooLargeCause(body.limit);
     } else {
         // The buffer names the host, the port or the time waited.
         r.error = reason[0] ? reason : curl_easy_strerror(rc);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -49,6 +50,10 @@ TEST_F(FirstPage, AFirstPageThatDoesNotOpenNamesItsCause) {
     server.Route("/broken.html", broken);
     HttpResponse huge = HttpResponse::Ok(std::string((64u << 20) + 1, 'h'));
     server.Route("/huge.html", huge);
+    // A local page past the bound as well, which takes no room on the disk.
+    pagelark::testkit::TempDir local;
+    local.Write("huge.html", "");
+    std::filesystem::resize_file(local.Join("huge.html"), (64u << 20) + 1);
     const std::string folder = SampleFolder() + "/numbered";
     struct Case {
         std::string url;
@@ -63,6 +68,7 @@ TEST_F(FirstPage, AFirstPageThatDoesNotOpenNamesItsCause) {
         {server.Url("/gone.html"), "HTTP 404"},
         {server.Url("/broken.html"), "HTTP 500"},
         {server.Url("/huge.html"), "the page is larger than 64 MB"},
+        {"file://" + local.Join("huge.html"), "the page is larger than 64 MB"},
     };
     for (const Case& c : cases) {
         ChildResult r = Host(c.url);
@@ -73,6 +79,7 @@ TEST_F(FirstPage, AFirstPageThatDoesNotOpenNamesItsCause) {
             std::string::npos)
             << r.err;
         EXPECT_TRUE(r.out.empty());
+        EXPECT_FALSE(Exists(install_.WorkFolder() + "/PageInput.html")) << c.url;
     }
 }
 
@@ -319,6 +326,32 @@ TEST(LaterPage, ANulByteInItsMarkup) {
         if (c.visible) {
             EXPECT_NE(markup.find("<!--a?b"), std::string::npos) << markup;
         }
+    }
+}
+
+// A local next page is held to the bound of one page, in both modes.
+TEST(LaterPage, ALocalPageLargerThan64MBDoesNotLoad) {
+    if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
+    pagelark::testkit::TempDir site;
+    site.Write("p1.html", ListingPage("One", "huge.html"));
+    site.Write("huge.html", "");
+    std::filesystem::resize_file(site.Join("huge.html"), (64u << 20) + 1);
+    for (int visible : {1, 0}) {
+        SCOPED_TRACE(visible);
+        Install install(kRealEngine);
+        install.WriteSetting("navigate.ini", NavigateIni(visible));
+        ChildResult r =
+            RunChild(install.Join("pagelark-host"),
+                     {"--url", "file://" + site.Join("p1.html"), "--out", install.WorkFolder()},
+                     ChildEnv(install), 120000);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("pagelark-host: the next page did not load: file://" +
+                             site.Join("huge.html") + ": the page is larger than 64 MB\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_TRUE(ParsePageLines(r.out).empty()) << r.out;
+        EXPECT_TRUE(Names(install.OutputFolder()).empty());
     }
 }
 
