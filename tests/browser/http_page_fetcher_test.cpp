@@ -306,6 +306,32 @@ TEST_F(HttpPageFetcherTest, A307Or308IsNotFollowedAndSaidSo) {
     pagelark::step::Clear();
 }
 
+// A 3xx that sends no client on (300, 304, 305, 306, an unknown one) is an
+// answer of its own, with a Location or not: the fetcher reads only a 200
+// body, and the capture is told the status, not that redirects went on.
+TEST_F(HttpPageFetcherTest, AnotherThreeHundredIsSaidAsTheStatusItIs) {
+    HttpServer& s = server_;
+    s.Route("/ok", HttpResponse::Ok(kPage));
+    for (int status : {300, 304, 305, 306, 399}) {
+        for (bool location : {true, false}) {
+            SCOPED_TRACE(std::to_string(status) + (location ? " with" : " without"));
+            const std::string path = "/s" + std::to_string(status) + (location ? "l" : "");
+            HttpResponse answer = HttpResponse::Status(status, "<html>choices</html>");
+            if (location) answer.headers.emplace_back("Location", "/ok");
+            s.Route(path, answer);
+            pagelark::step::Clear();
+            CHttpPageFetcher fetcher;
+            CString markup;
+            EXPECT_EQ(fetcher.GetNextPage(s.Url(path).c_str(), markup), -1);
+            EXPECT_TRUE(markup.IsEmpty());
+            EXPECT_EQ(NotedFailure(), (Noted{pagelark::step::FailureKind::kHttpAnswer, s.Url(path),
+                                             "HTTP " + std::to_string(status)}));
+        }
+    }
+    EXPECT_EQ(s.CountRequests("/ok"), 0);
+    pagelark::step::Clear();
+}
+
 TEST_F(HttpPageFetcherTest, TheWholeFetchIsBoundedAtThreeMinutes) {
     // A byte every 50 ms keeps each receive short of its time-out; the whole
     // body would take 100 s. 180 s become 360 ms.
