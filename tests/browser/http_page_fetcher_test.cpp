@@ -130,7 +130,8 @@ TEST_F(HttpPageFetcherTest, ResultCodes) {
         {"/ok", 0, "", "", fail0},
         {"www.example.com/ok", 0, "", "", fail0},
         {s.Url("/missing"), 0, "", "", fail0},
-        {s.Url("/empty"), 0, "", "", "Dl Html not successful"},
+        // An empty body is a page, as the browser shows an empty page.
+        {s.Url("/empty"), 1, "", "/empty", success},
         {s.Url("/error"), -1, "", "", failed},
         {s.Url("/nocontent"), -1, "", "", failed},
         {s.Url("/weird"), -1, "", "", "Catch iret Entered, Failure Value = -1"},
@@ -509,6 +510,12 @@ TEST_F(HttpPageFetcherTest, ANulByteEndsItsChunkOnly) {
     pagelark::step::Clear();
     EXPECT_EQ(fetcher.GetNextPage(server_.Url("/none").c_str(), markup), 1);
     EXPECT_FALSE(pagelark::step::FirstNulByteCut());
+    // A NUL as the first byte leaves an empty page, and it too is said.
+    server_.Route("/first", HttpResponse::Ok("\0<html><body>lost</body></html>"s));
+    pagelark::step::Clear();
+    EXPECT_EQ(fetcher.GetNextPage(server_.Url("/first").c_str(), markup), 1);
+    EXPECT_TRUE(markup.IsEmpty());
+    EXPECT_EQ(pagelark::step::FirstNulByteCut(), server_.Url("/first"));
 }
 
 TEST_F(HttpPageFetcherTest, InnerStepsWithoutObjects) {

@@ -329,6 +329,53 @@ TEST(LaterPage, ANulByteInItsMarkup) {
     }
 }
 
+// A next page that is empty, or whose first byte is a NUL, is a page in
+// both modes: the browser shows it empty, and the engine's fetcher takes it
+// as the browser does. A NUL that cut the page is said.
+TEST(LaterPage, AnEmptyPageIsAPage) {
+    if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
+    HttpServer server;
+    server.Route("/e1.html", HttpResponse::Ok(ListingPage("One", "empty.html")));
+    server.Route("/empty.html", HttpResponse::Ok(""));
+    server.Route("/n1.html", HttpResponse::Ok(ListingPage("One", "nul.html")));
+    server.Route("/nul.html", HttpResponse::Ok("\0"s + ListingPage("Two", "")));
+    struct Case {
+        const char* first;
+        const char* next;
+        int visible;
+        bool said;  // the host says the page lost what followed its NUL
+    } cases[] = {
+        {"/e1.html", "/empty.html", 1, false},
+        {"/e1.html", "/empty.html", 0, false},
+        {"/n1.html", "/nul.html", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.next) + " VISIBLE=" + std::to_string(c.visible));
+        Install install(kRealEngine);
+        install.WriteSetting("navigate.ini", NavigateIni(c.visible));
+        ChildResult r = RunChild(install.Join("pagelark-host"),
+                                 {"--url", server.Url(c.first), "--out", install.WorkFolder()},
+                                 ChildEnv(install), 120000);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const std::vector<PageLine> lines = ParsePageLines(r.out);
+        ASSERT_EQ(lines.size(), 1u) << r.err;
+        const std::string address = server.Url(c.next);
+        EXPECT_EQ(lines[0].address, address);
+        // The same page files as the browser's empty page gives.
+        EXPECT_EQ(pagelark::testkit::ReadFileBytes(lines[0].markupPath),
+                  "SourceURL:" + address + "\r\n<html><body></body></html>");
+        EXPECT_EQ(pagelark::testkit::ReadFileBytes(lines[0].textPath), "");
+        const std::string said = "pagelark-host: page 1 (" + address +
+                                 "): its markup holds a NUL byte; what followed it was left out\n";
+        EXPECT_EQ(r.err.find(said) != std::string::npos, c.said) << r.err;
+        EXPECT_NE(r.err.find("pagelark-host: the listing ended: page 1 (" + address +
+                             ") has no next page\n"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
 // A local next page is held to the bound of one page, in both modes.
 TEST(LaterPage, ALocalPageLargerThan64MBDoesNotLoad) {
     if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
