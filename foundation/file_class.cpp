@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "win32/file_replace.h"
+#include "win32/file_gate.h"
 #include "win32/step_record.h"
 #include "work_dir.h"
 

@@ -5,8 +5,7 @@
 #include <string_view>
 
 #include "file_class.h"
-#include "win32/file_replace.h"
-#include "win32/settings_file_read.h"
+#include "win32/file_gate.h"
 
 namespace {
 

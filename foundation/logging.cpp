@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "win32/file_replace.h"
+#include "win32/file_gate.h"
 #include "win32/windows.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "com/com.h"
 #include "ie/copy_format.h"
-#include "win32/file_replace.h"
+#include "win32/file_gate.h"
 #include "win32/step_record.h"
 #include "win32/windows.h"
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "win32/file_replace.h"
+#include "win32/file_gate.h"
 #include "win32/folder_way.h"
 
 namespace pagelark::host {

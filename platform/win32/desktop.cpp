@@ -21,7 +21,7 @@
 #include <sstream>
 
 #include "win32/desktop_internal.h"
-#include "win32/file_replace.h"
+#include "win32/file_gate.h"
 #include "win32/files.h"
 #include "win32/folder_way.h"
 #include "win32/sync.h"

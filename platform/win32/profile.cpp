@@ -11,9 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "win32/file_replace.h"
+#include "win32/file_gate.h"
 #include "win32/files.h"
-#include "win32/settings_file_read.h"
 
 namespace {
 

@@ -15,9 +15,8 @@
 #include <set>
 #include <unordered_map>
 
-#include "win32/file_replace.h"
+#include "win32/file_gate.h"
 #include "win32/registry_store.h"
-#include "win32/settings_file_read.h"
 #include "win32/settings_file_way.h"
 
 namespace pagelark::registry {

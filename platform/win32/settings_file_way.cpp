@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "win32/file_replace.h"
+#include "win32/file_gate.h"
 
 namespace pagelark::files {
 namespace {

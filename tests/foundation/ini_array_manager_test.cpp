@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testkit/testkit.h"
+#include "win32/file_gate.h"
 
 namespace {
 
@@ -215,9 +216,9 @@ TEST(INIArrayManager, AddOrMergeMergesOnlyTheSameWebsite) {
 namespace {
 
 // A rule file's name that holds a folder or a device loads nothing, and
-// says so; a save of a file reached through a folder that others may
-// write to is refused and leaves it as it was, while reading it is not
-// changed.
+// says so; a file reached through a folder that others may write to is
+// read as missing, said, and a save of it is refused and leaves it as it
+// was.
 TEST(INIArrayManager, NoRegularFileLoadsNothingAndAnOpenWayIsNotSaved) {
     pagelark::testkit::TempDir dir;
     ASSERT_EQ(::mkdir(dir.Join("folder.ini").c_str(), 0700), 0);
@@ -228,7 +229,8 @@ TEST(INIArrayManager, NoRegularFileLoadsNothingAndAnOpenWayIsNotSaved) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(rules.LoadFile(dir.Join(name).c_str()), -1);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  dir.Join(name) + " is not a regular file; it is read as missing\n");
+                  pagelark::files::ProgramName() + ": " + dir.Join(name) +
+                      " is not a regular file; it is read as missing\n");
         EXPECT_EQ(rules.SaveFile(), -1) << "nor is it replaced";
     }
     ASSERT_EQ(::mkdir(dir.Join("open").c_str(), 0700), 0);
@@ -239,7 +241,12 @@ TEST(INIArrayManager, NoRegularFileLoadsNothingAndAnOpenWayIsNotSaved) {
                         dir.Join("customnavigate.ini").c_str()),
               0);
     CINIArrayManager rules;
-    ASSERT_EQ(rules.LoadFile(dir.Join("customnavigate.ini").c_str()), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(rules.LoadFile(dir.Join("customnavigate.ini").c_str()), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              pagelark::files::ProgramName() + ": " + dir.Join("customnavigate.ini") +
+                  " is refused: others may write to " + dir.Join("open") +
+                  "; it is read as missing\n");
     EXPECT_EQ(rules.SaveFile(), -1);
     EXPECT_EQ(pagelark::testkit::ReadFileBytes(dir.Join("open/customnavigate.ini")), text);
 }

@@ -128,9 +128,10 @@ TEST(HelperMessages, ASwitchThatCannotBeSavedSaysWhyAndChangesNothing) {
         chmod(folder.Folder().c_str(), 0700);
         EXPECT_EQ(run.code, 0);
         // A folder at the name is read as a missing file first, and said.
-        const std::string read = what == "a folder at its name"
-                                     ? appdat + " is not a regular file; it is read as missing\n"
-                                     : "";
+        const std::string read =
+            what == "a folder at its name"
+                ? "PagelarkHelper: " + appdat + " is not a regular file; it is read as missing\n"
+                : "";
         EXPECT_EQ(run.errors, read + CouldNotBeSaved(folder, c.reason));
         EXPECT_EQ(folder.Files(), names) << "nothing is left beside it";
         if (what != "a folder at its name" && what != "a loop of links at its name") {

@@ -4,8 +4,6 @@
 // nobody writes), say it once per name on standard error, and a save never
 // replaces it. Each case runs in a child process bounded in time, so that a
 // read that would wait fails the case instead of holding the test.
-#include "win32/settings_file_read.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -22,6 +20,7 @@
 #include <string>
 
 #include "testkit/testkit.h"
+#include "win32/file_gate.h"
 #include "win32/profile.h"
 #include "win32/registry.h"
 
@@ -86,8 +85,10 @@ const Kind kKinds[] = {
      [](const TempDir&, const std::string& p) { return ::symlink("/dev/zero", p.c_str()) == 0; }},
 };
 
+// Said with the program's name before it, as every line of the programs.
 std::string Line(const std::string& path) {
-    return path + " is not a regular file; it is read as missing\n";
+    return pagelark::files::ProgramName() + ": " + path +
+           " is not a regular file; it is read as missing\n";
 }
 
 TEST(SettingsFileRead, ANameWithoutARegularFileReadsAsMissingAndIsSaidOnce) {

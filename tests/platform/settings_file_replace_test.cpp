@@ -19,7 +19,7 @@
 #include "platform/kept_settings_file.h"
 #include "platform/robustness_support.h"
 #include "testkit/testkit.h"
-#include "win32/file_replace.h"
+#include "win32/file_gate.h"
 
 namespace {
 
@@ -273,16 +273,19 @@ TEST(SettingsFileReplace, OwnerAndGroupStayWhereTheProcessMayGiveThem) {
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     struct stat st {};
-    // Root saves a private file of another user: it stays that user's.
+    // Root's save of another user's file is refused: a save never takes a
+    // file from its user, nor gives one to another.
     const std::string theirs = dir.Join("theirs.ini");
     WriteWithMode(theirs, "old text", 0600);
     ASSERT_EQ(::chown(theirs.c_str(), nobody, nobody), 0);
-    ASSERT_EQ(ReplaceSettingsFile(theirs, kNew).error, 0);
+    const auto refused = ReplaceSettingsFile(theirs, kNew);
+    EXPECT_EQ(refused.error, EACCES);
+    EXPECT_FALSE(refused.created);
+    EXPECT_EQ(refused.Reason(), "it belongs to another user");
     ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, nobody);
-    EXPECT_EQ(st.st_gid, nobody);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    EXPECT_EQ(ReadFileBytes(theirs), kNew);
+    EXPECT_EQ(ReadFileBytes(theirs), "old text");
 
     // A user saves root's file in a folder of its own: the user may not give
     // the file to root, so it becomes the user's, with root's bits.

@@ -18,7 +18,7 @@
 
 #include "platform/robustness_support.h"
 #include "testkit/testkit.h"
-#include "win32/file_replace.h"
+#include "win32/file_gate.h"
 #include "win32/files.h"
 #include "win32/profile.h"
 
@@ -147,11 +147,11 @@ TEST_F(SettingsFileWayTest, AWayAnotherUserMayChangeIsRefusedAndNothingIsWritten
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
         EXPECT_EQ(errno, EACCES);
         EXPECT_EQ(Everything(), before);
-        // Reading is not changed: the file at the end of the links is read.
+        // Reading goes the way a save goes: the file is read as missing.
         char value[8] = {};
-        GetPrivateProfileStringA("SETTINGS", "VISIBLE", "", value, sizeof value,
+        GetPrivateProfileStringA("SETTINGS", "VISIBLE", "dflt", value, sizeof value,
                                  At(c.path).c_str());
-        EXPECT_STREQ(value, "1");
+        EXPECT_STREQ(value, "dflt");
     }
 }
 

@@ -1,0 +1,820 @@
+#include "win32/file_gate.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "win32/clock.h"
+#include "win32/settings_file_way.h"
+
+namespace pagelark::files {
+namespace {
+
+// Names longer than this get a short temporary name, so the temporary
+// name still fits a file system's 255-byte limit.
+constexpr size_t kLongestBaseForTempName = 200;
+constexpr int kTempNameTries = 100;
+// How often a lock held by another process is tried again within its wait.
+constexpr unsigned kLockRetryMs = 20;
+
+GateResult Fault(GateFault fault, int error = 0) {
+    GateResult r;
+    r.fault = fault;
+    r.error = error;
+    return r;
+}
+
+GateResult FromErrno(int error) {
+    return Fault(error == ENOENT || error == ENOTDIR ? GateFault::kMissing : GateFault::kError,
+                 error);
+}
+
+GateResult WayFaultResult(WayFault way, const std::string& where, int error) {
+    switch (way) {
+        case WayFault::kNone:
+            return GateResult{};
+        case WayFault::kForeignFolder:
+        case WayFault::kOthersMayWrite:
+        case WayFault::kForeignLink: {
+            GateResult r = Fault(GateFault::kForeignWay, EACCES);
+            r.way = way;
+            r.where = where;
+            return r;
+        }
+        case WayFault::kLastIsLink: {
+            GateResult r = Fault(GateFault::kLink, ELOOP);
+            r.way = way;
+            r.where = where;
+            return r;
+        }
+        case WayFault::kLastNotFolder: {
+            GateResult r = Fault(GateFault::kNotRegular, ENOTDIR);
+            r.way = way;
+            r.where = where;
+            return r;
+        }
+        case WayFault::kCannotWalk:
+            return FromErrno(error);
+    }
+    return FromErrno(error);
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// A path as the run names its folders: no doubled or trailing separators,
+// no "." names, and from the root.
+std::string Tidy(const std::string& path) {
+    std::string full = path;
+    if (full.empty() || full[0] != '/') {
+        std::vector<char> current(4096);
+        if (::getcwd(current.data(), current.size())) full = Join(current.data(), path);
+    }
+    std::string out;
+    for (size_t at = 0; at < full.size();) {
+        size_t end = full.find('/', at);
+        if (end == std::string::npos) end = full.size();
+        const std::string name = full.substr(at, end - at);
+        if (!name.empty() && name != ".") out += "/" + name;
+        at = end + 1;
+    }
+    return out.empty() ? "/" : out;
+}
+
+// --- Held folders --------------------------------------------------------
+
+struct Held {
+    std::string path;  // tidied
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+struct HeldFolders {
+    std::mutex lock;
+    std::vector<Held> folders;
+};
+
+HeldFolders& Holds() {
+    static HeldFolders* h = new HeldFolders;  // to the end of the process
+    return *h;
+}
+
+// The held folder a path names a file directly in: its descriptor (a
+// duplicate the caller closes) and the file's name; -1 when it is in none.
+// A held folder that is no longer the one at its name is kFolderMoved.
+int HeldFolderOf(const std::string& path, std::string& name, GateResult& result) {
+    HeldFolders& h = Holds();
+    std::lock_guard guard(h.lock);
+    if (h.folders.empty()) return -1;
+    const std::string tidy = Tidy(path);
+    const std::string folder = FolderOf(tidy);
+    for (const Held& held : h.folders) {
+        if (held.path != folder) continue;
+        name = BaseOf(tidy);
+        struct stat st {};
+        if (::stat(held.path.c_str(), &st) != 0 || st.st_dev != held.device ||
+            st.st_ino != held.inode) {
+            result = Fault(GateFault::kFolderMoved, ESTALE);
+            result.where = held.path;
+            return -2;
+        }
+        const int fd = ::fcntl(held.fd, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) {
+            result = FromErrno(errno);
+            return -2;
+        }
+        return fd;
+    }
+    return -1;
+}
+
+// Where a file of the program's own is reached: a held folder's descriptor
+// and the name in it, or the folder at the end of a way that passed the
+// rule (its own folder judged as one more folder of the way) and AT_FDCWD.
+struct Place {
+    ScopedFd folder;    // held folder, or none
+    std::string name;   // the name relative to folder (or the whole path)
+    std::string shown;  // the path as the caller gave it
+    int At() const { return folder ? folder.Get() : AT_FDCWD; }
+};
+
+bool PlaceOwnFile(const std::string& path, Place& place, GateResult& result) {
+    place.shown = path;
+    std::string name;
+    const int fd = HeldFolderOf(path, name, result);
+    if (fd == -2) return false;
+    if (fd >= 0) {
+        place.folder = ScopedFd(fd);
+        place.name = name;
+        return true;
+    }
+    const FolderWay way = WalkFolderWay(Join(FolderOf(path), "."), MissingFolders::kLeave);
+    // With "." after it the folder itself is judged as one more folder of
+    // the way, and a link at its name is followed as on the way.
+    if (way.fault != WayFault::kNone) {
+        result = WayFaultResult(way.fault, way.where, way.error);
+        return false;
+    }
+    if (way.missing) {
+        result = Fault(GateFault::kMissing, ENOENT);
+        return false;
+    }
+    place.name = Join(way.real, BaseOf(path));
+    return true;
+}
+
+// What is at a name, without following a link and without opening it.
+GateResult JudgeOwnFile(const struct stat& st, bool refuseSecondName) {
+    if (S_ISLNK(st.st_mode)) return Fault(GateFault::kLink, ELOOP);
+    if (!S_ISREG(st.st_mode)) return Fault(GateFault::kNotRegular, EINVAL);
+    if (!MayOwn(st.st_uid)) return Fault(GateFault::kForeignFile, EACCES);
+    if (refuseSecondName && st.st_nlink > 1) return Fault(GateFault::kSecondName, EMLINK);
+    return GateResult{};
+}
+
+// The open descriptor holds the file that was judged at its name.
+GateResult JudgeOpened(int fd, const struct stat& judged) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return FromErrno(errno);
+    if (!S_ISREG(st.st_mode)) return Fault(GateFault::kNotRegular, EINVAL);
+    if (!MayOwn(st.st_uid)) return Fault(GateFault::kForeignFile, EACCES);
+    if (st.st_dev != judged.st_dev || st.st_ino != judged.st_ino)
+        return Fault(GateFault::kNotRegular, EINVAL);
+    return GateResult{};
+}
+
+// Regular files never wait; the flag only kept the open from waiting.
+void Blocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+int OpenRetrying(int at, const std::string& name, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::openat(at, name.c_str(), flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool Refusal(GateFault fault) {
+    return fault != GateFault::kNone && fault != GateFault::kMissing &&
+           fault != GateFault::kError && fault != GateFault::kBusy;
+}
+
+void SayReadAsMissing(const std::string& name, const GateResult& r) {
+    if (r.fault == GateFault::kNotRegular)
+        SayOnce(name + " is not a regular file; it is read as missing");
+    else
+        SayOnce(name + " is refused: " + r.Reason() + "; it is read as missing");
+}
+
+// A page: anybody's, a regular file, and the open never waits. A device is
+// never opened, since an open may act on it.
+ScopedFd OpenPage(const std::string& path, GateResult& result) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        result = FromErrno(errno);
+        return ScopedFd();
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result = Fault(GateFault::kNotRegular, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        return ScopedFd();
+    }
+    ScopedFd fd(OpenRetrying(AT_FDCWD, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) {
+        result = FromErrno(errno);
+        return fd;
+    }
+    struct stat opened {};
+    if (::fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        result = Fault(GateFault::kNotRegular, EINVAL);
+        return ScopedFd();
+    }
+    Blocking(fd.Get());
+    result = GateResult{};
+    return fd;
+}
+
+// A settings file at the end of its links: the links of the user or root,
+// the way to every name passing the rule.
+ScopedFd OpenSettings(const std::string& path, GateResult& result) {
+    const SettingsFileWay way = WalkSettingsFileWay(path, MissingFolders::kLeave);
+    if (way.fault != WayFault::kNone) {
+        result = WayFaultResult(way.fault, way.where, way.error);
+        return ScopedFd();
+    }
+    if (way.file.empty()) {
+        result = Fault(GateFault::kMissing, ENOENT);
+        return ScopedFd();
+    }
+    struct stat st {};
+    if (::lstat(way.file.c_str(), &st) != 0) {
+        result = FromErrno(errno);
+        return ScopedFd();
+    }
+    if (result = JudgeOwnFile(st, false); !result.ok()) return ScopedFd();
+    ScopedFd fd(OpenRetrying(AT_FDCWD, way.file,
+                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) {
+        result = errno == ELOOP ? Fault(GateFault::kLink, ELOOP) : FromErrno(errno);
+        return fd;
+    }
+    if (result = JudgeOpened(fd.Get(), st); !result.ok()) return ScopedFd();
+    Blocking(fd.Get());
+    return fd;
+}
+
+ScopedFd OpenOwnToRead(const std::string& path, GateResult& result) {
+    Place place;
+    if (!PlaceOwnFile(path, place, result)) return ScopedFd();
+    struct stat st {};
+    if (::fstatat(place.At(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        result = FromErrno(errno);
+        return ScopedFd();
+    }
+    if (result = JudgeOwnFile(st, false); !result.ok()) return ScopedFd();
+    ScopedFd fd(OpenRetrying(place.At(), place.name,
+                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) {
+        result = errno == ELOOP ? Fault(GateFault::kLink, ELOOP) : FromErrno(errno);
+        return fd;
+    }
+    if (result = JudgeOpened(fd.Get(), st); !result.ok()) return ScopedFd();
+    Blocking(fd.Get());
+    return fd;
+}
+
+// --- Whole files ---------------------------------------------------------
+
+// A new file beside the name (in the folder `at` when it is held), made
+// exclusively: O_EXCL never opens an existing file or a link.
+int CreateTemp(int at, const std::string& name, mode_t mode, std::string& temp) {
+    static std::atomic<unsigned> counter{0};
+    const size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (base.size() > kLongestBaseForTempName) base = "pagelark";
+    for (int i = 0; i < kTempNameTries; ++i) {
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, ".%ld-%u.part", static_cast<long>(::getpid()),
+                      counter.fetch_add(1));
+        temp = folder + "." + base + suffix;
+        const int fd =
+            OpenRetrying(at, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Every byte into the new file, then the close, which may report what the
+// writes did not; then the whole file takes the name. The new file is gone
+// again when a step failed.
+void FillAndRename(int fd, int at, const std::string& temp, const std::string& name,
+                   std::string_view bytes, ReplaceResult& r) {
+    int error = WriteAll(fd, bytes);
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0) {
+        r.written = true;
+        if (::renameat(at, temp.c_str(), at, name.c_str()) != 0) error = errno;
+    }
+    if (error != 0) ::unlinkat(at, temp.c_str(), 0);
+    r.error = error;
+    if (error != 0) r.gate = FromErrno(error);
+}
+
+// The old file's group where the process may give it, then its permission
+// bits. Its owner is never given on: a file of the user's or root's only.
+int TakeRightsOf(int fd, const struct stat& old) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return errno;
+    if (now.st_gid != old.st_gid) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
+}
+
+ReplaceResult Refused(const GateResult& gate) {
+    ReplaceResult r;
+    r.gate = gate;
+    r.error = gate.Errno();
+    return r;
+}
+
+struct SaidSet {
+    std::mutex lock;
+    std::set<std::string> said;
+};
+
+SaidSet& Said() {
+    static SaidSet* s = new SaidSet;  // to the end of the process
+    return *s;
+}
+
+}  // namespace
+
+void ScopedFd::Reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+std::string GateResult::Reason() const {
+    switch (fault) {
+        case GateFault::kNone:
+            return "";
+        case GateFault::kForeignWay:
+            return WayRefusalText(way, where);
+        case GateFault::kForeignFile:
+            return "it belongs to another user";
+        case GateFault::kNotRegular:
+            return way == WayFault::kLastNotFolder ? "not a folder" : "not a regular file";
+        case GateFault::kLink:
+            return "it is a link";
+        case GateFault::kSecondName:
+            return "it has another name";
+        case GateFault::kFolderMoved:
+            return where + " is no longer the folder the run checked";
+        case GateFault::kBusy:
+            return "another process holds it";
+        case GateFault::kMissing:
+        case GateFault::kError:
+            return std::strerror(error != 0 ? error : EIO);
+    }
+    return std::strerror(error != 0 ? error : EIO);
+}
+
+int GateResult::Errno() const {
+    switch (fault) {
+        case GateFault::kNone:
+            return 0;
+        case GateFault::kMissing:
+            return error != 0 ? error : ENOENT;
+        case GateFault::kError:
+            return error != 0 ? error : EIO;
+        case GateFault::kBusy:
+            return EWOULDBLOCK;
+        default:
+            return EACCES;
+    }
+}
+
+std::string ReplaceResult::Reason() const {
+    if (gate.fault != GateFault::kNone) return gate.Reason();
+    return error != 0 ? std::strerror(error) : "";
+}
+
+// --- Reading -------------------------------------------------------------
+
+ScopedFd OpenToRead(const std::string& path, FileKind kind, GateResult& result,
+                    const std::string& shownName) {
+    result = GateResult{};
+    if (path.empty()) {
+        result = Fault(GateFault::kMissing, ENOENT);
+        return ScopedFd();
+    }
+    ScopedFd fd;
+    switch (kind) {
+        case FileKind::kPage:
+            return OpenPage(path, result);
+        case FileKind::kSettings:
+            fd = OpenSettings(path, result);
+            break;
+        case FileKind::kOwn:
+            fd = OpenOwnToRead(path, result);
+            break;
+    }
+    if (Refusal(result.fault)) SayReadAsMissing(shownName.empty() ? path : shownName, result);
+    return fd;
+}
+
+int ReadAll(int fd, std::string& bytes) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+GateResult ReadWholeFile(const std::string& path, FileKind kind, std::string& bytes, uint64_t most,
+                         const std::string& shownName) {
+    bytes.clear();
+    GateResult result;
+    ScopedFd fd = OpenToRead(path, kind, result, shownName);
+    if (!fd) return result;
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) == 0 && static_cast<uint64_t>(st.st_size) > most)
+        return Fault(GateFault::kError, EFBIG);
+    if (const int e = ReadAll(fd.Get(), bytes); e != 0) {
+        bytes.clear();
+        return FromErrno(e);
+    }
+    // A file that grew while it was read is held to the bound too.
+    if (bytes.size() > most) {
+        bytes.clear();
+        return Fault(GateFault::kError, EFBIG);
+    }
+    return GateResult{};
+}
+
+SettingsRead ReadSettingsFile(const std::string& path, std::string& text,
+                              const std::string& shownName) {
+    const GateResult r = ReadWholeFile(path, FileKind::kSettings, text, UINT64_MAX, shownName);
+    switch (r.fault) {
+        case GateFault::kNone:
+            return SettingsRead::kRead;
+        case GateFault::kNotRegular:
+            return SettingsRead::kNotRegular;
+        case GateFault::kMissing:
+        case GateFault::kError:
+        case GateFault::kBusy:
+            return SettingsRead::kMissing;
+        default:
+            return SettingsRead::kRefused;
+    }
+}
+
+// --- Appending and locking ----------------------------------------------
+
+namespace {
+
+// An existing file of the program's own at the place, or a new one made
+// exclusively; flags add the access and O_APPEND where wanted.
+ScopedFd OpenOwnToChange(Place& place, int flags, mode_t mode, bool refuseSecondName,
+                         GateResult& result) {
+    for (int tries = 0; tries < 2; ++tries) {
+        struct stat st {};
+        if (::fstatat(place.At(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) {
+                result = FromErrno(errno);
+                return ScopedFd();
+            }
+            ScopedFd fd(OpenRetrying(
+                place.At(), place.name,
+                flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
+            if (!fd && errno == EEXIST) continue;  // made by another meanwhile: judge it
+            if (!fd) {
+                result = FromErrno(errno);
+                return fd;
+            }
+            Blocking(fd.Get());
+            result = GateResult{};
+            return fd;
+        }
+        if (result = JudgeOwnFile(st, refuseSecondName); !result.ok()) return ScopedFd();
+        ScopedFd fd(OpenRetrying(place.At(), place.name,
+                                 flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!fd) {
+            result = errno == ELOOP ? Fault(GateFault::kLink, ELOOP) : FromErrno(errno);
+            return fd;
+        }
+        if (result = JudgeOpened(fd.Get(), st); !result.ok()) return ScopedFd();
+        Blocking(fd.Get());
+        return fd;
+    }
+    result = Fault(GateFault::kError, EEXIST);
+    return ScopedFd();
+}
+
+}  // namespace
+
+ScopedFd OpenToAppend(const std::string& path, mode_t mode, Existing existing, GateResult& result) {
+    result = GateResult{};
+    if (path.empty()) {
+        result = Fault(GateFault::kMissing, ENOENT);
+        return ScopedFd();
+    }
+    Place place;
+    if (!PlaceOwnFile(path, place, result)) return ScopedFd();
+    ScopedFd fd = OpenOwnToChange(place, O_WRONLY | O_APPEND, mode, true, result);
+    // Emptied only once it is known to be the program's own file.
+    if (fd && existing == Existing::kEmpty && ::ftruncate(fd.Get(), 0) != 0) {
+        result = FromErrno(errno);
+        return ScopedFd();
+    }
+    return fd;
+}
+
+GateResult LockWithin(int fd, unsigned waitMs) {
+    const ULONGLONG start = clock::NowMs();
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return GateResult{};
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return FromErrno(errno);
+        const ULONGLONG waited = clock::NowMs() - start;
+        if (waited >= waitMs) return Fault(GateFault::kBusy, EWOULDBLOCK);
+        Sleep(static_cast<DWORD>(std::min<ULONGLONG>(kLockRetryMs, waitMs - waited)));
+    }
+}
+
+ScopedFd TakeLockFile(const std::string& path, unsigned waitMs, GateResult& result, bool write) {
+    result = GateResult{};
+    if (path.empty()) {
+        result = Fault(GateFault::kMissing, ENOENT);
+        return ScopedFd();
+    }
+    Place place;
+    if (!PlaceOwnFile(path, place, result)) return ScopedFd();
+    ScopedFd fd = OpenOwnToChange(place, write ? O_RDWR : O_RDONLY, 0600, false, result);
+    if (!fd) return fd;
+    if (result = LockWithin(fd.Get(), waitMs); !result.ok()) return ScopedFd();
+    return fd;
+}
+
+// --- Whole files ---------------------------------------------------------
+
+int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return EIO;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return 0;
+}
+
+ReplaceResult ReplaceFileWhole(const std::string& path, std::string_view bytes, mode_t mode) {
+    if (path.empty()) return Refused(Fault(GateFault::kMissing, ENOENT));
+    // 1. Where the file goes: its held folder, or a folder on a way that
+    //    passed the rule.
+    GateResult where;
+    Place place;
+    if (!PlaceOwnFile(path, place, where)) return Refused(where);
+    // 2. The new file beside the name.
+    ReplaceResult r;
+    std::string temp;
+    const int fd = CreateTemp(place.At(), place.name, mode, temp);
+    if (fd < 0) {
+        r.error = errno;
+        r.gate = FromErrno(r.error);
+        return r;
+    }
+    r.created = true;
+    // 3. Its bytes and its name.
+    FillAndRename(fd, place.At(), temp, place.name, bytes, r);
+    return r;
+}
+
+ReplaceResult ReplaceSettingsFile(const std::string& path, std::string_view bytes) {
+    // 1. The file that the name stands for, at the end of its links: only
+    //    links of the user or root are followed, and no folder on the way,
+    //    the file's own included, may be changed by another user.
+    if (path.empty()) return Refused(Fault(GateFault::kMissing, ENOENT));
+    const SettingsFileWay way = WalkSettingsFileWay(path, MissingFolders::kLeave);
+    if (way.fault != WayFault::kNone)
+        return Refused(WayFaultResult(way.fault, way.where, way.error));
+    if (way.file.empty()) return Refused(Fault(GateFault::kMissing, ENOENT));
+    const std::string& target = way.file;
+    struct stat old {};
+    const bool exists = ::lstat(target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) return Refused(FromErrno(errno));
+    // A folder, a device or a pipe is never replaced by a file, nor is a
+    // file of another user's taken from them.
+    if (exists && !S_ISREG(old.st_mode)) {
+        ReplaceResult r = Refused(Fault(GateFault::kNotRegular, EINVAL));
+        r.error = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+        return r;
+    }
+    if (exists && !MayOwn(old.st_uid)) return Refused(Fault(GateFault::kForeignFile, EACCES));
+    // 2. The new file beside it: no rights for others at first, then the old
+    //    file's; a new file gets the usual rights.
+    ReplaceResult r;
+    std::string temp;
+    const int fd = CreateTemp(AT_FDCWD, target, exists ? 0600 : 0666, temp);
+    if (fd < 0) {
+        r.error = errno;
+        r.gate = FromErrno(r.error);
+        return r;
+    }
+    r.created = true;
+    if (exists) {
+        if (const int error = TakeRightsOf(fd, old); error != 0) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+            r.error = error;
+            r.gate = FromErrno(error);
+            return r;
+        }
+    }
+    // 3. Its bytes and the name at the end of the links.
+    FillAndRename(fd, AT_FDCWD, temp, target, bytes, r);
+    return r;
+}
+
+// --- Folders -------------------------------------------------------------
+
+ScopedFd OpenFolder(const std::string& path, MissingFolders missing, GateResult& result,
+                    struct stat& st) {
+    result = GateResult{};
+    const FolderWay way = WalkFolderWay(path, missing);
+    if (way.fault != WayFault::kNone) {
+        result = WayFaultResult(way.fault, way.where, way.error);
+        return ScopedFd();
+    }
+    if (way.missing) {
+        result = Fault(GateFault::kMissing, ENOENT);
+        return ScopedFd();
+    }
+    ScopedFd fd(OpenRetrying(AT_FDCWD, way.real, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) {
+        result = errno == ELOOP     ? WayFaultResult(WayFault::kLastIsLink, way.real, ELOOP)
+                 : errno == ENOTDIR ? WayFaultResult(WayFault::kLastNotFolder, way.real, ENOTDIR)
+                                    : Fault(GateFault::kError, errno);
+        if (result.fault == GateFault::kError) result.where = way.real;
+        return fd;
+    }
+    if (::fstat(fd.Get(), &st) != 0) {
+        result = FromErrno(errno);
+        return ScopedFd();
+    }
+    return fd;
+}
+
+ScopedFd OpenFolderIn(int folderFd, const std::string& name, GateResult& result, struct stat& st) {
+    result = GateResult{};
+    ScopedFd fd(OpenRetrying(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) {
+        result = errno == ELOOP ? Fault(GateFault::kLink, ELOOP) : FromErrno(errno);
+        return fd;
+    }
+    if (::fstat(fd.Get(), &st) != 0) {
+        result = FromErrno(errno);
+        return ScopedFd();
+    }
+    return fd;
+}
+
+GateResult MakeFolder(const std::string& path, mode_t mode) {
+    if (path.empty()) return Fault(GateFault::kMissing, ENOENT);
+    std::string tidy = path;
+    while (tidy.size() > 1 && tidy.back() == '/') tidy.pop_back();
+    GateResult result;
+    Place place;
+    if (!PlaceOwnFile(tidy, place, result)) return result;
+    if (::mkdirat(place.At(), place.name.c_str(), mode) != 0)
+        return Fault(GateFault::kError, errno);
+    return GateResult{};
+}
+
+GateResult MakeFolderIn(int folderFd, const std::string& name, mode_t mode) {
+    if (::mkdirat(folderFd, name.c_str(), mode) != 0) return Fault(GateFault::kError, errno);
+    return GateResult{};
+}
+
+GateResult RemoveFile(const std::string& path) {
+    if (path.empty()) return Fault(GateFault::kMissing, ENOENT);
+    GateResult result;
+    Place place;
+    if (!PlaceOwnFile(path, place, result)) return result;
+    struct stat st {};
+    if (::fstatat(place.At(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(st.st_mode))
+        return Fault(GateFault::kError, EISDIR);
+    if (::unlinkat(place.At(), place.name.c_str(), 0) != 0) return FromErrno(errno);
+    return GateResult{};
+}
+
+GateResult RenameFile(const std::string& from, const std::string& to, Replacing replacing) {
+    if (from.empty() || to.empty()) return Fault(GateFault::kMissing, ENOENT);
+    GateResult result;
+    Place a;
+    Place b;
+    if (!PlaceOwnFile(from, a, result) || !PlaceOwnFile(to, b, result)) return result;
+    if (replacing == Replacing::kReplace) {
+        if (::renameat(a.At(), a.name.c_str(), b.At(), b.name.c_str()) != 0)
+            return FromErrno(errno);
+        return GateResult{};
+    }
+    // Never over a file that is there: a second name, then the first goes.
+    if (::linkat(a.At(), a.name.c_str(), b.At(), b.name.c_str(), 0) == 0) {
+        if (::unlinkat(a.At(), a.name.c_str(), 0) != 0) return FromErrno(errno);
+        return GateResult{};
+    }
+    return Fault(errno == ENOENT ? GateFault::kMissing : GateFault::kError, errno);
+}
+
+void HoldFolder(const std::string& path, int folderFd) {
+    struct stat st {};
+    if (::fstat(folderFd, &st) != 0) return;
+    const int fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return;
+    HeldFolders& h = Holds();
+    std::lock_guard guard(h.lock);
+    const std::string tidy = Tidy(path);
+    for (Held& held : h.folders) {
+        if (held.path == tidy) {
+            ::close(held.fd);
+            held = Held{tidy, fd, st.st_dev, st.st_ino};
+            return;
+        }
+    }
+    h.folders.push_back(Held{tidy, fd, st.st_dev, st.st_ino});
+}
+
+void LetGoOfFolder(const std::string& path) {
+    HeldFolders& h = Holds();
+    std::lock_guard guard(h.lock);
+    const std::string tidy = Tidy(path);
+    for (auto it = h.folders.begin(); it != h.folders.end(); ++it) {
+        if (it->path == tidy) {
+            ::close(it->fd);
+            h.folders.erase(it);
+            return;
+        }
+    }
+}
+
+// --- Saying ---------------------------------------------------------------
+
+std::string ProgramName() { return program_invocation_short_name; }
+
+void Say(const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), text.c_str());
+    std::fflush(stderr);
+}
+
+void SayOnce(const std::string& text) {
+    SaidSet& s = Said();
+    {
+        std::lock_guard guard(s.lock);
+        if (!s.said.insert(text).second) return;
+    }
+    Say(text);
+}
+
+std::string OwnFolderRefusal(const struct stat& st, mode_t forbidden) {
+    if (!S_ISDIR(st.st_mode)) return "not a folder";
+    if (st.st_uid != ::geteuid()) return "it belongs to another user";
+    if (st.st_mode & forbidden) {
+        return (forbidden & 055) ? "others have rights on it" : "others may write to it";
+    }
+    return "";
+}
+
+}  // namespace pagelark::files

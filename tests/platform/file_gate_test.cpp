@@ -1,0 +1,291 @@
+// The gate's one rule, for every way of opening: a file is read, appended
+// to, locked and replaced only where nobody but the user and root can
+// change the way to it and the file itself; nothing waits; pages are
+// anybody's but must be regular files; files in a held folder are reached
+// through its descriptor.
+#include "win32/file_gate.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/robustness_support.h"
+#include "testkit/testkit.h"
+#include "win32/clock.h"
+
+namespace {
+
+using namespace pagelark::files;
+using pagelark::robustness::ListFolder;
+using pagelark::testkit::ReadFileBytes;
+using pagelark::testkit::TempDir;
+using pagelark::testkit::WriteFileBytes;
+
+constexpr uid_t kOther = 65534;
+
+std::string RealPath(const std::string& path) {
+    char real[PATH_MAX];
+    return ::realpath(path.c_str(), real) ? real : path;
+}
+
+bool Root() { return ::geteuid() == 0; }
+
+// A base of the test's own with folders of each kind, each holding a file
+// "f" of the user's; as root also another user's file and folder.
+class FileGateTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        base_ = RealPath(dir_.path());
+        ASSERT_EQ(::chmod(base_.c_str(), 0755), 0);
+        for (const auto& [name, mode] :
+             {std::pair<const char*, mode_t>{"mine", 0755}, {"sticky", 01777}, {"open", 0777}}) {
+            ASSERT_EQ(::mkdir(At(name).c_str(), 0700), 0);
+            ASSERT_EQ(::chmod(At(name).c_str(), mode), 0);
+            WriteFileBytes(At(std::string(name) + "/f"), "text");
+        }
+        ASSERT_EQ(::symlink("f", At("mine/mylink").c_str()), 0);
+        ASSERT_EQ(::mkfifo(At("mine/fifo").c_str(), 0600), 0);
+        ASSERT_EQ(::symlink("/dev/zero", At("mine/device").c_str()), 0);
+        if (!Root()) return;
+        // Another user's file in the shared sticky folder, a link of theirs
+        // there to the user's file, and a folder of theirs.
+        WriteFileBytes(At("sticky/theirs"), "theirs");
+        ASSERT_EQ(::chown(At("sticky/theirs").c_str(), kOther, kOther), 0);
+        ASSERT_EQ(::chmod(At("sticky/theirs").c_str(), 0666), 0);
+        ASSERT_EQ(::symlink(At("mine/f").c_str(), At("sticky/theirlink").c_str()), 0);
+        ASSERT_EQ(::lchown(At("sticky/theirlink").c_str(), kOther, kOther), 0);
+        ASSERT_EQ(::mkdir(At("their").c_str(), 0755), 0);
+        WriteFileBytes(At("their/f"), "text");
+        ASSERT_EQ(::chown(At("their").c_str(), kOther, kOther), 0);
+        ASSERT_EQ(::symlink(At("their/f").c_str(), At("mine/intotheirs").c_str()), 0);
+    }
+
+    std::string At(const std::string& name) const { return base_ + "/" + name; }
+
+    TempDir dir_;
+    std::string base_;
+};
+
+struct ReadCase {
+    const char* name;
+    bool needsRoot;
+    GateFault settings;  // as a settings file
+    GateFault own;       // as a file of the program's own
+    GateFault page;      // as a page
+};
+
+const ReadCase kReads[] = {
+    {"mine/f", false, GateFault::kNone, GateFault::kNone, GateFault::kNone},
+    {"sticky/f", false, GateFault::kNone, GateFault::kNone, GateFault::kNone},
+    {"open/f", false, GateFault::kForeignWay, GateFault::kForeignWay, GateFault::kNone},
+    {"mine/mylink", false, GateFault::kNone, GateFault::kLink, GateFault::kNone},
+    {"mine/missing", false, GateFault::kMissing, GateFault::kMissing, GateFault::kMissing},
+    {"nofolder/f", false, GateFault::kMissing, GateFault::kMissing, GateFault::kMissing},
+    {"mine/fifo", false, GateFault::kNotRegular, GateFault::kNotRegular, GateFault::kNotRegular},
+    {"mine/device", false, GateFault::kNotRegular, GateFault::kLink, GateFault::kNotRegular},
+    {"mine", false, GateFault::kNotRegular, GateFault::kNotRegular, GateFault::kNotRegular},
+    {"sticky/theirs", true, GateFault::kForeignFile, GateFault::kForeignFile, GateFault::kNone},
+    {"sticky/theirlink", true, GateFault::kForeignWay, GateFault::kLink, GateFault::kNone},
+    {"their/f", true, GateFault::kForeignWay, GateFault::kForeignWay, GateFault::kNone},
+    {"mine/intotheirs", true, GateFault::kForeignWay, GateFault::kLink, GateFault::kNone},
+};
+
+TEST_F(FileGateTest, EachKindIsReadOnlyWhereItsRuleHolds) {
+    for (const ReadCase& c : kReads) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !Root()) continue;
+        for (const auto& [kind, expected] : {std::pair{FileKind::kSettings, c.settings},
+                                             {FileKind::kOwn, c.own},
+                                             {FileKind::kPage, c.page}}) {
+            SCOPED_TRACE(static_cast<int>(kind));
+            std::string bytes = "left over";
+            const GateResult r = ReadWholeFile(At(c.name), kind, bytes);
+            EXPECT_EQ(r.fault, expected) << r.Reason();
+            if (expected == GateFault::kNone) {
+                EXPECT_FALSE(bytes.empty());
+            } else {
+                EXPECT_TRUE(bytes.empty());
+            }
+        }
+    }
+}
+
+TEST_F(FileGateTest, ARefusedReadNamesWhatIsAtFault) {
+    if (!Root()) GTEST_SKIP() << "needs root to own files for another user";
+    struct Case {
+        const char* name;
+        std::string reason;
+    } cases[] = {
+        {"sticky/theirs", "it belongs to another user"},
+        {"open/f", "others may write to " + At("open")},
+        {"sticky/theirlink", At("sticky/theirlink") + " on its way is a link of another user"},
+        {"mine/intotheirs", At("their") + " on its way belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        std::string bytes;
+        EXPECT_EQ(ReadWholeFile(At(c.name), FileKind::kSettings, bytes).Reason(), c.reason)
+            << c.name;
+    }
+}
+
+TEST_F(FileGateTest, ALargerFileThanAskedForIsNotRead) {
+    WriteFileBytes(At("mine/big"), std::string(1000, 'x'));
+    std::string bytes;
+    EXPECT_EQ(ReadWholeFile(At("mine/big"), FileKind::kPage, bytes, 999).error, EFBIG);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_TRUE(ReadWholeFile(At("mine/big"), FileKind::kPage, bytes, 1000).ok());
+    EXPECT_EQ(bytes.size(), 1000u);
+}
+
+TEST_F(FileGateTest, AppendingMakesANewFileAndRefusesWhatIsNotTheProgramsOwn) {
+    GateResult r;
+    // 1. Made new with the mode less the umask, then appended to.
+    const mode_t mask = ::umask(022);
+    {
+        ScopedFd fd = OpenToAppend(At("mine/log"), 0666, Existing::kKeep, r);
+        ASSERT_TRUE(fd) << r.Reason();
+        ASSERT_EQ(::write(fd.Get(), "a", 1), 1);
+    }
+    {
+        ScopedFd fd = OpenToAppend(At("mine/log"), 0666, Existing::kKeep, r);
+        ASSERT_TRUE(fd);
+        ASSERT_EQ(::write(fd.Get(), "b", 1), 1);
+    }
+    ::umask(mask);
+    EXPECT_EQ(ReadFileBytes(At("mine/log")), "ab");
+    struct stat st {};
+    ASSERT_EQ(::stat(At("mine/log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    {
+        ScopedFd fd = OpenToAppend(At("mine/log"), 0666, Existing::kEmpty, r);
+        ASSERT_TRUE(fd);
+    }
+    EXPECT_EQ(ReadFileBytes(At("mine/log")), "");
+    // 2. Refused, and nothing is changed: a link, a second name, a pipe
+    //    (at once, without a reader), a way others may change.
+    ASSERT_EQ(::link(At("mine/f").c_str(), At("mine/second").c_str()), 0);
+    struct Case {
+        const char* name;
+        GateFault fault;
+    } cases[] = {{"mine/mylink", GateFault::kLink},
+                 {"mine/second", GateFault::kSecondName},
+                 {"mine/fifo", GateFault::kNotRegular},
+                 {"open/new", GateFault::kForeignWay}};
+    for (const Case& c : cases) {
+        const std::vector<std::string> before = ListFolder(base_ + "/mine");
+        ScopedFd fd = OpenToAppend(At(c.name), 0666, Existing::kEmpty, r);
+        EXPECT_FALSE(fd) << c.name;
+        EXPECT_EQ(r.fault, c.fault) << c.name;
+        EXPECT_EQ(ListFolder(base_ + "/mine"), before) << c.name;
+    }
+    EXPECT_EQ(ReadFileBytes(At("mine/f")), "text");
+    struct stat none {};
+    EXPECT_NE(::lstat(At("open/new").c_str(), &none), 0);
+}
+
+TEST_F(FileGateTest, ALockHeldByAnotherIsWaitedForOnlyWithinItsBound) {
+    pagelark::clock::UseVirtual();
+    GateResult r;
+    ScopedFd first = TakeLockFile(At("mine/lock"), 0, r);
+    ASSERT_TRUE(first) << r.Reason();
+    // Another open file description of the same lock, as another process has.
+    ScopedFd second(::open(At("mine/lock").c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(second);
+    const ULONGLONG start = pagelark::clock::NowMs();
+    EXPECT_EQ(LockWithin(second.Get(), 3000).fault, GateFault::kBusy);
+    EXPECT_GE(pagelark::clock::NowMs() - start, 3000u);
+    EXPECT_LT(pagelark::clock::NowMs() - start, 3100u);
+    first.Reset();
+    EXPECT_TRUE(LockWithin(second.Get(), 3000).ok());
+    pagelark::clock::UseReal();
+    // A lock at a link or at a pipe is no lock.
+    EXPECT_FALSE(TakeLockFile(At("mine/mylink"), 0, r));
+    EXPECT_EQ(r.fault, GateFault::kLink);
+    EXPECT_FALSE(TakeLockFile(At("mine/fifo"), 0, r));
+    EXPECT_EQ(r.fault, GateFault::kNotRegular);
+}
+
+TEST_F(FileGateTest, AForeignLockIsNoLock) {
+    if (!Root()) GTEST_SKIP() << "needs root to own files for another user";
+    GateResult r;
+    EXPECT_FALSE(TakeLockFile(At("sticky/theirs"), 0, r));
+    EXPECT_EQ(r.fault, GateFault::kForeignFile);
+}
+
+TEST_F(FileGateTest, AWholeFileReplacesALinkAndNeverLeavesItsFolder) {
+    // 1. A link at the name is replaced, its target untouched.
+    ASSERT_TRUE(ReplaceFileWhole(At("mine/mylink"), "new").error == 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat(At("mine/mylink").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(ReadFileBytes(At("mine/f")), "text");
+    // 2. A way that others may change is refused before anything is made.
+    const auto r = ReplaceFileWhole(At("open/g"), "new");
+    EXPECT_EQ(r.error, EACCES);
+    EXPECT_FALSE(r.created);
+    EXPECT_EQ(r.Reason(), "others may write to " + At("open"));
+    EXPECT_EQ(ListFolder(At("open")), std::vector<std::string>{"f"});
+}
+
+TEST_F(FileGateTest, AHeldFolderIsUsedByItsDescriptor) {
+    const std::string pages = At("mine/pages");
+    ASSERT_EQ(::mkdir(pages.c_str(), 0700), 0);
+    ScopedFd held(::open(pages.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(held);
+    pagelark::files::HoldFolder(pages, held.Get());
+    // 1. Written, read, appended to and removed through the descriptor,
+    //    whatever the path's spelling.
+    ASSERT_EQ(ReplaceFileWhole(pages + "/a.html", "one").error, 0);
+    ASSERT_EQ(ReplaceFileWhole(base_ + "//mine/./pages/b.html", "two").error, 0);
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(pages + "/a.html", FileKind::kOwn, bytes).ok());
+    EXPECT_EQ(bytes, "one");
+    EXPECT_TRUE(RemoveFile(pages + "/b.html").ok());
+    EXPECT_EQ(ListFolder(pages), std::vector<std::string>{"a.html"});
+    // 2. Swapped mid-run for a folder of someone's choosing: nothing goes
+    //    there, and the run is told that its folder moved.
+    ASSERT_EQ(::rename(pages.c_str(), At("mine/away").c_str()), 0);
+    ASSERT_EQ(::mkdir(At("mine/elsewhere").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(At("mine/elsewhere").c_str(), pages.c_str()), 0);
+    const auto r = ReplaceFileWhole(pages + "/c.html", "three");
+    EXPECT_EQ(r.gate.fault, GateFault::kFolderMoved);
+    EXPECT_EQ(r.Reason(), pages + " is no longer the folder the run checked");
+    EXPECT_TRUE(ListFolder(At("mine/elsewhere")).empty());
+    EXPECT_EQ(ListFolder(At("mine/away")), std::vector<std::string>{"a.html"});
+    pagelark::files::LetGoOfFolder(pages);
+    // 3. Let go of, the path is walked again.
+    EXPECT_EQ(ReplaceFileWhole(pages + "/c.html", "three").error, 0);
+    EXPECT_EQ(ListFolder(At("mine/elsewhere")), std::vector<std::string>{"c.html"});
+}
+
+TEST_F(FileGateTest, ASettingsSaveNeverGivesAFileAwayAndKeepsItsRights) {
+    // The user's own private file keeps its bits; a link of the user's stays.
+    ASSERT_EQ(::chmod(At("mine/f").c_str(), 0600), 0);
+    ASSERT_EQ(ReplaceSettingsFile(At("mine/mylink"), "new").error, 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat(At("mine/mylink").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(At("mine/f").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(ReadFileBytes(At("mine/f")), "new");
+    if (!Root()) return;
+    // Another user's file in a shared folder is neither read nor replaced.
+    const auto r = ReplaceSettingsFile(At("sticky/theirs"), "mine now");
+    EXPECT_EQ(r.error, EACCES);
+    EXPECT_EQ(r.Reason(), "it belongs to another user");
+    ASSERT_EQ(::stat(At("sticky/theirs").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOther);
+    EXPECT_EQ(ReadFileBytes(At("sticky/theirs")), "theirs");
+}
+
+}  // namespace
