@@ -353,9 +353,7 @@ TEST(LaterPage, AnEmptyPageIsAPage) {
         SCOPED_TRACE(std::string(c.next) + " VISIBLE=" + std::to_string(c.visible));
         Install install(kRealEngine);
         install.WriteSetting("navigate.ini", NavigateIni(c.visible));
-        ChildResult r = RunChild(install.Join("pagelark-host"),
-                                 {"--url", server.Url(c.first), "--out", install.WorkFolder()},
-                                 ChildEnv(install), 120000);
+        ChildResult r = RunCapture(install, server.Url(c.first));
         ASSERT_FALSE(r.timedOut);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         const std::vector<PageLine> lines = ParsePageLines(r.out);
@@ -387,10 +385,7 @@ TEST(LaterPage, ALocalPageLargerThan64MBDoesNotLoad) {
         SCOPED_TRACE(visible);
         Install install(kRealEngine);
         install.WriteSetting("navigate.ini", NavigateIni(visible));
-        ChildResult r =
-            RunChild(install.Join("pagelark-host"),
-                     {"--url", "file://" + site.Join("p1.html"), "--out", install.WorkFolder()},
-                     ChildEnv(install), 120000);
+        ChildResult r = RunCapture(install, "file://" + site.Join("p1.html"));
         ASSERT_FALSE(r.timedOut);
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_NE(r.err.find("pagelark-host: the next page did not load: file://" +

@@ -197,9 +197,7 @@ TEST(TextFileFault, APageWithoutItsTextFileIsNotCaptured) {
         ASSERT_EQ(mkdir((pages + "/" + blocked).c_str(), 0700), 0);
         const std::string first =
             c.http ? server.Url("/site/p1.html") : "file://" + site.Join("p1.html");
-        ChildResult r =
-            RunChild(install.Join("pagelark-host"), {"--url", first, "--out", install.WorkFolder()},
-                     ChildEnv(install), 120000);
+        ChildResult r = RunCapture(install, first);
         ASSERT_FALSE(r.timedOut);
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_NE(r.err.find("pagelark-host: the engine cannot write " + pages + "/" + blocked +
@@ -211,10 +209,7 @@ TEST(TextFileFault, APageWithoutItsTextFileIsNotCaptured) {
         EXPECT_EQ(r.err.find("pagelark-host: page " + std::to_string(c.blocked) + ": "),
                   std::string::npos)
             << r.err;
-        EXPECT_NE(r.err.find("pagelark-host: " + std::to_string(captured) +
-                             (captured == 1 ? " page" : " pages") + " captured in"),
-                  std::string::npos)
-            << r.err;
+        EXPECT_NE(r.err.find(CapturedLine(captured)), std::string::npos) << r.err;
         // The pages before it, whole, and the folder in the text file's place.
         std::vector<std::string> names;
         for (int n = 1; n <= captured; ++n)

@@ -92,9 +92,7 @@ TEST_P(FrameNextPageFails, IsSaidAsAFailedLoad) {
     Install install(kRealEngine);
     ASSERT_TRUE(install.ok());
     install.WriteSetting("navigate.ini", NavigateIni(c.visible ? 1 : 0));
-    ChildResult r = RunChild(install.Join("pagelark-host"),
-                             {"--url", base + "index.html", "--out", install.WorkFolder()},
-                             ChildEnv(install), 120000);
+    ChildResult r = RunCapture(install, base + "index.html");
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 1) << r.err;
 
@@ -113,10 +111,7 @@ TEST_P(FrameNextPageFails, IsSaidAsAFailedLoad) {
     std::vector<std::string> files;
     if (c.later) files = {"Tempfile1.html", "Tempfile1.txt"};
     EXPECT_EQ(Names(install.OutputFolder()), files);
-    EXPECT_NE(r.err.find("pagelark-host: " + std::to_string(captured) +
-                         (captured == 1 ? " page" : " pages") + " captured in"),
-              std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find(CapturedLine(captured)), std::string::npos) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,9 +160,7 @@ TEST(FrameOfAPage, ThatFailsWithItsPageDoesNotStopTheRun) {
         Install install(kRealEngine);
         ASSERT_TRUE(install.ok());
         install.WriteSetting("navigate.ini", NavigateIni(visible));
-        ChildResult r = RunChild(install.Join("pagelark-host"),
-                                 {"--url", server.Url("/p1.html"), "--out", install.WorkFolder()},
-                                 ChildEnv(install), 120000);
+        ChildResult r = RunCapture(install, server.Url("/p1.html"));
         ASSERT_FALSE(r.timedOut);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(ParsePageLines(r.out).size(), 1u) << r.out;
