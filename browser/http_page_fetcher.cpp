@@ -108,6 +108,7 @@ int CHttpPageFetcher::Exchange(CString address, const CString* postObject, const
         int failure = 0;
         bool failed = false;
         bool finished = false;
+        bool bodyRead = false;  // the final 200 answer's body, empty or not
         while (!finished && !failed) {
             // 5. Connect and open the request.
             CString object;
@@ -172,6 +173,7 @@ int CHttpPageFetcher::Exchange(CString address, const CString* postObject, const
                     }
                 } else {
                     finished = true;  // 200 with its body, or a status passed through
+                    bodyRead = r == 1;
                     // A redirect that keeps its method is not followed:
                     // the capture is told so, not that redirects went on.
                     if (r == kTemporaryRedirect || r == kPermanentRedirect)
@@ -193,7 +195,8 @@ int CHttpPageFetcher::Exchange(CString address, const CString* postObject, const
         // 9. The exchange ended.
         CloseRequest(connection, request);
         CloseSession(session);
-        if (!markup.IsEmpty()) {
+        // An empty page is a page, as the browser shows one.
+        if (bodyRead || !markup.IsEmpty()) {
             trace("GetNxtPg - returned success");
             finalAddress = current;
             return 1;
@@ -304,7 +307,9 @@ int CHttpPageFetcher::DownloadHtml(CHttpFile* request, CString& markup) {
     LogMode0("Dl Html - Started");
     // Chunks of up to 1023 bytes, each taken as text up to its first NUL;
     // a short read is the end of the body. A chunk cut at a NUL is told to
-    // the capture, which lost what followed it.
+    // the capture, which lost what followed it, also when nothing came
+    // before the NUL. The body is the page whatever it holds: an empty one
+    // too, as the browser shows an empty page.
     char buffer[1024];
     std::memset(buffer, 0, sizeof buffer);
     UINT read = request->Read(buffer, 1023);
@@ -318,13 +323,9 @@ int CHttpPageFetcher::DownloadHtml(CHttpFile* request, CString& markup) {
         cutAtNul = cutAtNul || std::strlen(buffer) < read;
         markup += buffer;
     }
-    if (!markup.IsEmpty()) {
-        if (cutAtNul) pagelark::step::NoteNulByteCut(request->GetFileURL().str());
-        LogMode0("Dl Html successful");
-        return 1;
-    }
-    LogMode0("Dl Html not successful");
-    return 0;
+    if (cutAtNul) pagelark::step::NoteNulByteCut(request->GetFileURL().str());
+    LogMode0("Dl Html successful");
+    return 1;
 }
 
 int CHttpPageFetcher::FollowRedirect(CHttpConnection*& connection, CHttpFile*& request,

@@ -16,7 +16,7 @@ class CHttpPageFetcher {
     virtual ~CHttpPageFetcher() = default;
 
     // Fetches the page. 1: the markup holds the body of the final 200
-    // answer; 0: empty or non-HTTP address, 404, empty 200 body or no
+    // answer (an empty body too); 0: empty or non-HTTP address, 404 or no
     // status; -1: no connection, another status, a third redirect or a
     // third prompt; -2: no request; -3: a redirect without a Location
     // header; -4: Internet error or declined prompt; -5: other exception.

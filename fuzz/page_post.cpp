@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_REQUIRE(server.Requests().empty());
     }
     if (result == 1) {
-        FUZZ_REQUIRE(!markup.IsEmpty());
+        // The markup is the 200 answer's body, which may be empty.
         bool sent = false;
         for (const pagelark::testkit::HttpRequest& request : server.Requests()) {
             if (request.method == "POST" && request.body == posted.str()) sent = true;

@@ -249,11 +249,13 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
         result[kResultBufferSize - 1] = '\0';
         const std::string markupPath = result;
         // A page the engine took although its load failed (the server's own
-        // page of an error status) is not captured: its files go, and the
-        // run ends as a failure.
-        if (const auto loaded = pagelark::step::BrowserLoadFailure()) {
+        // page of an error status), or one of whose files could not be
+        // written, is not captured: its files go, and the run ends as a
+        // failure.
+        const auto loaded = pagelark::step::BrowserLoadFailure();
+        const auto written = pagelark::step::WriteFailure();
+        if (loaded || written) {
             RemoveFailedPage(folder, markupPath);
-            const auto written = pagelark::step::WriteFailure();
             stop = written ? FailureText(*written)
                            : "page " + std::to_string(count + 1) +
                                  " did not load: " + pagelark::ie::EncodeAddress(loaded->target) +
@@ -279,13 +281,6 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
         ReportFramesLeftBlank(err, "page " + std::to_string(count), address);
         lastAddress = address;
         if (!markupPath.empty()) stepInput = markupPath;
-        // A page whose text could not be written ends the run: the capture
-        // has lost data.
-        if (const auto written = pagelark::step::WriteFailure()) {
-            stop = FailureText(*written);
-            exitCode = kExitFailure;
-            break;
-        }
     }
     if (stop.empty()) stop = "stopped at the count asked for: --pages " + std::to_string(count);
     err << "pagelark-host: " << Shown(stop) << "\n";

@@ -123,9 +123,10 @@ std::string FrameAddress(const Page& page, int e) {
     return page.AbsoluteAttribute(e, "src");
 }
 
-// What a capture needs to know of a top-level load: an error page is a
-// failure, and so is the server's own page of an error status.
-void NoteTopLevelLoad(const std::string& url, const LoadResult& result) {
+// What a capture needs to know of a page load of its own (a top-level one,
+// or a frame's that a link, form or script of the frame started): an error
+// page is a failure, and so is the server's own page of an error status.
+void NotePageLoad(const std::string& url, const LoadResult& result) {
     std::string failure;
     if (!result.ok) {
         failure = result.error.empty() ? "the page did not load" : result.error;
@@ -364,15 +365,17 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
             bytes = 0;
             break;
         }
+        // What the frames of a page load with it does not stop a capture
+        // (a refused redirect, as a frame naming a local file, or a failed
+        // load leaves the frame showing that); a load of its own, in a
+        // frame as at the top, is the page the capture waits for.
         if (!result.refused.empty()) {
-            // A frame's refused redirect does not stop a capture, as a frame
-            // naming a local file does not; a page's own load was refused.
-            if (Parent())
-                TraceLocalRefusal(result.url, result.refused);
-            else
+            if (ownBudget)
                 RefuseLocalNavigation(result.url, result.refused);
+            else
+                TraceLocalRefusal(result.url, result.refused);
         }
-        if (!Parent()) NoteTopLevelLoad(lr.url, result);
+        if (ownBudget) NotePageLoad(lr.url, result);
         std::string outcome;
         if (!result.ok) {
             outcome = "failed: " + result.error;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -15,6 +17,7 @@
 
 #include "ie/local_files.h"
 #include "ie/page_bound.h"
+#include "ie/redirects.h"
 #include "ie/url.h"
 #include "win32/clock.h"
 
@@ -26,6 +29,9 @@ struct Session::Impl {
 };
 
 namespace {
+
+// Redirects one load follows before it fails.
+constexpr int kMaxRedirects = 20;
 
 void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
     static_cast<Session::Impl*>(user)->locks[data].lock();
@@ -40,6 +46,7 @@ struct Body {
     bool tooLarge = false;
     CURL* curl = nullptr;
     long status = 0;           // of the answer whose head comes in
+    bool location = false;     // that answer names a Location
     std::string refused;       // the local file a redirect named
     std::string redirectedBy;  // the address that named it
     // Where the redirects lead, written as the browser writes an address
@@ -60,8 +67,12 @@ bool SameUpToEncodingCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool IsFollowed(const Body& body) { return body.location && IsFollowedRedirect(body.status); }
+
 size_t Collect(char* data, size_t size, size_t count, void* user) {
     auto* out = static_cast<Body*>(user);
+    // The body of a redirect that is followed is no part of the page.
+    if (IsFollowed(*out)) return size * count;
     if (size * count > out->limit - out->bytes.size()) {
         out->tooLarge = true;
         return 0;
@@ -70,8 +81,9 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-// A redirect from the network to a local file is refused before libcurl
-// would follow it, as a browser refuses it.
+// Notes the status and Location of each answer. A redirect from the
+// network to a local file is refused before it would be followed, as a
+// browser refuses it.
 size_t WatchRedirect(char* data, size_t size, size_t count, void* user) {
     auto* out = static_cast<Body*>(user);
     const size_t n = size * count;
@@ -80,22 +92,88 @@ size_t WatchRedirect(char* data, size_t size, size_t count, void* user) {
     if (line.rfind("HTTP/", 0) == 0) {
         const size_t blank = line.find(' ');
         out->status = blank == std::string::npos ? 0 : std::atol(line.c_str() + blank + 1);
+        out->location = false;
         return n;
     }
     const std::string name = "location:";
-    if (out->status < 300 || out->status > 399 || line.size() < name.size()) return n;
+    if (!IsFollowedRedirect(out->status) || line.size() < name.size()) return n;
     for (size_t i = 0; i < name.size(); ++i) {
         if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return n;
     }
+    const std::string_view value = std::string_view(line).substr(name.size());
+    if (value.find_first_not_of(" \t") == std::string_view::npos) return n;
+    out->location = true;
     char* from = nullptr;
     if (curl_easy_getinfo(out->curl, CURLINFO_EFFECTIVE_URL, &from) != CURLE_OK || !from) return n;
-    const std::string_view location = std::string_view(line).substr(name.size());
-    const std::string target = ResolveUrl(from, location);
-    out->browserUrl = ResolveUrl(out->browserUrl, location);
+    const std::string target = ResolveUrl(from, value);
+    out->browserUrl = ResolveUrl(out->browserUrl, value);
     if (!RefusedAsLocal(from, target)) return n;
     out->refused = target;
     out->redirectedBy = from;
     return 0;  // ends the transfer before the redirect is followed
+}
+
+// Why a load passed its bound: the bound of one page, or what a page and
+// the frames before left to a frame.
+std::string TooLargeCause(size_t limit) {
+    return limit < kMaxPageBytes
+               ? "the page is larger than the " + std::to_string(limit) + " bytes left to it"
+               : PageTooLargeCause();
+}
+
+// The address a redirect was followed from, as the Referer of the next
+// request: without its fragment and credentials.
+std::string RefererOf(const char* url) {
+    std::string referer;
+    CURLU* u = curl_url();
+    if (u && curl_url_set(u, CURLUPART_URL, url, 0) == CURLUE_OK) {
+        curl_url_set(u, CURLUPART_FRAGMENT, nullptr, 0);
+        curl_url_set(u, CURLUPART_USER, nullptr, 0);
+        curl_url_set(u, CURLUPART_PASSWORD, nullptr, 0);
+        char* text = nullptr;
+        if (curl_url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK && text) referer = text;
+        curl_free(text);
+    }
+    curl_url_cleanup(u);
+    return referer;
+}
+
+// Runs the exchange, following the redirects a browser follows (at most
+// kMaxRedirects) within `timeoutMs` of real time in all: a POST becomes a
+// GET after 301, 302 and 303, and 307 and 308 send it again. Any other
+// answer ends the exchange as it is.
+CURLcode PerformFollowingRedirects(CURL* curl, Body& body, long timeoutMs, bool post,
+                                   char* reason) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (int redirects = 0;; ++redirects) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                         std::max<long>(1, static_cast<long>(left.count())));
+        body.status = 0;
+        body.location = false;
+        const CURLcode rc = curl_easy_perform(curl);
+        if (rc != CURLE_OK || !IsFollowed(body)) return rc;
+        long status = 0;
+        char* next = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || !next) return rc;
+        if (redirects == kMaxRedirects) {
+            std::snprintf(reason, CURL_ERROR_SIZE, "Maximum (%d) redirects followed",
+                          kMaxRedirects);
+            return CURLE_TOO_MANY_REDIRECTS;
+        }
+        const std::string target = next;  // owned by the handle until the next call
+        char* from = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &from);
+        const std::string referer = from ? RefererOf(from) : "";
+        curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
+        if (!referer.empty()) curl_easy_setopt(curl, CURLOPT_REFERER, referer.c_str());
+        if (status == 303 || (post && (status == 301 || status == 302))) {
+            curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+            post = false;
+        }
+    }
 }
 
 struct CurlGlobal {
@@ -124,10 +202,12 @@ LoadResult LoadFile(const LoadRequest& req) {
         r.error = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "not a regular file";
         return r;
     }
-    if (static_cast<uintmax_t>(st.st_size) > req.maxBytes) {
+    // A local page is held to the bound of one page as a network page is:
+    // a larger one fails before a byte of it is read.
+    const size_t limit = std::min(req.maxBytes, kMaxPageBytes);
+    if (static_cast<uintmax_t>(st.st_size) > limit) {
         r.tooLarge = true;
-        r.error =
-            "the file is larger than the " + std::to_string(req.maxBytes) + " bytes left to it";
+        r.error = TooLargeCause(limit);
         return r;
     }
     std::ifstream in(path, std::ios::binary);
@@ -135,9 +215,26 @@ LoadResult LoadFile(const LoadRequest& req) {
         r.error = std::string("file cannot be read: ") + std::strerror(errno);
         return r;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    r.bytes = ss.str();
+    // Read straight into the page's bytes; the file may have grown since
+    // it was looked at, so what follows is read in blocks up to the bound.
+    r.bytes.resize(static_cast<size_t>(st.st_size));
+    in.read(r.bytes.data(), static_cast<std::streamsize>(r.bytes.size()));
+    r.bytes.resize(static_cast<size_t>(in.gcount()));
+    bool tooLarge = false;
+    char block[16384];
+    while (in && !tooLarge) {  // the stream stays good only after a read that filled its buffer
+        in.read(block, sizeof block);
+        const size_t n = static_cast<size_t>(in.gcount());
+        tooLarge = n > limit - r.bytes.size();
+        if (!tooLarge) r.bytes.append(block, n);
+    }
+    if (in.bad() || tooLarge) {
+        std::string().swap(r.bytes);
+        r.tooLarge = tooLarge;
+        r.error = tooLarge ? TooLargeCause(limit)
+                           : std::string("file cannot be read: ") + std::strerror(errno);
+        return r;
+    }
     r.ok = true;
     r.status = 200;
     std::string lower = path;
@@ -170,15 +267,10 @@ LoadResult LoadHttp(const LoadRequest& req, Session& session) {
     curl_easy_setopt(curl, CURLOPT_URL, req.url.c_str());
     curl_easy_setopt(curl, CURLOPT_SHARE, static_cast<CURLSH*>(session.Share()));
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 20L);
-    curl_easy_setopt(curl, CURLOPT_AUTOREFERER, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     const long timeout = req.timeoutMs > 0 ? req.timeoutMs : 120000L;
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(timeout, 30000L));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
@@ -196,7 +288,7 @@ LoadResult LoadHttp(const LoadRequest& req, Session& session) {
     CURLcode rc;
     {
         clock::Busy busy;  // real I/O: virtual time must not jump meanwhile
-        rc = curl_easy_perform(curl);
+        rc = PerformFollowingRedirects(curl, body, timeout, req.post, reason);
     }
     if (rc == CURLE_OK) {
         r.ok = true;
@@ -216,9 +308,7 @@ LoadResult LoadHttp(const LoadRequest& req, Session& session) {
         r.error = "the redirect to the local file " + body.refused + " was refused";
     } else if (body.tooLarge) {
         r.tooLarge = true;
-        r.error = body.limit < kMaxPageBytes ? "the page is larger than the " +
-                                                   std::to_string(body.limit) + " bytes left to it"
-                                             : PageTooLargeCause();
+        r.error = TooLargeCause(body.limit);
     } else {
         // The buffer names the host, the port or the time waited.
         r.error = reason[0] ? reason : curl_easy_strerror(rc);

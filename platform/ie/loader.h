@@ -1,8 +1,10 @@
 // Fetches the bytes of an address for the browser: file:// from the disk,
 // http(s):// through libcurl with redirects followed as a browser follows
-// them (a POST becomes a GET after 301, 302 and 303; one to a local file is
-// refused before it is followed), cookies kept in the
-// session of one browser window, posted data and extra request headers.
+// them (only 301, 302, 303, 307 and 308, any other answer taken as it is; a
+// POST becomes a GET after 301, 302 and 303; one to a local file is refused
+// before it is followed), cookies kept in the session of one browser
+// window, posted data and extra request headers. Either is held to the
+// bound of one page.
 // about:blank is an empty page. Runs on the caller's thread (real I/O; the
 // caller holds the clock busy meanwhile). A session may be shared by the
 // frames of one window.
@@ -23,8 +25,8 @@ struct LoadRequest {
     std::string referrer;
     std::string userAgent;
     long timeoutMs = 120000;  // the whole exchange, real time
-    // The most bytes the load takes, below the bound of one page (a network
-    // load takes no more than that whatever this says): a frame's load gets
+    // The most bytes the load takes, below the bound of one page (no load
+    // takes more than that whatever this says): a frame's load gets
     // what its page and the frames before it left of that bound.
     size_t maxBytes = SIZE_MAX;
 };

@@ -1,5 +1,6 @@
 #include "inet/answer_note.h"
 
+#include "ie/redirects.h"
 #include "ie/url.h"
 #include "inet/internet_exception.h"
 #include "win32/step_record.h"
@@ -8,7 +9,7 @@ namespace pagelark::inet {
 
 void NoteAnswer(const std::string& url, int status, const std::string& location) {
     std::string failure;
-    if (status >= 400) {
+    if (status >= 400 || (status >= 300 && !pagelark::ie::IsFollowedRedirect(status))) {
         failure = "HTTP " + std::to_string(status);
     } else if (status >= 300) {
         failure = "HTTP " + std::to_string(status) +

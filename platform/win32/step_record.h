@@ -1,13 +1,14 @@
 // What went wrong inside the layer during one step of a capture, for the
-// host, whose engine only answers 1 or 0: the latest top-level page load of
-// the browser and the latest answer of the HTTP layer (each a failure or
-// not: a later success clears an earlier failure of its kind), every failed
-// write of a page file, the first address refused as the next page (a local
-// file that a network page asked for, or one the page fetcher cannot fetch),
-// pages whose markup nested too deep to parse whole, pages the page fetcher
-// took only up to a NUL byte, and the frames the latest top-level load left
-// blank. Loads of frames and reads of files are
-// not noted. One record per process, cleared by the host before a step; any
+// host, whose engine only answers 1 or 0: the latest page load of the
+// browser (a top-level one, or a frame's own navigation) and the latest
+// answer of the HTTP layer (each a failure or not: a later success clears
+// an earlier failure of its kind), every failed write of a page file, the
+// first address refused as the next page (a local file that a network page
+// asked for, or one the page fetcher cannot fetch), pages whose markup
+// nested too deep to parse whole, pages the page fetcher took only up to a
+// NUL byte, and the frames the latest top-level load left blank. The loads
+// of the frames that a page's own load brings, and reads of files, are not
+// noted. One record per process, cleared by the host before a step; any
 // thread.
 #pragma once
 
@@ -50,7 +51,8 @@ class Unnoted {
     Unnoted& operator=(const Unnoted&) = delete;
 };
 
-// A top-level browser load ended: an empty failure text means it succeeded.
+// A page load of the browser ended (a top-level one, or a frame's own
+// navigation): an empty failure text means it succeeded.
 void NoteBrowserLoad(const std::string& url, const std::string& failure);
 // An HTTP request of the Internet layer was answered or failed (empty: fine).
 void NoteHttpAnswer(const std::string& url, const std::string& failure);
@@ -75,7 +77,7 @@ void NoteFramesLeftBlank(const std::string& url, int count, int pastBytes);
 std::optional<Failure> StepFailure();
 // The first failed write.
 std::optional<Failure> WriteFailure();
-// The latest top-level browser load, when it failed.
+// The browser's latest page load, when it failed.
 std::optional<Failure> BrowserLoadFailure();
 // The first page whose nesting was cut since the record was cleared.
 std::optional<NestingCut> FirstNestingCut();

@@ -463,7 +463,6 @@ TEST(BrowserNavigatorInvisible, FailuresTable) {
     HttpServer server;
     server.Route("/error", HttpResponse::Ok("<html><body><h1>The page cannot be displayed</h1>"
                                             "</body></html>"));
-    server.Route("/empty", HttpResponse::Ok(""));
     server.Route("/gone", HttpResponse::Status(404, "<html><body>gone</body></html>"));
     server.Route("/broken", HttpResponse::Status(500, "<html><body>broken</body></html>"));
     struct Case {
@@ -472,7 +471,6 @@ TEST(BrowserNavigatorInvisible, FailuresTable) {
     };
     const Case cases[] = {
         {"/error", "nav over - fal - Err Pge"},
-        {"/empty", "inv Nav Fail"},
         {"/gone", "inv Nav Fail"},
         {"/broken", "inv Nav Fail"},
     };
@@ -488,6 +486,26 @@ TEST(BrowserNavigatorInvisible, FailuresTable) {
         EXPECT_TRUE(Has(log, c.logLine)) << log;
         EXPECT_FALSE(Has(log, "nav sucs"));
         EXPECT_FALSE(Has(Str(markup), "SourceURL:"));
+    }
+}
+
+// An empty body, or one whose first byte is a NUL, is a page as the
+// browser shows an empty page: it gets the written form, with no text.
+TEST(BrowserNavigatorInvisible, AnEmptyPageIsAPage) {
+    HttpServer server;
+    server.Route("/empty", HttpResponse::Ok(""));
+    server.Route("/nul", HttpResponse::Ok(std::string("\0<html><body>after</body></html>", 32)));
+    for (const char* path : {"/empty", "/nul"}) {
+        SCOPED_TRACE(path);
+        NavEnv e;
+        CBrowserNavigator::SetVisibleMode(0);
+        CString text("Next"), address(server.Url(path).c_str()), markup, pageText;
+        EXPECT_EQ(
+            e.navigator.NavigateTo(text, address, "http://plain.invalid/list", markup, pageText), 1)
+            << e.env.Log();
+        EXPECT_EQ(Str(markup), "SourceURL:" + server.Url(path) + "\r\n<html><body></body></html>");
+        EXPECT_TRUE(pageText.IsEmpty());
+        EXPECT_TRUE(InOrder(e.env.Log(), {"nav inVis", "nav sucs"})) << e.env.Log();
     }
 }
 

@@ -130,7 +130,8 @@ TEST_F(HttpPageFetcherTest, ResultCodes) {
         {"/ok", 0, "", "", fail0},
         {"www.example.com/ok", 0, "", "", fail0},
         {s.Url("/missing"), 0, "", "", fail0},
-        {s.Url("/empty"), 0, "", "", "Dl Html not successful"},
+        // An empty body is a page, as the browser shows an empty page.
+        {s.Url("/empty"), 1, "", "/empty", success},
         {s.Url("/error"), -1, "", "", failed},
         {s.Url("/nocontent"), -1, "", "", failed},
         {s.Url("/weird"), -1, "", "", "Catch iret Entered, Failure Value = -1"},
@@ -301,6 +302,32 @@ TEST_F(HttpPageFetcherTest, A307Or308IsNotFollowedAndSaidSo) {
         EXPECT_EQ(fetcher.GetNextPage(s.Url(c.from).c_str(), markup), -1);
         EXPECT_EQ(NotedFailure(),
                   (Noted{pagelark::step::FailureKind::kHttpAnswer, s.Url(c.answered), c.cause}));
+    }
+    EXPECT_EQ(s.CountRequests("/ok"), 0);
+    pagelark::step::Clear();
+}
+
+// A 3xx that sends no client on (300, 304, 305, 306, an unknown one) is an
+// answer of its own, with a Location or not: the fetcher reads only a 200
+// body, and the capture is told the status, not that redirects went on.
+TEST_F(HttpPageFetcherTest, AnotherThreeHundredIsSaidAsTheStatusItIs) {
+    HttpServer& s = server_;
+    s.Route("/ok", HttpResponse::Ok(kPage));
+    for (int status : {300, 304, 305, 306, 399}) {
+        for (bool location : {true, false}) {
+            SCOPED_TRACE(std::to_string(status) + (location ? " with" : " without"));
+            const std::string path = "/s" + std::to_string(status) + (location ? "l" : "");
+            HttpResponse answer = HttpResponse::Status(status, "<html>choices</html>");
+            if (location) answer.headers.emplace_back("Location", "/ok");
+            s.Route(path, answer);
+            pagelark::step::Clear();
+            CHttpPageFetcher fetcher;
+            CString markup;
+            EXPECT_EQ(fetcher.GetNextPage(s.Url(path).c_str(), markup), -1);
+            EXPECT_TRUE(markup.IsEmpty());
+            EXPECT_EQ(NotedFailure(), (Noted{pagelark::step::FailureKind::kHttpAnswer, s.Url(path),
+                                             "HTTP " + std::to_string(status)}));
+        }
     }
     EXPECT_EQ(s.CountRequests("/ok"), 0);
     pagelark::step::Clear();
@@ -483,6 +510,12 @@ TEST_F(HttpPageFetcherTest, ANulByteEndsItsChunkOnly) {
     pagelark::step::Clear();
     EXPECT_EQ(fetcher.GetNextPage(server_.Url("/none").c_str(), markup), 1);
     EXPECT_FALSE(pagelark::step::FirstNulByteCut());
+    // A NUL as the first byte leaves an empty page, and it too is said.
+    server_.Route("/first", HttpResponse::Ok("\0<html><body>lost</body></html>"s));
+    pagelark::step::Clear();
+    EXPECT_EQ(fetcher.GetNextPage(server_.Url("/first").c_str(), markup), 1);
+    EXPECT_TRUE(markup.IsEmpty());
+    EXPECT_EQ(pagelark::step::FirstNulByteCut(), server_.Url("/first"));
 }
 
 TEST_F(HttpPageFetcherTest, InnerStepsWithoutObjects) {

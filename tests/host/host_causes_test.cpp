@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -49,6 +50,10 @@ TEST_F(FirstPage, AFirstPageThatDoesNotOpenNamesItsCause) {
     server.Route("/broken.html", broken);
     HttpResponse huge = HttpResponse::Ok(std::string((64u << 20) + 1, 'h'));
     server.Route("/huge.html", huge);
+    // A local page past the bound as well, which takes no room on the disk.
+    pagelark::testkit::TempDir local;
+    local.Write("huge.html", "");
+    std::filesystem::resize_file(local.Join("huge.html"), (64u << 20) + 1);
     const std::string folder = SampleFolder() + "/numbered";
     struct Case {
         std::string url;
@@ -63,6 +68,7 @@ TEST_F(FirstPage, AFirstPageThatDoesNotOpenNamesItsCause) {
         {server.Url("/gone.html"), "HTTP 404"},
         {server.Url("/broken.html"), "HTTP 500"},
         {server.Url("/huge.html"), "the page is larger than 64 MB"},
+        {"file://" + local.Join("huge.html"), "the page is larger than 64 MB"},
     };
     for (const Case& c : cases) {
         ChildResult r = Host(c.url);
@@ -73,6 +79,7 @@ TEST_F(FirstPage, AFirstPageThatDoesNotOpenNamesItsCause) {
             std::string::npos)
             << r.err;
         EXPECT_TRUE(r.out.empty());
+        EXPECT_FALSE(Exists(install_.WorkFolder() + "/PageInput.html")) << c.url;
     }
 }
 
@@ -319,6 +326,74 @@ TEST(LaterPage, ANulByteInItsMarkup) {
         if (c.visible) {
             EXPECT_NE(markup.find("<!--a?b"), std::string::npos) << markup;
         }
+    }
+}
+
+// A next page that is empty, or whose first byte is a NUL, is a page in
+// both modes: the browser shows it empty, and the engine's fetcher takes it
+// as the browser does. A NUL that cut the page is said.
+TEST(LaterPage, AnEmptyPageIsAPage) {
+    if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
+    HttpServer server;
+    server.Route("/e1.html", HttpResponse::Ok(ListingPage("One", "empty.html")));
+    server.Route("/empty.html", HttpResponse::Ok(""));
+    server.Route("/n1.html", HttpResponse::Ok(ListingPage("One", "nul.html")));
+    server.Route("/nul.html", HttpResponse::Ok("\0"s + ListingPage("Two", "")));
+    struct Case {
+        const char* first;
+        const char* next;
+        int visible;
+        bool said;  // the host says the page lost what followed its NUL
+    } cases[] = {
+        {"/e1.html", "/empty.html", 1, false},
+        {"/e1.html", "/empty.html", 0, false},
+        {"/n1.html", "/nul.html", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.next) + " VISIBLE=" + std::to_string(c.visible));
+        Install install(kRealEngine);
+        install.WriteSetting("navigate.ini", NavigateIni(c.visible));
+        ChildResult r = RunCapture(install, server.Url(c.first));
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const std::vector<PageLine> lines = ParsePageLines(r.out);
+        ASSERT_EQ(lines.size(), 1u) << r.err;
+        const std::string address = server.Url(c.next);
+        EXPECT_EQ(lines[0].address, address);
+        // The same page files as the browser's empty page gives.
+        EXPECT_EQ(pagelark::testkit::ReadFileBytes(lines[0].markupPath),
+                  "SourceURL:" + address + "\r\n<html><body></body></html>");
+        EXPECT_EQ(pagelark::testkit::ReadFileBytes(lines[0].textPath), "");
+        const std::string said = "pagelark-host: page 1 (" + address +
+                                 "): its markup holds a NUL byte; what followed it was left out\n";
+        EXPECT_EQ(r.err.find(said) != std::string::npos, c.said) << r.err;
+        EXPECT_NE(r.err.find("pagelark-host: the listing ended: page 1 (" + address +
+                             ") has no next page\n"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+// A local next page is held to the bound of one page, in both modes.
+TEST(LaterPage, ALocalPageLargerThan64MBDoesNotLoad) {
+    if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
+    pagelark::testkit::TempDir site;
+    site.Write("p1.html", ListingPage("One", "huge.html"));
+    site.Write("huge.html", "");
+    std::filesystem::resize_file(site.Join("huge.html"), (64u << 20) + 1);
+    for (int visible : {1, 0}) {
+        SCOPED_TRACE(visible);
+        Install install(kRealEngine);
+        install.WriteSetting("navigate.ini", NavigateIni(visible));
+        ChildResult r = RunCapture(install, "file://" + site.Join("p1.html"));
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("pagelark-host: the next page did not load: file://" +
+                             site.Join("huge.html") + ": the page is larger than 64 MB\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_TRUE(ParsePageLines(r.out).empty()) << r.out;
+        EXPECT_TRUE(Names(install.OutputFolder()).empty());
     }
 }
 

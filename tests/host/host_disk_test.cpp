@@ -1,13 +1,18 @@
 // A capture whose page files cannot be written: a file size limit (as a
 // full disk, for any user), a full file system and a read-only page folder
 // (a tiny tmpfs in a mount namespace of its own, where one can be made),
-// a page folder without write rights (another user than root). Each is
-// exit 1 naming the file and the system's reason, and leaves no cut file
-// and no remnant of the write.
+// a page folder without write rights (another user than root), a folder in
+// the place of a page's text file. Each is exit 1 naming the file and the
+// system's reason, and leaves no cut file and no remnant of the write; a
+// page without both of its files is not captured.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "host/host_test_support.h"
 
@@ -160,6 +165,59 @@ TEST_F(DiskFault, AFullFileSystemOrAReadOnlyPageFolderStopsTheRun) {
         EXPECT_FALSE(Exists(run.Copy("PLNAVFILES/Tempfile1.html")));
         ExpectNoCutFiles(run.Copy("PLNAVFILES"));
         EXPECT_TRUE(Exists(run.Copy("PageInput.html")));
+    }
+}
+
+// A page is captured only with both of its files: one whose text file
+// cannot be written (a folder has its name) is no page of the capture, on
+// the first new page or a later one, over http and file://, in both modes.
+TEST(TextFileFault, APageWithoutItsTextFileIsNotCaptured) {
+    if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
+    TempDir site;
+    site.Write("p1.html", ListingPage("One", "p2.html"));
+    site.Write("p2.html", ListingPage("Two", "p3.html"));
+    site.Write("p3.html", ListingPage("Three", ""));
+    HttpServer server;
+    server.ServeFolder("/site/", site.path());
+    struct Case {
+        bool http;
+        int visible;
+        int blocked;  // the page whose text file's name a folder takes
+    } cases[] = {{true, 1, 1}, {false, 0, 1}, {true, 0, 2}, {false, 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.http ? "http" : "file") + " VISIBLE=" +
+                     std::to_string(c.visible) + " page " + std::to_string(c.blocked));
+        Install install(kRealEngine);
+        ASSERT_TRUE(install.ok());
+        install.WriteSetting("navigate.ini", NavigateIni(c.visible));
+        const std::string pages = install.OutputFolder();
+        const std::string blocked = "Tempfile" + std::to_string(c.blocked) + ".txt";
+        ASSERT_EQ(mkdir(install.WorkFolder().c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(pages.c_str(), 0700), 0);
+        ASSERT_EQ(mkdir((pages + "/" + blocked).c_str(), 0700), 0);
+        const std::string first =
+            c.http ? server.Url("/site/p1.html") : "file://" + site.Join("p1.html");
+        ChildResult r = RunCapture(install, first);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("pagelark-host: the engine cannot write " + pages + "/" + blocked +
+                             ": Is a directory\n"),
+                  std::string::npos)
+            << r.err;
+        const int captured = c.blocked - 1;
+        EXPECT_EQ(ParsePageLines(r.out).size(), static_cast<size_t>(captured)) << r.out;
+        EXPECT_EQ(r.err.find("pagelark-host: page " + std::to_string(c.blocked) + ": "),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(CapturedLine(captured)), std::string::npos) << r.err;
+        // The pages before it, whole, and the folder in the text file's place.
+        std::vector<std::string> names;
+        for (int n = 1; n <= captured; ++n)
+            names.insert(names.end(), {"Tempfile" + std::to_string(n) + ".html",
+                                       "Tempfile" + std::to_string(n) + ".txt"});
+        names.push_back(blocked);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(Names(pages), names);
     }
 }
 

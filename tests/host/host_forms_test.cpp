@@ -103,10 +103,7 @@ TEST_P(FormNextPageFails, NoPageOfTheFailedLoadAndStatusOne) {
                          "\n"),
               std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("pagelark-host: " + std::to_string(captured) +
-                         (captured == 1 ? " page" : " pages") + " captured in"),
-              std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find(CapturedLine(captured)), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find(page(c.failing)), std::string::npos) << r.out;
     const std::string log =
         pagelark::testkit::ReadFileBytes(install.WorkFolder() + "/Larkcore.log");

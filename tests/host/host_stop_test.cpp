@@ -3,7 +3,8 @@
 // standard error; a next page that answers an error status, is cut off
 // mid-body, redirects without end or is larger than 64 MB is exit 1 with
 // its address and cause, and so is a next address that is refused, in
-// visible mode (the browser) and invisible mode (the HTTP fetcher).
+// visible mode (the browser) and invisible mode (the HTTP fetcher); a 3xx
+// that is no redirect is the answer it is.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -258,6 +259,51 @@ TEST(CaptureStop, AFailureAfterPagesKeepsThem) {
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("1 page captured"), std::string::npos) << r.err;
+}
+
+// A 3xx other than 301, 302, 303, 307 and 308 sends no browser on, whatever
+// Location it names: the browser shows the answer as the page it is, and
+// the engine's fetcher, which takes only a 200 answer's body, says its
+// status. The Location's page is never asked for.
+TEST(CaptureStop, AnotherThreeHundredIsTheAnswerItIs) {
+    if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
+    for (int status : {300, 304, 399}) {
+        for (int visible : {1, 0}) {
+            SCOPED_TRACE(std::to_string(status) + " VISIBLE=" + std::to_string(visible));
+            HttpServer server;
+            server.Route("/p1.html", HttpResponse::Ok(ListingPage("One", "p2.html")));
+            HttpResponse answer = HttpResponse::Ok(ListingPage("Choices", ""));
+            answer.status = status;
+            answer.headers.emplace_back("Location", "/p3.html");
+            server.Route("/p2.html", answer);
+            server.Route("/p3.html", HttpResponse::Ok(ListingPage("Three", "")));
+            EngineRun run(visible);
+            ChildResult r = run.Host(server.Url("/p1.html"));
+            ASSERT_FALSE(r.timedOut);
+            const std::string address = server.Url("/p2.html");
+            if (visible) {
+                EXPECT_EQ(r.exitCode, 0) << r.err;
+                const auto lines = ParsePageLines(r.out);
+                ASSERT_EQ(lines.size(), 1u) << r.out;
+                EXPECT_EQ(lines[0].address, address);
+                // A 304 has no body: its page is empty.
+                const std::string text = pagelark::testkit::ReadFileBytes(lines[0].textPath);
+                EXPECT_EQ(text.find("Choices") != std::string::npos, status != 304) << text;
+                EXPECT_NE(
+                    r.err.find("the listing ended: page 1 (" + address + ") has no next page"),
+                    std::string::npos)
+                    << r.err;
+            } else {
+                EXPECT_EQ(r.exitCode, 1) << r.err;
+                EXPECT_NE(r.err.find("pagelark-host: the next page did not load: " + address +
+                                     ": HTTP " + std::to_string(status) + "\n"),
+                          std::string::npos)
+                    << r.err;
+                EXPECT_TRUE(ParsePageLines(r.out).empty()) << r.out;
+            }
+            EXPECT_EQ(server.CountRequests("/p3.html"), 0);
+        }
+    }
 }
 
 // The ordinary ends: each is exit 0 and says which it was. A page of the

@@ -158,6 +158,16 @@ std::string ListingPage(const std::string& title, const std::string& next) {
     return page + "</div></body></html>";
 }
 
+ChildResult RunCapture(const Install& install, const std::string& url, int timeoutMs) {
+    return RunChild(install.Join("pagelark-host"), {"--url", url, "--out", install.WorkFolder()},
+                    ChildEnv(install), timeoutMs);
+}
+
+std::string CapturedLine(int count) {
+    return "pagelark-host: " + std::to_string(count) + (count == 1 ? " page" : " pages") +
+           " captured in";
+}
+
 bool AsOtherUser(const std::function<bool()>& work) {
     if (geteuid() != 0) return false;
     const pid_t child = fork();

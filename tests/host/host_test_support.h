@@ -82,6 +82,14 @@ std::string NavigateIni(int visible, int maxPages = 100);
 // text and a "Next >" link to `next` (no link when it is empty).
 std::string ListingPage(const std::string& title, const std::string& next);
 
+// pagelark-host of the installation on `url`, writing in its working
+// folder, waited for at most timeoutMs.
+ChildResult RunCapture(const Install& install, const std::string& url, int timeoutMs = 120000);
+
+// The summary line of a run that captured `count` pages, up to the folder:
+// "pagelark-host: 1 page captured in".
+std::string CapturedLine(int count);
+
 // The user a test acts as when it needs another user's files.
 inline constexpr uid_t kOtherUser = 65534;
 // Runs `work` in a child process as kOtherUser (root only); true when it

@@ -222,6 +222,60 @@ std::string BigPage(int megabytes, const std::string& after = "") {
            "-->" + after + "</body></html>";
 }
 
+// The loads that a page's own load brings its frames are not the capture's
+// (a frame that fails there shows its error page); a frame's own load, by
+// a link or form of the frame, is, as a top-level load is: its failure and
+// a refused redirect are noted, and a later load that succeeds clears them.
+TEST_F(IeFrames, AFramesOwnLoadIsNotedAsAPagesLoad) {
+    pages_.Write("holder.html",
+                 "<body><iframe src='missing.html'></iframe><iframe src='list.html'></iframe>"
+                 "</body>");
+    pages_.Write("list.html", "<body><a id=n href='gone.html'>Next</a></body>");
+    pagelark::step::Clear();
+    Window w(Url("holder.html"));
+    EXPECT_FALSE(pagelark::step::StepFailure());
+    auto frames = FramesOf(DocumentOf(w.tab()));
+    ASSERT_EQ(frames.size(), 2u);
+    ASSERT_TRUE(ById(DocumentOf(frames[1]), "n"));
+    ASSERT_EQ(ById(DocumentOf(frames[1]), "n")->click(), S_OK);
+    auto failed = pagelark::step::BrowserLoadFailure();
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->target, Url("gone.html"));
+    EXPECT_EQ(failed->cause, "file not found");
+    CComBSTR list(Url("list.html").c_str());
+    ASSERT_EQ(frames[1]->Navigate(list, nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_FALSE(pagelark::step::BrowserLoadFailure());
+
+    pagelark::testkit::HttpServer server;
+    using pagelark::testkit::HttpResponse;
+    server.Route("/holder.html",
+                 HttpResponse::Ok("<body><iframe src='/list.html'></iframe></body>"));
+    server.Route("/list.html", HttpResponse::Ok("<body><a id=n href='/jump.html'>Next</a>"
+                                                "<a id=e href='/error.html'>Error</a></body>"));
+    server.Route("/jump.html", HttpResponse::Redirect(302, Url("list.html")));
+    server.Route("/error.html", HttpResponse::Status(500, "<body>no</body>"));
+    pagelark::step::Clear();
+    Window net(server.Url("/holder.html"));
+    frames = FramesOf(DocumentOf(net.tab()));
+    ASSERT_EQ(frames.size(), 1u);
+    ASSERT_TRUE(ById(DocumentOf(frames[0]), "e"));
+    ASSERT_EQ(ById(DocumentOf(frames[0]), "e")->click(), S_OK);
+    failed = pagelark::step::StepFailure();
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->target, server.Url("/error.html"));
+    EXPECT_EQ(failed->cause, "HTTP 500");
+    CComBSTR again(server.Url("/list.html").c_str());
+    ASSERT_EQ(frames[0]->Navigate(again, nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_FALSE(pagelark::step::StepFailure());
+    ASSERT_TRUE(ById(DocumentOf(frames[0]), "n"));
+    ASSERT_EQ(ById(DocumentOf(frames[0]), "n")->click(), S_OK);
+    failed = pagelark::step::StepFailure();
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->kind, pagelark::step::FailureKind::kRefused);
+    EXPECT_EQ(failed->target, Url("list.html"));
+    pagelark::step::Clear();
+}
+
 std::string Iframes(const std::vector<std::string>& sources) {
     std::string r;
     for (const std::string& src : sources) r += "<iframe src='" + src + "'></iframe>";

@@ -14,6 +14,7 @@
 #include "testkit/http_server.h"
 #include "testkit/testkit.h"
 #include "win32/files.h"
+#include "win32/step_record.h"
 
 namespace {
 
@@ -127,6 +128,51 @@ TEST(InetTest, RedirectsAreLeftToTheCaller) {
         EXPECT_TRUE(x.file->QueryInfo(HTTP_QUERY_LOCATION, location));
         EXPECT_STREQ(location, "/new");
     }
+    EXPECT_EQ(server.CountRequests("/new"), 0);
+}
+
+// What the capture's step record learns of an answer: a redirect is one of
+// the five that send a client on; any other 3xx is its own status.
+TEST(InetTest, TheStepRecordLearnsEachAnswerAsWhatItIs) {
+    HttpServer server;
+    server.Route("/new", HttpResponse::Ok("new"));
+    const struct {
+        int status;
+        bool location;
+        const char* noted;  // "{new}" stands for the Location
+    } cases[] = {
+        {200, false, ""},
+        {301, true, "HTTP 301 to {new}: the redirects did not end"},
+        {302, false, "HTTP 302 without a Location"},
+        {307, true, "HTTP 307 to {new}: the redirects did not end"},
+        {308, true, "HTTP 308 to {new}: the redirects did not end"},
+        {300, true, "HTTP 300"},
+        {300, false, "HTTP 300"},
+        {304, true, "HTTP 304"},
+        {305, true, "HTTP 305"},
+        {306, true, "HTTP 306"},
+        {399, true, "HTTP 399"},
+        {404, false, "HTTP 404"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = "/a" + std::to_string(c.status) + (c.location ? "l" : "");
+        SCOPED_TRACE(path);
+        HttpResponse answer = HttpResponse::Status(c.status, "answer");
+        if (c.location) answer.headers.emplace_back("Location", "/new");
+        server.Route(path, answer);
+        pagelark::step::Clear();
+        Exchange x(server, path.c_str(), "GET", INTERNET_FLAG_NO_AUTO_REDIRECT);
+        x.file->SendRequest();
+        std::string noted = c.noted;
+        if (const size_t at = noted.find("{new}"); at != std::string::npos)
+            noted.replace(at, 5, "/new");
+        const auto failure = pagelark::step::StepFailure();
+        EXPECT_EQ(failure ? failure->cause : "", noted);
+        if (failure) {
+            EXPECT_EQ(failure->target, server.Url(path));
+        }
+    }
+    pagelark::step::Clear();
     EXPECT_EQ(server.CountRequests("/new"), 0);
 }
 
