@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "com/codepage.h"
 #include "win32/file_gate.h"
 #include "win32/files.h"
 
@@ -69,19 +70,56 @@ bool KeyValueOf(std::string_view line, std::string_view& key, std::string_view& 
     return true;
 }
 
-Profile Load(const char* fileName) {
+// The text a reader takes from a settings file's bytes: UTF-16 with its byte
+// order mark (either order) becomes the system's 8-bit text, where a
+// character that Windows-1252 cannot hold becomes "?" (an odd last byte is
+// left out); a UTF-8 mark is skipped. Any other file is its bytes.
+std::string ReadText(std::string bytes) {
+    auto startsWith = [&](std::string_view mark) {
+        return std::string_view(bytes).substr(0, mark.size()) == mark;
+    };
+    const bool little = startsWith("\xFF\xFE");
+    if (little || startsWith("\xFE\xFF")) {
+        std::u16string wide;
+        wide.reserve(bytes.size() / 2);
+        for (size_t at = 2; at + 1 < bytes.size(); at += 2) {
+            const auto first = static_cast<unsigned char>(bytes[at]);
+            const auto second = static_cast<unsigned char>(bytes[at + 1]);
+            wide.push_back(
+                static_cast<char16_t>(little ? first | second << 8 : first << 8 | second));
+        }
+        return pagelark::com::AnsiFromUtf16(wide);
+    }
+    if (startsWith("\xEF\xBB\xBF")) bytes.erase(0, 3);
+    return bytes;
+}
+
+// How a file's lines are taken. Lookups read its text, where CR LF, LF and
+// CR alone each end a line; a change reads the bytes as they stand, split
+// at LF with a CR before it dropped, and puts them back so.
+enum class Use { kLookup, kChange };
+
+Profile Load(const char* fileName, Use use = Use::kLookup) {
     Profile p;
     // Anything but a regular file at the name reads as no file at all.
     std::string all;
     if (pagelark::files::ReadSettingsFile(fileName, all) != pagelark::files::SettingsRead::kRead)
         return p;
     p.existed = true;
+    if (use == Use::kLookup) all = ReadText(std::move(all));
+    const std::string_view ends = use == Use::kLookup ? "\r\n" : "\n";
     std::string_view rest(all);
     while (!rest.empty()) {
-        size_t end = rest.find('\n');
+        size_t end = rest.find_first_of(ends);
         std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (end == std::string_view::npos) {
+            rest = {};
+        } else if (rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n') {
+            rest = rest.substr(end + 2);
+        } else {
+            rest = rest.substr(end + 1);
+        }
+        if (use == Use::kChange && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         p.lines.push_back(Line{std::string(line)});
     }
     return p;
@@ -272,7 +310,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         return FALSE;
     }
     std::lock_guard guard(g_lock);
-    Profile p = Load(fileName);
+    Profile p = Load(fileName, Use::kChange);
     auto r = FindSection(p, section);
     if (!key) {  // a null key deletes the section
         if (!r) return TRUE;
@@ -324,7 +362,7 @@ BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR lines, LPCSTR fileName) 
         return FALSE;
     }
     std::lock_guard guard(g_lock);
-    Profile p = Load(fileName);
+    Profile p = Load(fileName, Use::kChange);
     std::vector<Line> body;
     for (const char* s = lines; s && *s; s += std::strlen(s) + 1) body.push_back(Line{s});
     auto r = FindSection(p, section);

@@ -20,6 +20,48 @@ using namespace host_test;
 using pagelark::kept_settings::Kept;
 using pagelark::kept_settings::KeptSettingsFile;
 
+// navigate.ini as an editor may save it: in UTF-16 with its byte order
+// mark, with a UTF-8 mark, or with CR alone ending its lines. The engine and
+// the host read its MAXPAGES=3 from each, in both modes.
+std::string Utf16WithMark(const std::string& ascii, bool little) {
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char c : ascii) bytes += little ? std::string{c, '\0'} : std::string{'\0', c};
+    return bytes;
+}
+
+TEST(HostSettingsFiles, NavigateIniIsReadInEachShapeOfText) {
+    if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
+    for (int visible : {1, 0}) {
+        const std::string ini = NavigateIni(visible, 3);
+        std::string crAlone = ini;
+        for (size_t at = crAlone.find("\r\n"); at != std::string::npos;
+             at = crAlone.find("\r\n", at + 1))
+            crAlone.erase(at + 1, 1);
+        const std::pair<const char*, std::string> shapes[] = {
+            {"utf-16 le", Utf16WithMark(ini, true)},
+            {"utf-16 be", Utf16WithMark(ini, false)},
+            {"utf-8 mark", "\xEF\xBB\xBF" + ini},
+            {"cr alone", crAlone},
+        };
+        for (const auto& [name, bytes] : shapes) {
+            SCOPED_TRACE(std::string(name) + ", VISIBLE=" + std::to_string(visible));
+            Install install(kRealEngine);
+            ASSERT_TRUE(install.ok());
+            install.WriteSetting("navigate.ini", bytes);
+            const ChildResult r = RunCapture(install, SampleFileUrl("numbered", "page1.html"));
+            ASSERT_FALSE(r.timedOut);
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(ParsePageLines(r.out).size(), 2u) << r.out;
+            EXPECT_NE(r.err.find("pagelark-host: stopped at the page limit: MAXPAGES=3 in "
+                                 "navigate.ini\n"),
+                      std::string::npos)
+                << r.err;
+            // Read, never rewritten.
+            EXPECT_EQ(pagelark::testkit::ReadFileBytes(install.Join("navigate.ini")), bytes);
+        }
+    }
+}
+
 TEST(HostSettingsFiles, ACaptureKeepsPrivateSettingsFilesAndTheirLinks) {
     if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
     // Each kind in one of the two browser modes: the files are the same in both.

@@ -161,6 +161,82 @@ TEST(Profile, RewriteKeepsOtherLinesAndInsertsBeforeTrailingBlanks) {
     EXPECT_EQ(files, 1);
 }
 
+// A file in UTF-16 with its byte order mark is read as the text it holds,
+// in the system's 8-bit text ("?" for a character Windows-1252 lacks); a
+// UTF-8 mark is skipped; CR alone ends a line as CR LF and LF do.
+std::string Utf16(std::u16string_view text, bool little) {
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char16_t c : text) {
+        const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
+        bytes += little ? low : high;
+        bytes += little ? high : low;
+    }
+    return bytes;
+}
+
+TEST(Profile, ReadsEachShapeOfFileAsTheTextItHolds) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* want;  // [SETTINGS] NAME, "" when not found
+        int maxPages;      // [SETTINGS] MAXPAGES, 0 when not found
+    };
+    const Case cases[] = {
+        {"utf-16 le", Utf16(u"[SETTINGS]\r\nNAME=Pr\u00E9\r\nMAXPAGES=3\r\n", true), "Pr\xE9", 3},
+        {"utf-16 be", Utf16(u"[SETTINGS]\r\nNAME=Pr\u00E9\r\nMAXPAGES=3\r\n", false), "Pr\xE9", 3},
+        {"utf-16 beyond windows-1252", Utf16(u"[SETTINGS]\nNAME=\u4E09\u20AC\nMAXPAGES=3", true),
+         "?\x80", 3},
+        {"utf-16 odd last byte", Utf16(u"[SETTINGS]\rNAME=a\rMAXPAGES=3", true) + "\x41", "a", 3},
+        {"utf-8 mark", "\xEF\xBB\xBF[SETTINGS]\r\nNAME=caf\xC3\xA9\r\nMAXPAGES=3\r\n",
+         "caf\xC3\xA9", 3},
+        {"cr alone", "[SETTINGS]\rNAME=x\rMAXPAGES=3\r", "x", 3},
+        {"every line end", "[SETTINGS]\rNAME=x\nMAXPAGES=3\r\n\r[B]\r", "x", 3},
+        {"cr alone with a utf-8 mark", "\xEF\xBB\xBF[SETTINGS]\rMAXPAGES=3", "", 3},
+        // No mark: the bytes as they stand.
+        {"utf-16 without a mark", Utf16(u"[SETTINGS]\r\nMAXPAGES=3\r\n", true).substr(2), "", 0},
+        {"a mark later on", "[SETTINGS]\r\n\xEF\xBB\xBFMAXPAGES=3\r\nNAME=\xFF\xFE\r\n", "\xFF\xFE",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.Write("navigate.ini", c.bytes);
+        const std::string file = dir.Join("navigate.ini");
+        char buf[64];
+        GetPrivateProfileStringA("SETTINGS", "NAME", "", buf, sizeof buf, file.c_str());
+        EXPECT_STREQ(buf, c.want);
+        EXPECT_EQ(GetPrivateProfileIntA("settings", "MaxPages", 0, file.c_str()),
+                  static_cast<UINT>(c.maxPages));
+        if (c.maxPages == 0) continue;
+        const DWORD n = GetPrivateProfileSectionNamesA(buf, sizeof buf, file.c_str());
+        EXPECT_EQ(std::string(buf, n).substr(0, 9), std::string("SETTINGS\0", 9));
+    }
+}
+
+// A change reads and writes the bytes as it always has: the text of a
+// UTF-16 file is not rewritten as 8-bit text, and CR alone stays inside
+// the line it was in.
+TEST(Profile, ChangesWriteTheBytesTheyWroteBefore) {
+    TempDir dir;
+    const std::string file = dir.Join("navigate.ini");
+    dir.Write("navigate.ini", "[A]\rx=1\r");
+    ASSERT_TRUE(WritePrivateProfileStringA("A", "y", "2", file.c_str()));
+    EXPECT_EQ(dir.Read("navigate.ini"), "[A]\rx=1\r\ny=2\r\n");
+    EXPECT_EQ(GetPrivateProfileIntA("A", "x", 0, file.c_str()), 1u);
+    EXPECT_EQ(GetPrivateProfileIntA("A", "y", 0, file.c_str()), 2u);
+
+    const std::string wide = Utf16(u"[A]\r\nx=\u4E09\r\n", true);
+    dir.Write("navigate.ini", wide);
+    ASSERT_TRUE(WritePrivateProfileStringA("B", "k", "v", file.c_str()));
+    // Split at each LF, the NUL after the last one a line of its own, and
+    // written back with CR LF.
+    std::string want;
+    for (char c : wide.substr(0, wide.size() - 1))
+        want += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    want += std::string("\0\r\n[B]\r\nk=v\r\n", 13);
+    EXPECT_EQ(dir.Read("navigate.ini"), want);
+}
+
 TEST(Profile, WriteIntoMissingFolderFails) {
     TempDir dir;
     EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", dir.Join("no/such/x.ini").c_str()));
