@@ -114,7 +114,19 @@ bool InSpans(const std::vector<Span>& spans, size_t at) {
 
 }  // namespace
 
-std::optional<std::string> MarkupWithoutNul(std::string_view utf8) {
+void OffsetShifts::Add(size_t at, std::ptrdiff_t by) {
+    steps_.emplace_back(at, (steps_.empty() ? 0 : steps_.back().second) + by);
+}
+
+size_t OffsetShifts::operator()(size_t at) const {
+    // The last edit before `at`.
+    auto it = std::lower_bound(steps_.begin(), steps_.end(), at,
+                               [](const auto& step, size_t offset) { return step.first < offset; });
+    if (it == steps_.begin()) return at;
+    return static_cast<size_t>(static_cast<std::ptrdiff_t>(at) + std::prev(it)->second);
+}
+
+std::optional<NulFreeMarkup> WithoutNul(std::string_view utf8) {
     if (std::memchr(utf8.data(), '\0', utf8.size()) == nullptr) return std::nullopt;
 
     // 1. Parse the markup as the page will be parsed (its nesting bounded
@@ -129,16 +141,35 @@ std::optional<std::string> MarkupWithoutNul(std::string_view utf8) {
     const std::vector<Span> spans = ReplacedSpans(input.data(), output->document);
     gumbo_destroy_output(&options, output);
 
-    // 3. The source again, each NUL dropped or replaced.
-    std::string out;
+    // 3. The source again, each NUL dropped or replaced. A "<" just before a
+    //    dropped NUL is text (a tag's name starts with a letter): dropping
+    //    the NUL would make it the start of a tag.
+    NulFreeMarkup clean;
+    std::string& out = clean.markup;
     out.reserve(utf8.size() + utf8.size() / 8);
     size_t from = 0;
     for (size_t at; (at = utf8.find('\0', from)) != std::string_view::npos; from = at + 1) {
         out.append(utf8.substr(from, at - from));
-        if (InSpans(spans, at)) out.append(kReplacement);
+        if (InSpans(spans, at)) {
+            out.append(kReplacement);
+            clean.shifts.Add(at, static_cast<std::ptrdiff_t>(kReplacement.size()) - 1);
+            continue;
+        }
+        if (at > 0 && utf8[at - 1] == '<' && !out.empty() && out.back() == '<') {
+            out.back() = '&';
+            out.append("lt;");
+            clean.shifts.Add(at - 1, 3);
+        }
+        clean.shifts.Add(at, -1);
     }
     out.append(utf8.substr(from));
-    return out;
+    return clean;
+}
+
+std::optional<std::string> MarkupWithoutNul(std::string_view utf8) {
+    std::optional<NulFreeMarkup> clean = WithoutNul(utf8);
+    if (!clean) return std::nullopt;
+    return std::move(clean->markup);
 }
 
 }  // namespace pagelark::ie

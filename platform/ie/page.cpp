@@ -99,21 +99,32 @@ Page::Page() { ++livePages; }
 
 std::shared_ptr<const Page> Page::Parse(std::string utf8, std::string url, std::string charset) {
     std::shared_ptr<Page> page(new Page);
-    // The document holds no NUL byte, and neither do the slices of it.
-    if (std::optional<std::string> clean = MarkupWithoutNul(utf8)) utf8 = std::move(*clean);
-    page->source_ = std::move(utf8);
+    // A page with NUL bytes: its tree is the parser's of the page's own
+    // bytes, as a browser's is; the source kept, and every slice of it,
+    // holds none, and the tree's offsets are moved into it.
+    std::optional<NulFreeMarkup> clean = WithoutNul(utf8);
+    std::string own;
+    if (clean) {
+        own = std::move(utf8);
+        page->source_ = std::move(clean->markup);
+        page->shifts_ = std::move(clean->shifts);
+    } else {
+        page->source_ = std::move(utf8);
+    }
     page->url_ = std::move(url);
     page->charset_ = std::move(charset);
     // Markup nested deeper than the parser can take in reasonable time is
     // parsed from a copy with the excess tags blanked; the copy has the
     // source's offsets, and every slice is taken from the source itself.
-    if (std::optional<NestingCut> cut = BoundNesting(page->source_)) {
+    if (std::optional<NestingCut> cut = BoundNesting(clean ? own : page->source_)) {
         page->parsed_ = std::move(cut->markup);
         TraceLoad("PARSE", page->url_,
                   "nesting cut below depth " + std::to_string(cut->bound) + " from offset " +
                       std::to_string(cut->firstOffset) + ": " + std::to_string(cut->blankedTags) +
                       " tags");
         pagelark::step::NoteNestingCut(page->url_, cut->bound);
+    } else if (clean) {
+        page->parsed_ = std::move(own);
     }
     const std::string& input = page->parsed_.empty() ? page->source_ : page->parsed_;
     page->parseBase_ = input.data();
@@ -165,10 +176,10 @@ void Page::Index(GumboNode* node, int parent, int depth, TagInterner& tags) {
     tagIds_.push_back(tags.Id(node));
     lastDescendant_.push_back(self);
     const GumboElement& el = node->v.element;
-    const char* base = parseBase_;
     const bool hasStart = el.original_tag.length > 0 && el.original_tag.data;
-    size_t start = hasStart ? static_cast<size_t>(el.original_tag.data - base) : std::string::npos;
-    size_t afterStart = hasStart ? start + el.original_tag.length : std::string::npos;
+    size_t start = hasStart ? SourceOffset(el.original_tag.data) : std::string::npos;
+    size_t afterStart =
+        hasStart ? SourceOffset(el.original_tag.data + el.original_tag.length) : std::string::npos;
     start_.push_back(Narrow(start));
     end_.push_back(Narrow(afterStart));
     innerStart_.push_back(Narrow(afterStart));
@@ -190,8 +201,9 @@ void Page::Index(GumboNode* node, int parent, int depth, TagInterner& tags) {
             cs = start_[ci] != kNoOffset ? Widen(start_[ci]) : Widen(innerStart_[ci]);
             ce = Widen(end_[ci]);
         } else if (child->v.text.original_text.data && child->v.text.original_text.length > 0) {
-            cs = static_cast<size_t>(child->v.text.original_text.data - base);
-            ce = cs + child->v.text.original_text.length;
+            const GumboStringPiece& text = child->v.text.original_text;
+            cs = SourceOffset(text.data);
+            ce = SourceOffset(text.data + text.length);
         }
         if (cs != std::string::npos && ce != std::string::npos && ce >= cs &&
             ce <= source_.size()) {
@@ -208,9 +220,8 @@ void Page::Index(GumboNode* node, int parent, int depth, TagInterner& tags) {
     const bool hasEnd = el.original_end_tag.length > 0 && el.original_end_tag.data;
     size_t end = afterStart;
     if (hasEnd) {
-        size_t endTag = static_cast<size_t>(el.original_end_tag.data - base);
-        innerEnd = endTag;
-        end = endTag + el.original_end_tag.length;
+        innerEnd = SourceOffset(el.original_end_tag.data);
+        end = SourceOffset(el.original_end_tag.data + el.original_end_tag.length);
     }
     // Without an end tag the element reaches to the end of its last child; with
     // one it ends there (text the parser moves in from after it, such as the
@@ -228,6 +239,11 @@ void Page::Index(GumboNode* node, int parent, int depth, TagInterner& tags) {
     innerStart_[self] = Narrow(innerStart);
     innerEnd_[self] = Narrow(innerEnd);
     end_[self] = Narrow(end);
+}
+
+size_t Page::SourceOffset(const char* parsed) const {
+    const auto at = static_cast<size_t>(parsed - parseBase_);
+    return shifts_.empty() ? at : shifts_(at);
 }
 
 std::string Page::Title() const {

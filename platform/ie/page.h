@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ie/nul_bytes.h"
 #include "ie/url.h"
 
 struct GumboInternalNode;
@@ -93,12 +94,17 @@ class Page {
     struct TagInterner;
     Page();
     void Index(GumboInternalNode* node, int parent, int depth, TagInterner& tags);
+    // The source offset of a place in the parser's input.
+    size_t SourceOffset(const char* parsed) const;
 
     std::string source_;
-    // The parser's input when the source's nesting had to be cut (same
-    // length and offsets as the source), else empty; kept for the tree's
-    // pointers into it.
+    // The parser's input when it is not the source, else empty; kept for
+    // the tree's pointers into it: the page's own bytes when they hold a
+    // NUL (the source is then those bytes without it, shifts_ moving the
+    // offsets), with the tags blanked that the nesting bound cut (same
+    // length and offsets).
     std::string parsed_;
+    OffsetShifts shifts_;
     const char* parseBase_ = nullptr;
     std::string url_;
     std::string baseUrl_;

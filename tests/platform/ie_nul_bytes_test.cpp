@@ -4,6 +4,7 @@
 // text and foreign content; the markup and text handed out carry none, and
 // a page without a NUL stays byte for byte as it was.
 #include <gtest/gtest.h>
+#include <gumbo.h>
 
 #include "ie/nul_bytes.h"
 #include "ie/page.h"
@@ -38,6 +39,9 @@ TEST(NulBytes, AreDroppedOrReplacedAsTheParserTreatsThem) {
         {"table text", "<table>t\0t<tr><td>u\0u</table>"s, "<table>tt<tr><td>uu</table>"},
         {"after body", "<body><p>a</p></body>\0</html>\0"s, "<body><p>a</p></body></html>"},
         {"two in a row", "<body>a\0\0b<!--\0\0--></body>"s, "<body>ab<!--" + F + F + "--></body>"},
+        // A "<" that the NUL kept from starting a tag stays text.
+        {"after a <", "<body><\0a href=x>n</a></body>"s, "<body>&lt;a href=x>n</a></body>"},
+        {"two after a <", "<p><\0\0/p>q"s, "<p>&lt;/p>q"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,6 +66,59 @@ TEST(NulBytes, NoSliceOfThePageHoldsOne) {
     // A page without one is its source as it came.
     const std::string plain = "<html><body><p>x</p></body></html>";
     EXPECT_EQ(pagelark::ie::Page::Parse(plain, "http://h/q.html")->Source(), plain);
+}
+
+// The stand-in's tree of a page with NUL bytes is the parser's tree of the
+// page's own bytes, element for element, with the same attributes and the
+// same text; no NUL joins the bytes either side of it into a tag.
+std::string TreeOf(const GumboNode* node) {
+    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)
+        return node->type == GUMBO_NODE_COMMENT ? "{!" + std::string(node->v.text.text) + "}"
+                                                : "{" + std::string(node->v.text.text) + "}";
+    const GumboElement& el = node->v.element;
+    std::string out = "(" + std::to_string(el.tag) + "/" + std::to_string(el.tag_namespace);
+    for (unsigned i = 0; i < el.attributes.length; ++i) {
+        const auto* a = static_cast<const GumboAttribute*>(el.attributes.data[i]);
+        out += " " + std::string(a->name) + "=" + a->value;
+    }
+    for (unsigned i = 0; i < el.children.length; ++i)
+        out += TreeOf(static_cast<const GumboNode*>(el.children.data[i]));
+    return out + ")";
+}
+
+TEST(NulBytes, TheTreeIsTheParsersOfThePagesOwnBytes) {
+    struct Case {
+        const char* name;
+        std::string markup;
+        int links;  // <a> elements in the tree
+    } cases[] = {
+        {"a link of the bytes either side",
+         "<body><\0a href=\"w.html\">Next &gt;</a> <a href=\"p2.html\">Next &gt;</a></body>"s, 1},
+        {"an end tag of them", "<div><a href=x>a<\0/a>b</a></div>"s, 1},
+        {"a comment of them", "<body><\0!-- <a href=x>x</a> --></body>"s, 1},
+        {"a reference of them", "<body>&am\0p; &l\0t;a href=x></body>"s, 0},
+        {"an ignored end tag", "<div><p>a</di\0v><a href=x>b</a></div>"s, 1},
+        {"a NUL in the head", "<html><head>\0<title>T</title></head><body>b</body></html>"s, 0},
+        {"in a table", "<table>\0<tr><td><\0a href=x>c</td></table>"s, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = pagelark::ie::Page::Parse(c.markup, "http://h/p.html");
+        GumboOutput* output =
+            gumbo_parse_with_options(&kGumboDefaultOptions, c.markup.data(), c.markup.size());
+        EXPECT_EQ(TreeOf(page->Node(page->Root())), TreeOf(output->root));
+        gumbo_destroy_output(&kGumboDefaultOptions, output);
+        EXPECT_EQ(page->ElementsByTag("a").size(), static_cast<size_t>(c.links));
+        EXPECT_EQ(page->Source().find('\0'), std::string::npos);
+    }
+    // The slices of such a page: its text stays text.
+    auto page = pagelark::ie::Page::Parse(cases[0].markup, "http://h/p.html");
+    ASSERT_GE(page->Body(), 0);
+    EXPECT_EQ(page->OuterHtml(page->Body()),
+              "<body>&lt;a href=\"w.html\">Next &gt;</a> <a href=\"p2.html\">Next &gt;</a></body>");
+    const int link = page->ElementsByTag("a").at(0);
+    EXPECT_EQ(page->OuterHtml(link), "<a href=\"p2.html\">Next &gt;</a>");
+    EXPECT_EQ(page->InnerText(page->Body()), "<a href=\"w.html\">Next > Next >");
 }
 
 class NulBytesInTheBrowser : public FilePagesTest {};
