@@ -1,0 +1,57 @@
+// The address a browser resolves, as the navigator builds it from a link
+// and its page's address (MakeAbsoluteUrl, then ResolveAsBrowser), for any
+// link and base: it is written in ASCII with no control byte (the tabs and
+// line breaks stay for the reader that drops them); an address already so
+// written keeps its bytes; writing or resolving it again changes nothing.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <string>
+
+#include "fuzz_check.h"
+#include "url_functions.h"
+
+namespace {
+
+// What a browser's address may hold.
+bool Written(const CString& address) {
+    for (const char ch : address.view()) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\t' || c == '\r' || c == '\n') continue;
+        if (c < 0x20 || c >= 0x7F) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider in(data, size);
+    const CString base(in.ConsumeRandomLengthString(300).c_str());
+    const CString link(in.ConsumeRemainingBytesAsString().c_str());
+
+    CString address = link;
+    (void)MakeAbsoluteUrl(address, base);
+    const CString built = address;
+    ResolveAsBrowser(address, link, base);
+    FUZZ_REQUIRE(Written(address));
+
+    // Written again, and resolved again from the same link, it stays.
+    CString again = address;
+    WriteAsBrowser(again);
+    FUZZ_REQUIRE(again == address);
+    again = address;
+    ResolveAsBrowser(again, link, base);
+    FUZZ_REQUIRE(again == address);
+
+    // An address written already keeps its bytes.
+    CString plain = built;
+    WriteAsBrowser(plain);
+    FUZZ_REQUIRE(Written(plain));
+    if (Written(built)) FUZZ_REQUIRE(plain == built);
+    CString raw = link;
+    WriteAsBrowser(raw);
+    FUZZ_REQUIRE(Written(raw));
+    if (Written(link)) FUZZ_REQUIRE(raw == link);
+    return 0;
+}
