@@ -1,8 +1,8 @@
 // The browser stand-in's document of any bytes, NUL bytes among them: its
 // tree is the one the HTML parser builds from the same bytes (node for
-// node: kinds, tags, namespaces, attributes, text), the source it keeps
-// holds no NUL, is the bytes themselves when they hold none, and each
-// element's slice lies inside it and starts its tag.
+// node: the doctype, kinds, tags, namespaces, attributes, text); the source
+// it keeps holds no NUL, is the bytes themselves when they hold none, and
+// each element's slice lies inside it and starts its tag.
 #include <gumbo.h>
 
 #include <cstdint>
@@ -22,21 +22,20 @@ using pagelark::ie::Page;
 std::string_view Text(const char* s) { return s ? std::string_view(s) : std::string_view(); }
 
 const GumboVector* ChildrenOf(const GumboNode* n) {
+    if (n->type == GUMBO_NODE_DOCUMENT) return &n->v.document.children;
     if (n->type == GUMBO_NODE_ELEMENT || n->type == GUMBO_NODE_TEMPLATE)
         return &n->v.element.children;
     return nullptr;
 }
 
-// The two trees, walked together without recursion (pages nest deep). The
-// page's tree holds its elements down to its nesting bound; deeper ones are
-// left out of it, so the walk stops there too.
+// The two trees, walked together without recursion (pages nest deep), all
+// of them: also below the depth that the page's index takes in.
 void RequireSameTree(const GumboNode* page, const GumboNode* parser) {
     struct Pair {
         const GumboNode* a;
         const GumboNode* b;
-        int depth;
     };
-    std::vector<Pair> todo{{page, parser, 0}};
+    std::vector<Pair> todo{{page, parser}};
     while (!todo.empty()) {
         const Pair p = todo.back();
         todo.pop_back();
@@ -45,6 +44,19 @@ void RequireSameTree(const GumboNode* page, const GumboNode* parser) {
         const GumboVector* cb = ChildrenOf(p.b);
         if (!ca) {
             FUZZ_REQUIRE(Text(p.a->v.text.text) == Text(p.b->v.text.text));
+            continue;
+        }
+        if (p.a->type == GUMBO_NODE_DOCUMENT) {
+            const GumboDocument& da = p.a->v.document;
+            const GumboDocument& db = p.b->v.document;
+            FUZZ_REQUIRE(da.has_doctype == db.has_doctype && Text(da.name) == Text(db.name));
+            FUZZ_REQUIRE(Text(da.public_identifier) == Text(db.public_identifier));
+            FUZZ_REQUIRE(Text(da.system_identifier) == Text(db.system_identifier));
+            FUZZ_REQUIRE(da.doc_type_quirks_mode == db.doc_type_quirks_mode);
+            FUZZ_REQUIRE(ca->length == cb->length);
+            for (unsigned i = 0; i < ca->length; ++i)
+                todo.push_back({static_cast<const GumboNode*>(ca->data[i]),
+                                static_cast<const GumboNode*>(cb->data[i])});
             continue;
         }
         const GumboElement& ea = p.a->v.element;
@@ -66,11 +78,8 @@ void RequireSameTree(const GumboNode* page, const GumboNode* parser) {
         }
         FUZZ_REQUIRE(ca->length == cb->length);
         for (unsigned i = 0; i < ca->length; ++i) {
-            const auto* x = static_cast<const GumboNode*>(ca->data[i]);
-            const auto* y = static_cast<const GumboNode*>(cb->data[i]);
-            const bool element = x->type == GUMBO_NODE_ELEMENT || x->type == GUMBO_NODE_TEMPLATE;
-            if (element && p.depth + 1 >= pagelark::ie::kMaxNesting) continue;
-            todo.push_back({x, y, p.depth + 1});
+            todo.push_back({static_cast<const GumboNode*>(ca->data[i]),
+                            static_cast<const GumboNode*>(cb->data[i])});
         }
     }
 }
@@ -88,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;
     GumboOutput* output = gumbo_parse_with_options(&options, input.data(), input.size());
-    RequireSameTree(page->Node(page->Root()), output->root);
+    RequireSameTree(page->Node(page->Root())->parent, output->document);
     gumbo_destroy_output(&options, output);
 
     const std::string& source = page->Source();
