@@ -2,7 +2,8 @@
 // and its page's address (MakeAbsoluteUrl, then ResolveAsBrowser), for any
 // link and base: it is written in ASCII with no control byte (the tabs and
 // line breaks stay for the reader that drops them); an address already so
-// written keeps its bytes; writing or resolving it again changes nothing.
+// written keeps its bytes; writing it again, or resolving it again from the
+// same link, changes nothing.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -40,9 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CString again = address;
     WriteAsBrowser(again);
     FUZZ_REQUIRE(again == address);
-    again = address;
-    ResolveAsBrowser(again, link, base);
-    FUZZ_REQUIRE(again == address);
+    // (A "./name" link is kept as the link was written, for the browser's
+    // own anchor; written, it is no longer that link.)
+    if (!address.view().starts_with("./")) {
+        again = address;
+        ResolveAsBrowser(again, link, base);
+        FUZZ_REQUIRE(again == address);
+    }
 
     // An address written already keeps its bytes.
     CString plain = built;

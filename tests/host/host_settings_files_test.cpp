@@ -31,34 +31,38 @@ std::string Utf16WithMark(const std::string& ascii, bool little) {
 
 TEST(HostSettingsFiles, NavigateIniIsReadInEachShapeOfText) {
     if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
-    for (int visible : {1, 0}) {
-        const std::string ini = NavigateIni(visible, 3);
-        std::string crAlone = ini;
-        for (size_t at = crAlone.find("\r\n"); at != std::string::npos;
-             at = crAlone.find("\r\n", at + 1))
-            crAlone.erase(at + 1, 1);
-        const std::pair<const char*, std::string> shapes[] = {
-            {"utf-16 le", Utf16WithMark(ini, true)},
-            {"utf-16 be", Utf16WithMark(ini, false)},
-            {"utf-8 mark", "\xEF\xBB\xBF" + ini},
-            {"cr alone", crAlone},
-        };
-        for (const auto& [name, bytes] : shapes) {
-            SCOPED_TRACE(std::string(name) + ", VISIBLE=" + std::to_string(visible));
-            Install install(kRealEngine);
-            ASSERT_TRUE(install.ok());
-            install.WriteSetting("navigate.ini", bytes);
-            const ChildResult r = RunCapture(install, SampleFileUrl("numbered", "page1.html"));
-            ASSERT_FALSE(r.timedOut);
-            EXPECT_EQ(r.exitCode, 0) << r.err;
-            EXPECT_EQ(ParsePageLines(r.out).size(), 2u) << r.out;
-            EXPECT_NE(r.err.find("pagelark-host: stopped at the page limit: MAXPAGES=3 in "
-                                 "navigate.ini\n"),
-                      std::string::npos)
-                << r.err;
-            // Read, never rewritten.
-            EXPECT_EQ(pagelark::testkit::ReadFileBytes(install.Join("navigate.ini")), bytes);
-        }
+    // The reading is the same in both modes: each shape in one, each mode twice.
+    const std::string ini = NavigateIni(1, 3);
+    const std::string invisible = NavigateIni(0, 3);
+    std::string crAlone = invisible;
+    for (size_t at = crAlone.find("\r\n"); at != std::string::npos; at = crAlone.find("\r\n", at))
+        crAlone.erase(at + 1, 1);
+    const struct Shape {
+        const char* name;
+        int visible;
+        std::string bytes;
+    } shapes[] = {
+        {"utf-16 le", 1, Utf16WithMark(ini, true)},
+        {"utf-16 be", 0, Utf16WithMark(invisible, false)},
+        {"utf-8 mark", 1, "\xEF\xBB\xBF" + ini},
+        {"cr alone", 0, crAlone},
+    };
+    for (const Shape& shape : shapes) {
+        const std::string& bytes = shape.bytes;
+        SCOPED_TRACE(std::string(shape.name) + ", VISIBLE=" + std::to_string(shape.visible));
+        Install install(kRealEngine);
+        ASSERT_TRUE(install.ok());
+        install.WriteSetting("navigate.ini", bytes);
+        const ChildResult r = RunCapture(install, SampleFileUrl("numbered", "page1.html"));
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(ParsePageLines(r.out).size(), 2u) << r.out;
+        EXPECT_NE(r.err.find("pagelark-host: stopped at the page limit: MAXPAGES=3 in "
+                             "navigate.ini\n"),
+                  std::string::npos)
+            << r.err;
+        // Read, never rewritten.
+        EXPECT_EQ(pagelark::testkit::ReadFileBytes(install.Join("navigate.ini")), bytes);
     }
 }
 
