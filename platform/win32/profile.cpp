@@ -94,33 +94,23 @@ std::string ReadText(std::string bytes) {
     return bytes;
 }
 
-// How a file's lines are taken. Lookups read its text, where CR LF, LF and
-// CR alone each end a line; a change reads the bytes as they stand, split
-// at LF with a CR before it dropped, and puts them back so.
-enum class Use { kLookup, kChange };
-
-Profile Load(const char* fileName, Use use = Use::kLookup) {
+// The file's lines, as every call takes them: a change too, so that what it
+// writes reads back. CR LF, LF and CR alone each end a line.
+Profile Load(const char* fileName) {
     Profile p;
     // Anything but a regular file at the name reads as no file at all.
     std::string all;
     if (pagelark::files::ReadSettingsFile(fileName, all) != pagelark::files::SettingsRead::kRead)
         return p;
     p.existed = true;
-    if (use == Use::kLookup) all = ReadText(std::move(all));
-    const std::string_view ends = use == Use::kLookup ? "\r\n" : "\n";
+    all = ReadText(std::move(all));
     std::string_view rest(all);
     while (!rest.empty()) {
-        size_t end = rest.find_first_of(ends);
-        std::string_view line = rest.substr(0, end);
-        if (end == std::string_view::npos) {
-            rest = {};
-        } else if (rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n') {
-            rest = rest.substr(end + 2);
-        } else {
-            rest = rest.substr(end + 1);
-        }
-        if (use == Use::kChange && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-        p.lines.push_back(Line{std::string(line)});
+        const size_t end = rest.find_first_of("\r\n");
+        p.lines.push_back(Line{std::string(rest.substr(0, end))});
+        if (end == std::string_view::npos) break;
+        const bool crlf = rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n';
+        rest.remove_prefix(end + (crlf ? 2 : 1));
     }
     return p;
 }
@@ -310,7 +300,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         return FALSE;
     }
     std::lock_guard guard(g_lock);
-    Profile p = Load(fileName, Use::kChange);
+    Profile p = Load(fileName);
     auto r = FindSection(p, section);
     if (!key) {  // a null key deletes the section
         if (!r) return TRUE;
@@ -362,7 +352,7 @@ BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR lines, LPCSTR fileName) 
         return FALSE;
     }
     std::lock_guard guard(g_lock);
-    Profile p = Load(fileName, Use::kChange);
+    Profile p = Load(fileName);
     std::vector<Line> body;
     for (const char* s = lines; s && *s; s += std::strlen(s) + 1) body.push_back(Line{s});
     auto r = FindSection(p, section);

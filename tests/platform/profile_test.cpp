@@ -213,28 +213,33 @@ TEST(Profile, ReadsEachShapeOfFileAsTheTextItHolds) {
     }
 }
 
-// A change reads and writes the bytes as it always has: the text of a
-// UTF-16 file is not rewritten as 8-bit text, and CR alone stays inside
-// the line it was in.
-TEST(Profile, ChangesWriteTheBytesTheyWroteBefore) {
-    TempDir dir;
-    const std::string file = dir.Join("navigate.ini");
-    dir.Write("navigate.ini", "[A]\rx=1\r");
-    ASSERT_TRUE(WritePrivateProfileStringA("A", "y", "2", file.c_str()));
-    EXPECT_EQ(dir.Read("navigate.ini"), "[A]\rx=1\r\ny=2\r\n");
-    EXPECT_EQ(GetPrivateProfileIntA("A", "x", 0, file.c_str()), 1u);
-    EXPECT_EQ(GetPrivateProfileIntA("A", "y", 0, file.c_str()), 2u);
-
-    const std::string wide = Utf16(u"[A]\r\nx=\u4E09\r\n", true);
-    dir.Write("navigate.ini", wide);
-    ASSERT_TRUE(WritePrivateProfileStringA("B", "k", "v", file.c_str()));
-    // Split at each LF, the NUL after the last one a line of its own, and
-    // written back with CR LF.
-    std::string want;
-    for (char c : wide.substr(0, wide.size() - 1))
-        want += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    want += std::string("\0\r\n[B]\r\nk=v\r\n", 13);
-    EXPECT_EQ(dir.Read("navigate.ini"), want);
+// A change reads the file as a lookup does, so what it writes reads back,
+// and writes it as every change does: 8-bit text, CR LF after each line.
+TEST(Profile, AChangeReadsTheFileAsALookupDoes) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string written;
+    } cases[] = {
+        {"cr alone", "[A]\rx=1\r", "[A]\r\nx=1\r\ny=2\r\n"},
+        {"utf-8 mark", "\xEF\xBB\xBF[A]\r\nx=caf\xC3\xA9\r\n", "[A]\r\nx=caf\xC3\xA9\r\ny=2\r\n"},
+        {"utf-16 le", Utf16(u"[A]\r\nx=\u00E9\r\n", true), "[A]\r\nx=\xE9\r\ny=2\r\n"},
+        {"utf-16 be", Utf16(u"[A]\rx=\u4E09", false), "[A]\r\nx=?\r\ny=2\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = dir.Join("navigate.ini");
+        dir.Write("navigate.ini", c.bytes);
+        char before[16];
+        GetPrivateProfileStringA("A", "x", "", before, sizeof before, file.c_str());
+        ASSERT_TRUE(WritePrivateProfileStringA("A", "y", "2", file.c_str()));
+        EXPECT_EQ(dir.Read("navigate.ini"), c.written);
+        char after[16];
+        GetPrivateProfileStringA("A", "x", "", after, sizeof after, file.c_str());
+        EXPECT_STREQ(after, before);
+        EXPECT_EQ(GetPrivateProfileIntA("A", "y", 0, file.c_str()), 2u);
+    }
 }
 
 TEST(Profile, WriteIntoMissingFolderFails) {
