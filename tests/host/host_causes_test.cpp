@@ -333,8 +333,9 @@ TEST(LaterPage, ANulByteInItsMarkup) {
 // text, not a link) before its real "Next >" link, in its second block of
 // 1023 bytes: the browser's document has no link made of the bytes either
 // side of the NUL, and the run goes on to the real next page in both modes,
-// over the loopback server and file://. The engine's fetcher takes the
-// block up to its NUL, and the host says so.
+// over the loopback server and file://, from a later page and from the
+// first. The engine's fetcher (a later page over http with VISIBLE=0) takes
+// the block up to its NUL, and the host says so.
 TEST(LaterPage, ANulByteMakesNoLink) {
     if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
     const std::string folder = pagelark::testkit::FixturePath("shapes-nul");
@@ -343,38 +344,54 @@ TEST(LaterPage, ANulByteMakesNoLink) {
     struct Case {
         bool http;
         int visible;
-    } cases[] = {{true, 1}, {true, 0}, {false, 1}, {false, 0}};
+        const char* first;  // the first page, or the one before it
+    } cases[] = {
+        {true, 1, "first.html"},
+        {true, 0, "first.html"},
+        {false, 1, "first.html"},
+        {false, 0, "first.html"},
+        // The first page is the browser's in both modes.
+        {true, 0, "nul-1.html"},
+        {false, 1, "nul-1.html"},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.http ? "http" : "file://") +
+        SCOPED_TRACE(std::string(c.http ? "http " : "file:// ") + c.first +
                      " VISIBLE=" + std::to_string(c.visible));
         auto address = [&](const std::string& page) {
             return c.http ? server.Url("/" + page) : "file://" + folder + "/" + page;
         };
+        const bool later = c.first == std::string("first.html");
         Install install(kRealEngine);
         install.WriteSetting("navigate.ini", NavigateIni(c.visible));
-        ChildResult r = RunCapture(install, address("first.html"));
+        ChildResult r = RunCapture(install, address(c.first));
         ASSERT_FALSE(r.timedOut);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         const std::vector<PageLine> lines = ParsePageLines(r.out);
-        ASSERT_EQ(lines.size(), 2u) << r.out << r.err;
-        EXPECT_EQ(lines[0].address, address("nul-1.html"));
-        EXPECT_EQ(lines[1].address, address("nul-2.html"));
-        EXPECT_NE(r.err.find("pagelark-host: the listing ended: page 2 (" + address("nul-2.html") +
-                             ") has no next page\n"),
-                  std::string::npos)
+        ASSERT_EQ(lines.size(), later ? 2u : 1u) << r.out << r.err;
+        if (later) EXPECT_EQ(lines[0].address, address("nul-1.html"));
+        EXPECT_EQ(lines.back().address, address("nul-2.html"));
+        EXPECT_NE(
+            r.err.find("pagelark-host: the listing ended: page " + std::to_string(lines.size()) +
+                       " (" + address("nul-2.html") + ") has no next page\n"),
+            std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("holds a NUL byte") != std::string::npos,
+                  later && c.http && !c.visible)
             << r.err;
         const std::string said = "pagelark-host: page 1 (" + address("nul-1.html") +
                                  "): its markup holds a NUL byte; what followed it was left out\n";
-        EXPECT_EQ(r.err.find(said) != std::string::npos, c.http && !c.visible) << r.err;
-        std::string markup;
-        ASSERT_TRUE(pagelark::host::ReadFileWhole(lines[0].markupPath, markup));
-        EXPECT_EQ(markup.find('\0'), std::string::npos);
-        if (c.visible) {
-            EXPECT_NE(markup.find("&lt;a href=\"stop.html\">Next &gt;</a>"), std::string::npos)
-                << markup;
+        EXPECT_EQ(r.err.find(said) != std::string::npos, later && c.http && !c.visible) << r.err;
+        if (later) {
+            std::string markup;
+            ASSERT_TRUE(pagelark::host::ReadFileWhole(lines[0].markupPath, markup));
+            EXPECT_EQ(markup.find('\0'), std::string::npos);
+            if (c.visible) {
+                EXPECT_NE(markup.find("&lt;a href=\"stop.html\">Next &gt;</a>"), std::string::npos)
+                    << markup;
+            }
         }
         std::string text;
-        ASSERT_TRUE(pagelark::host::ReadFileWhole(lines[1].textPath, text));
+        ASSERT_TRUE(pagelark::host::ReadFileWhole(lines.back().textPath, text));
         EXPECT_NE(text.find("Nul two entry"), std::string::npos) << text;
     }
 }
