@@ -368,7 +368,9 @@ TEST(LaterPage, ANulByteMakesNoLink) {
         EXPECT_EQ(r.exitCode, 0) << r.err;
         const std::vector<PageLine> lines = ParsePageLines(r.out);
         ASSERT_EQ(lines.size(), later ? 2u : 1u) << r.out << r.err;
-        if (later) EXPECT_EQ(lines[0].address, address("nul-1.html"));
+        if (later) {
+            EXPECT_EQ(lines[0].address, address("nul-1.html"));
+        }
         EXPECT_EQ(lines.back().address, address("nul-2.html"));
         EXPECT_NE(
             r.err.find("pagelark-host: the listing ended: page " + std::to_string(lines.size()) +
