@@ -17,6 +17,8 @@
 namespace {
 
 std::mutex g_lock;
+// Why this thread's last write that failed was not saved, for a message.
+thread_local std::string t_lastWriteReason;
 
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -104,6 +106,7 @@ BOOL Save(const Profile& p, const char* fileName) {
     // reason too, for a caller that words it.
     SetLastError(r.created && !r.written ? ERROR_WRITE_FAULT
                                          : pagelark::files::ErrorFromErrno(r.error));
+    t_lastWriteReason = r.Reason();
     errno = r.error;
     return FALSE;
 }
@@ -342,6 +345,8 @@ BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR lines, LPCSTR fileName) 
     }
     return Save(p, fileName);
 }
+
+std::string pagelark::profile::LastWriteReason() { return t_lastWriteReason; }
 
 DWORD GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fileName) {
     if (!buffer || size == 0 || !fileName) return 0;
