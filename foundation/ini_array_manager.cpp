@@ -56,7 +56,9 @@ int CINIArrayManager::SaveFile() {
     //    stays a link); a write that fails leaves the old file as it was.
     const pagelark::files::ReplaceResult r = pagelark::files::ReplaceSettingsFile(
         m_strFilePath.GetString(), pagelark::afx::TextModeBytes(text));
-    return r.error == 0 ? 1 : -1;
+    if (r.error == 0) return 1;
+    m_strSaveFailure = r.Reason().c_str();
+    return -1;
 }
 
 int CINIArrayManager::FindKeyIndex(const char* text) {
