@@ -106,7 +106,13 @@ BOOL Save(const Profile& p, const char* fileName) {
     // reason too, for a caller that words it.
     SetLastError(r.created && !r.written ? ERROR_WRITE_FAULT
                                          : pagelark::files::ErrorFromErrno(r.error));
-    t_lastWriteReason = r.Reason();
+    // A way or a file that another user could change is named; anything
+    // else keeps the system's reason.
+    const pagelark::files::GateFault fault = r.gate.fault;
+    t_lastWriteReason = fault == pagelark::files::GateFault::kForeignWay ||
+                                fault == pagelark::files::GateFault::kForeignFile
+                            ? r.Reason()
+                            : std::strerror(r.error);
     errno = r.error;
     return FALSE;
 }

@@ -194,9 +194,8 @@ LSTATUS Save(State& s) {
     if (r.error != 0) {
         // A refusal the way did not show (a file of another user put there
         // meanwhile) is said as the way's are.
-        if (r.gate.fault != pagelark::files::GateFault::kNone &&
-            r.gate.fault != pagelark::files::GateFault::kMissing &&
-            r.gate.fault != pagelark::files::GateFault::kError)
+        if (r.gate.fault == pagelark::files::GateFault::kForeignFile ||
+            r.gate.fault == pagelark::files::GateFault::kForeignWay)
             SayRefused("the registry store " + path + " is refused: " + r.Reason());
         return r.created && !r.written ? ERROR_WRITE_FAULT : ERROR_ACCESS_DENIED;
     }
