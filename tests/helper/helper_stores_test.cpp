@@ -2,7 +2,9 @@
 // and where a settings name holds no regular file: a registry store in
 // another user's folder is refused and the helper goes on as with an empty
 // registry, writing nothing to it; a save of appdat.ini through another
-// user's link in a sticky shared folder writes nothing; a pipe at appdat.ini
+// user's link in a sticky shared folder writes nothing; another user's file
+// at the end of the way to appdat.ini or the store, or their lock beside
+// the store, is neither read nor replaced, and said; a pipe at appdat.ini
 // or at the registry store is read as missing, said once, and the helper
 // ends. Each run is bounded in time, so a wait fails the case.
 #include <gtest/gtest.h>
@@ -198,6 +200,8 @@ TEST(HelperStores, AnotherUsersFileAtTheEndOfTheWayIsNeitherReadNorReplaced) {
          "it belongs to another user"},
         {"the store: root's link to their file", true, true, false,
          "it leads to {T}, which belongs to another user"},
+        {"the store: their lock beside root's store in a sticky folder", true, false, false,
+         "its lock {T} belongs to another user"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,7 +212,10 @@ TEST(HelperStores, AnotherUsersFileAtTheEndOfTheWayIsNeitherReadNorReplaced) {
         if (c.theirFolder) {
             ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0);
         }
-        const std::string theirs = folder + (c.store ? "/registry" : "/appdat.ini");
+        const bool theirLock = std::string(c.why).starts_with("its lock");
+        const std::string theirs =
+            folder + (theirLock ? "/registry.lock" : c.store ? "/registry" : "/appdat.ini");
+        if (theirLock) WriteFileBytes(folder + "/registry", "; Pagelark registry store\n");
         WriteFileBytes(theirs, c.store ? "; Pagelark registry store\n" : kAppDat);
         ASSERT_EQ(::chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
         ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);
@@ -216,14 +223,14 @@ TEST(HelperStores, AnotherUsersFileAtTheEndOfTheWayIsNeitherReadNorReplaced) {
         ChildEnvironment env;
         const std::string name = c.store ? env.registry() : program.Path("appdat.ini");
         if (c.store) WriteFileBytes(program.Path("appdat.ini"), kAppDat);
-        const std::string store = c.link ? name : theirs;
+        const std::string store = c.link ? name : theirLock ? folder + "/registry" : theirs;
         if (c.link) {
             ASSERT_EQ(::symlink(theirs.c_str(), name.c_str()), 0);
         }
         if (c.store) env.vars()["PAGELARK_REGISTRY"] = store;
         std::string why = c.why;
         if (const size_t at = why.find("{T}"); at != std::string::npos)
-            why.replace(at, 3, RealPath(theirs));
+            why.replace(at, 3, theirLock ? theirs : RealPath(theirs));
         if (const size_t at = why.find("{F}"); at != std::string::npos)
             why.replace(at, 3, RealPath(folder));
         const std::string before = Stat(theirs);
