@@ -221,8 +221,9 @@ class WriteLock {
         fd_ = pagelark::files::TakeLockFile(way.lock, kLockWaitMs, r);
         if (r.fault == pagelark::files::GateFault::kBusy) {
             s.unusablePath = path;
-            s.unusable = "the registry store " + path + " cannot be used: another process has held " +
-                         way.lock + " for " + std::to_string(kLockWaitMs / 1000) + " s";
+            s.unusable = "the registry store " + path +
+                         " cannot be used: another process has held " + way.lock + " for " +
+                         std::to_string(kLockWaitMs / 1000) + " s";
             s.valid = false;
         }
     }

@@ -213,8 +213,9 @@ TEST(HelperStores, AnotherUsersFileAtTheEndOfTheWayIsNeitherReadNorReplaced) {
             ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0);
         }
         const bool theirLock = std::string(c.why).starts_with("its lock");
-        const std::string theirs =
-            folder + (theirLock ? "/registry.lock" : c.store ? "/registry" : "/appdat.ini");
+        const std::string theirs = folder + (theirLock ? "/registry.lock"
+                                             : c.store ? "/registry"
+                                                       : "/appdat.ini");
         if (theirLock) WriteFileBytes(folder + "/registry", "; Pagelark registry store\n");
         WriteFileBytes(theirs, c.store ? "; Pagelark registry store\n" : kAppDat);
         ASSERT_EQ(::chown(theirs.c_str(), kOtherUser, kOtherUser), 0);

@@ -123,7 +123,7 @@ TEST(HostStores, AnotherUsersStoreOrLockStopsTheRunAndStaysTheirs) {
         "; Pagelark registry store\n\n[HKEY_LOCAL_MACHINE\\Theirs]\n\"DEBUGMODE\"=sz:\"1\"\n";
     struct Case {
         const char* name;
-        const char* store;  // in the installation; {S}: the shared folder
+        const char* store;   // in the installation; {S}: the shared folder
         const char* theirs;  // the other user's file in the shared folder
         const char* why;     // {T}: the other user's file, {S}: the store
     };

@@ -1,9 +1,8 @@
 // The registry store: value types, sizes, enumeration, access and the file.
 #include "win32/registry.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>

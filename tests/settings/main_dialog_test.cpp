@@ -236,8 +236,8 @@ TEST(OptionsDialog, ASaveThroughALinkToAnotherUsersFileIsRefusedWithItsReason) {
     ASSERT_EQ(texts.size(), 2u);
     char real[PATH_MAX];
     ASSERT_NE(::realpath(theirs.c_str(), real), nullptr);
-    EXPECT_NE(texts[0].find("could not be saved in navigate.ini: it leads to " +
-                            std::string(real) + ", which belongs to another user."),
+    EXPECT_NE(texts[0].find("could not be saved in navigate.ini: it leads to " + std::string(real) +
+                            ", which belongs to another user."),
               std::string::npos)
         << texts[0];
     struct stat st {};
