@@ -56,7 +56,15 @@ int CINIArrayManager::SaveFile() {
     //    stays a link); a write that fails leaves the old file as it was.
     const pagelark::files::ReplaceResult r = pagelark::files::ReplaceSettingsFile(
         m_strFilePath.GetString(), pagelark::afx::TextModeBytes(text));
-    return r.error == 0 ? 1 : -1;
+    if (r.error == 0) return 1;
+    // A way or a file that another user could change is named; anything
+    // else keeps the system's reason.
+    const pagelark::files::GateFault fault = r.gate.fault;
+    m_strSaveFailure = fault == pagelark::files::GateFault::kForeignWay ||
+                               fault == pagelark::files::GateFault::kForeignFile
+                           ? r.Reason().c_str()
+                           : std::strerror(r.error);
+    return -1;
 }
 
 int CINIArrayManager::FindKeyIndex(const char* text) {

@@ -15,6 +15,9 @@ class CINIArrayManager {
 
     int LoadFile(const char* fileName);
     int SaveFile();
+    // Why the last SaveFile that failed did not save, for a message: the
+    // folder or link at fault, or the system's reason.
+    const CString& SaveFailure() const { return m_strSaveFailure; }
 
     int FindKeyIndex(const char* text);
     int LookupValue(const char* text, CString& before, CString& after);
@@ -44,6 +47,7 @@ class CINIArrayManager {
 
   private:
     CString m_strFilePath;
+    CString m_strSaveFailure;
     CStringArray m_arrKeys;
     CStringArray m_arrValues;
 };

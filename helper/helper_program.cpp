@@ -71,10 +71,9 @@ int ToggleAutoNavigate() {
     if (!WritePrivateProfileStringA(APPDAT_SETTINGS_SECTION, APPDAT_AUTO_NAVIGATE_KEY,
                                     value != 0 ? "0" : "1", path)) {
         // 4. The switch stays as it was; the exit code is still 0.
-        const int reason = errno;
         std::fprintf(stderr, "PagelarkHelper: %s could not be saved in %s: %s\n",
                      APPDAT_AUTO_NAVIGATE_KEY, pagelark::text::ForTerminal(path.view()).c_str(),
-                     std::strerror(reason));
+                     pagelark::text::ForTerminal(pagelark::profile::LastWriteReason()).c_str());
     }
     return 0;
 }

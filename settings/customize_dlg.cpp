@@ -133,7 +133,7 @@ int CCustomizeDlg::SaveSiteList() {
     // 4. The list replaces the file at the path the load stored, whole: a
     //    failed write leaves the old file as it was and is reported.
     if (m_iniFile.SaveFile() != 1) {
-        ReportSettingsWriteFailure(kRuleFile);
+        ReportSettingsWriteFailure(kRuleFile, m_iniFile.SaveFailure());
         return 0;
     }
     // 5.

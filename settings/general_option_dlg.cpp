@@ -189,7 +189,7 @@ int GeneralOptionDlg::SaveSettings() {
                                     GetSettingsPath(file)) ||
         !WritePrivateProfileStringA(section, navigate_settings::kHoldTime, waitText,
                                     GetSettingsPath(file))) {
-        ReportSettingsWriteFailure(file);
+        ReportSettingsWriteFailure(file, pagelark::profile::LastWriteReason().c_str());
         return 0;
     }
     // 5.

@@ -32,11 +32,11 @@ void SetSettingsFolderForTest(const char* folder) {
     Override() = folder ? folder : "";
 }
 
-void ReportSettingsWriteFailure(const char* fileName) {
+void ReportSettingsWriteFailure(const char* fileName, const CString& reason) {
     CString text;
     text.Format(
-        "The settings could not be saved in %s.\r\nYour changes are kept; please try again.",
-        fileName);
+        "The settings could not be saved in %s%s%s.\r\nYour changes are kept; please try again.",
+        fileName, reason.IsEmpty() ? "" : ": ", reason.GetString());
     CWnd* main = AfxGetMainWnd();
     MessageBoxA(main ? main->m_hWnd : nullptr, text, PL_WARNING_CAPTION, MB_OK | MB_ICONWARNING);
 }

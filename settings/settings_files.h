@@ -14,5 +14,7 @@ void SetSettingsFolderForTest(const char* folder);
 
 // The caption of the options program's warning boxes.
 #define PL_WARNING_CAPTION "Vantoria Pagelark - Warning!"
-// The box that tells the person a settings file could not be written.
-void ReportSettingsWriteFailure(const char* fileName);
+// The box that tells the person a settings file could not be written, and
+// why when the reason is known (the folder or link at fault, or the
+// system's reason).
+void ReportSettingsWriteFailure(const char* fileName, const CString& reason = CString());

@@ -4,6 +4,7 @@
 #include "host/host_options.h"
 #include "host/host_run.h"
 #include "host/host_window.h"
+#include "win32/file_gate.h"
 #include "win32/registry.h"
 #include "win32/terminal_text.h"
 
@@ -22,10 +23,16 @@ int main(int argc, char** argv) {
     // A registry store that another user could turn elsewhere stops the run
     // before the host window publishes anything in it.
     if (const std::string refused = pagelark::registry::StoreRefusal(); !refused.empty()) {
-        std::cerr << program << ": " << pagelark::text::ForTerminal(refused) << "\n";
+        pagelark::files::SayOnce(refused);
         return pagelark::host::kExitFailure;
     }
-    // The host window receives the helper's capture requests.
+    // The host window receives the helper's capture requests. A store that
+    // could not be used while it published (its lock held by another
+    // process) stops the run as a refused one does.
     pagelark::host::HostWindowScope hostWindow(std::cerr);
+    if (const std::string refused = pagelark::registry::StoreRefusal(); !refused.empty()) {
+        pagelark::files::SayOnce(refused);
+        return pagelark::host::kExitFailure;
+    }
     return pagelark::host::RunHost(parsed.options, std::cout, std::cerr);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "win32/clock.h"
+#include "win32/file_gate.h"
 #include "win32/module.h"
 #include "win32/profile.h"
 #include "win32/registry.h"
@@ -90,16 +91,22 @@ bool HostWindow::Publish() {
     if (!stored) return false;
     // appdat.ini: where the key is; automatic navigation on unless the
     // user has switched it already.
+    // A save that fails is said, with the folder or link at fault.
     const std::string appdat = AppDatPath(config_.programFolder);
+    auto notSaved = [&appdat](const char* key) {
+        pagelark::files::Say(std::string(key) + " could not be saved in " + appdat + ": " +
+                             pagelark::profile::LastWriteReason());
+        return false;
+    };
     if (!WritePrivateProfileStringA("PAGELARK", "ActualInfo", config_.registryKey.c_str(),
                                     appdat.c_str()))
-        return false;
+        return notSaved("ActualInfo");
     char current[16];
     GetPrivateProfileStringA("SETTINGS", "AutoNavigate", "", current, sizeof current,
                              appdat.c_str());
     if (current[0] == 0 &&
         !WritePrivateProfileStringA("SETTINGS", "AutoNavigate", "1", appdat.c_str()))
-        return false;
+        return notSaved("AutoNavigate");
     return true;
 }
 

@@ -195,6 +195,15 @@ GateResult JudgeOwnFile(const struct stat& st, bool refuseSecondName) {
     return GateResult{};
 }
 
+// Another user's file at the end of a settings name that is a link: the
+// refusal names the file the link leads to.
+void NameTheirFile(const std::string& path, const std::string& file, GateResult& result) {
+    struct stat st {};
+    if (result.fault == GateFault::kForeignFile && ::lstat(path.c_str(), &st) == 0 &&
+        S_ISLNK(st.st_mode))
+        result.where = file;
+}
+
 // The open descriptor holds the file that was judged at its name.
 GateResult JudgeOpened(int fd, const struct stat& judged) {
     struct stat st {};
@@ -276,7 +285,10 @@ ScopedFd OpenSettings(const std::string& path, GateResult& result) {
         result = FromErrno(errno);
         return ScopedFd();
     }
-    if (result = JudgeOwnFile(st, false); !result.ok()) return ScopedFd();
+    if (result = JudgeOwnFile(st, false); !result.ok()) {
+        NameTheirFile(path, way.file, result);
+        return ScopedFd();
+    }
     ScopedFd fd(OpenRetrying(AT_FDCWD, way.file,
                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
@@ -387,7 +399,8 @@ std::string GateResult::Reason() const {
         case GateFault::kForeignWay:
             return WayRefusalText(way, where);
         case GateFault::kForeignFile:
-            return "it belongs to another user";
+            return where.empty() ? "it belongs to another user"
+                                 : "it leads to " + where + ", which belongs to another user";
         case GateFault::kNotRegular:
             return way == WayFault::kLastNotFolder ? "not a folder" : "not a regular file";
         case GateFault::kLink:
@@ -642,7 +655,11 @@ ReplaceResult ReplaceSettingsFile(const std::string& path, std::string_view byte
         r.error = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
         return r;
     }
-    if (exists && !MayOwn(old.st_uid)) return Refused(Fault(GateFault::kForeignFile, EACCES));
+    if (exists && !MayOwn(old.st_uid)) {
+        GateResult theirs = Fault(GateFault::kForeignFile, EACCES);
+        NameTheirFile(path, target, theirs);
+        return Refused(theirs);
+    }
     // 2. The new file beside it: no rights for others at first, then the old
     //    file's; a new file gets the usual rights.
     ReplaceResult r;

@@ -66,14 +66,16 @@ struct GateResult {
     GateFault fault = GateFault::kNone;
     int error = 0;  // the errno behind the fault where there is one
     // kForeignWay: which rule `where` broke; kForeignWay and kFolderMoved:
-    // the folder or link at fault.
+    // the folder or link at fault; kForeignFile of a settings name that is
+    // a link: the file it leads to.
     WayFault way = WayFault::kNone;
     std::string where;
 
     bool ok() const { return fault == GateFault::kNone; }
     // For a message: "F on its way belongs to another user", "others may
     // write to F", "L on its way is a link of another user", "it belongs to
-    // another user", "not a regular file", "it is a link", "it has another
+    // another user" ("it leads to F, which belongs to another user" through
+    // a link), "not a regular file", "it is a link", "it has another
     // name", "F is no longer the folder the run checked", "another process
     // holds it", else the errno's text.
     std::string Reason() const;

@@ -18,6 +18,8 @@
 namespace {
 
 std::mutex g_lock;
+// Why this thread's last write that failed was not saved, for a message.
+thread_local std::string t_lastWriteReason;
 
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -132,6 +134,13 @@ BOOL Save(const Profile& p, const char* fileName) {
     // reason too, for a caller that words it.
     SetLastError(r.created && !r.written ? ERROR_WRITE_FAULT
                                          : pagelark::files::ErrorFromErrno(r.error));
+    // A way or a file that another user could change is named; anything
+    // else keeps the system's reason.
+    const pagelark::files::GateFault fault = r.gate.fault;
+    t_lastWriteReason = fault == pagelark::files::GateFault::kForeignWay ||
+                                fault == pagelark::files::GateFault::kForeignFile
+                            ? r.Reason()
+                            : std::strerror(r.error);
     errno = r.error;
     return FALSE;
 }
@@ -370,6 +379,8 @@ BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR lines, LPCSTR fileName) 
     }
     return Save(p, fileName);
 }
+
+std::string pagelark::profile::LastWriteReason() { return t_lastWriteReason; }
 
 DWORD GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fileName) {
     if (!buffer || size == 0 || !fileName) return 0;

@@ -10,6 +10,8 @@
 // calls in one process are serialised.
 #pragma once
 
+#include <string>
+
 #include "win32/types.h"
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
@@ -19,6 +21,17 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
 DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR fileName);
 BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR lines, LPCSTR fileName);
 DWORD GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fileName);
+
+namespace pagelark::profile {
+
+// Why the last write of the calling thread that failed was not saved, for a
+// message: the folder or link at fault as the gate words it ("F on its way
+// belongs to another user", "others may write to F", "L on its way is a
+// link of another user"), "it belongs to another user", or the system's
+// reason for the step that failed.
+std::string LastWriteReason();
+
+}  // namespace pagelark::profile
 
 #define GetPrivateProfileString GetPrivateProfileStringA
 #define GetPrivateProfileInt GetPrivateProfileIntA

@@ -2,8 +2,6 @@
 // Windows rules for sizes and result codes.
 #include "win32/registry.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,13 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <set>
 #include <unordered_map>
 
 #include "win32/file_gate.h"
 #include "win32/registry_store.h"
 #include "win32/settings_file_way.h"
-#include "win32/terminal_text.h"
 
 namespace pagelark::registry {
 
@@ -34,6 +30,10 @@ using pagelark::files::WalkSettingsFileWay;
 using pagelark::files::WayFault;
 
 constexpr REGSAM kRightsMask = ~REGSAM(KEY_WOW64_32KEY | KEY_WOW64_64KEY);
+// How long a change waits for another process's hold on the store's lock;
+// a change takes milliseconds, so a longer hold is a store that cannot be
+// used.
+constexpr unsigned kLockWaitMs = 3000;
 
 struct OpenKey {
     std::string path;  // full path as the store spells it
@@ -65,7 +65,9 @@ struct State {
     Store store;
     FileStamp loaded;
     bool valid = false;
-    std::set<std::string> saidRefusals;  // each said once per process
+    // The store that could not be used, and the line that said so.
+    std::string unusablePath;
+    std::string unusable;
 };
 
 State& S() {
@@ -99,20 +101,42 @@ FileStamp StampOf(const std::string& path) {
 
 // The store's file and its lock at the end of their links, or why the
 // store is refused: a folder on the way to it (its own folder too) or a
-// link at its name or at its lock's name that another user may change.
-// kMake makes the missing folders once the way before them has passed.
+// link at its name or at its lock's name that another user may change, or
+// a file of another user at the end of either. kMake makes the missing
+// folders once the way before them has passed.
 struct StoreWay {
     std::string refused;  // the line to say; empty when the store passed
     std::string file;     // empty when a folder is missing or the way could not be walked
     std::string lock;
 };
 
+// Why the file at the end of the name's links is one the store may not
+// use: another user's file, worded as the gate words it ("it belongs to
+// another user", "it leads to F, which belongs to another user"), for the
+// lock with "its lock" for "it". Anything else (missing, a pipe, a folder)
+// is left to the read and the save, which take it as missing and never
+// replace it.
+std::string ForeignEnd(const std::string& name, const std::string& file, bool lock) {
+    struct stat st {};
+    if (file.empty() || ::lstat(file.c_str(), &st) != 0) return "";
+    if (S_ISLNK(st.st_mode) || pagelark::files::MayOwn(st.st_uid)) return "";
+    pagelark::files::GateResult theirs;
+    theirs.fault = pagelark::files::GateFault::kForeignFile;
+    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) theirs.where = file;
+    const std::string why = theirs.Reason();  // "it ..."
+    return lock ? "its lock " + name + why.substr(2) : why;
+}
+
 StoreWay WalkStoreWay(const std::string& path, MissingFolders missing) {
     StoreWay store;
     const SettingsFileWay file = WalkSettingsFileWay(path, missing);
     const SettingsFileWay lock = WalkSettingsFileWay(path + ".lock", missing);
     for (const SettingsFileWay* way : {&file, &lock}) {
-        if (const std::string why = pagelark::files::WayRefusalText(*way); !why.empty()) {
+        std::string why = pagelark::files::WayRefusalText(*way);
+        if (why.empty() && way->fault == WayFault::kNone)
+            why = way == &file ? ForeignEnd(path, way->file, false)
+                               : ForeignEnd(path + ".lock", way->file, true);
+        if (!why.empty()) {
             store.refused = "the registry store " + path + " is refused: " + why;
             return store;
         }
@@ -122,19 +146,23 @@ StoreWay WalkStoreWay(const std::string& path, MissingFolders missing) {
     return store;
 }
 
-void SayRefused(State& s, const std::string& refused) {
-    if (!s.saidRefusals.insert(refused).second) return;
-    std::fprintf(stderr, "%s\n", pagelark::text::ForTerminal(refused).c_str());
-    std::fflush(stderr);
+// Why the store cannot be used: refused on its way, or its lock held past
+// the wait earlier in this process (a store that could not be used once is
+// not used again, so no later call waits on it).
+std::string Refusal(State& s, const StoreWay& way) {
+    if (!way.refused.empty()) return way.refused;
+    return s.unusablePath == CurrentPath(s) ? s.unusable : std::string();
 }
+
+void SayRefused(const std::string& refused) { pagelark::files::SayOnce(refused); }
 
 // Brings the in-memory tree up to date with the file (another process may
 // have replaced it since). A refused store is never read: it is empty.
 Store& Load(State& s) {
     const std::string path = CurrentPath(s);
     const StoreWay way = WalkStoreWay(path, MissingFolders::kLeave);
-    if (!way.refused.empty()) {
-        SayRefused(s, way.refused);
+    if (const std::string refused = Refusal(s, way); !refused.empty()) {
+        SayRefused(refused);
         s.store = Store();
         s.valid = false;
         return s.store;
@@ -156,47 +184,54 @@ Store& Load(State& s) {
 // written; its missing folders are made for the user alone.
 LSTATUS Save(State& s) {
     const std::string path = CurrentPath(s);
-    if (const StoreWay way = WalkStoreWay(path, MissingFolders::kMake); !way.refused.empty()) {
-        SayRefused(s, way.refused);
+    if (const std::string refused = Refusal(s, WalkStoreWay(path, MissingFolders::kMake));
+        !refused.empty()) {
+        SayRefused(refused);
         return ERROR_ACCESS_DENIED;
     }
     const pagelark::files::ReplaceResult r =
         pagelark::files::ReplaceSettingsFile(path, detail::Serialise(s.store));
-    if (r.error != 0) return r.created && !r.written ? ERROR_WRITE_FAULT : ERROR_ACCESS_DENIED;
+    if (r.error != 0) {
+        // A refusal the way did not show (a file of another user put there
+        // meanwhile) is said as the way's are.
+        if (r.gate.fault == pagelark::files::GateFault::kForeignFile ||
+            r.gate.fault == pagelark::files::GateFault::kForeignWay)
+            SayRefused("the registry store " + path + " is refused: " + r.Reason());
+        return r.created && !r.written ? ERROR_WRITE_FAULT : ERROR_ACCESS_DENIED;
+    }
     s.loaded = StampOf(path);
     return ERROR_SUCCESS;
 }
 
 // Held by a call that changes the store, from reading the file to renaming
 // the new one into place, so that two processes writing at once do not lose
-// each other's changes. Without a lock file (a folder we cannot write, or
-// something else than a file at its name) the call goes on unlocked; a
-// refused store gets no lock file, and its call fails at its save.
+// each other's changes. The lock is held to the store's rule (a refused
+// store gets no lock file, and its call fails at its save). Without a lock
+// file (a folder we cannot write, or something else than a file at its
+// name) the call goes on unlocked. A lock that another process holds past
+// kLockWaitMs is said, and the store is not used again in this process:
+// the call fails as a refused store's does.
 class WriteLock {
   public:
     explicit WriteLock(State& s) {
-        const StoreWay way = WalkStoreWay(CurrentPath(s), MissingFolders::kMake);
-        if (!way.refused.empty() || way.lock.empty()) return;
-        fd_ =
-            ::open(way.lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-        struct stat st {};
-        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(fd_);
-            fd_ = -1;
+        const std::string path = CurrentPath(s);
+        const StoreWay way = WalkStoreWay(path, MissingFolders::kMake);
+        if (!Refusal(s, way).empty() || way.lock.empty()) return;
+        pagelark::files::GateResult r;
+        fd_ = pagelark::files::TakeLockFile(way.lock, kLockWaitMs, r);
+        if (r.fault == pagelark::files::GateFault::kBusy) {
+            s.unusablePath = path;
+            s.unusable = "the registry store " + path +
+                         " cannot be used: another process has held " + way.lock + " for " +
+                         std::to_string(kLockWaitMs / 1000) + " s";
+            s.valid = false;
         }
-        if (fd_ >= 0) {
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
-        }
-    }
-    ~WriteLock() {
-        if (fd_ >= 0) ::close(fd_);  // releases the lock
     }
     WriteLock(const WriteLock&) = delete;
     WriteLock& operator=(const WriteLock&) = delete;
 
   private:
-    int fd_ = -1;
+    pagelark::files::ScopedFd fd_;  // the lock goes with it
 };
 
 const char* RootName(HKEY key) {
@@ -325,7 +360,7 @@ std::string StorePath() {
 std::string StoreRefusal() {
     State& s = S();
     std::lock_guard guard(s.lock);
-    return WalkStoreWay(CurrentPath(s), MissingFolders::kLeave).refused;
+    return Refusal(s, WalkStoreWay(CurrentPath(s), MissingFolders::kLeave));
 }
 
 void DenyAccess(const std::string& path, REGSAM rights) {

@@ -5,9 +5,13 @@
 // registry::SetStorePath; every write replaces the file whole (temporary file
 // and rename; the file keeps its rights and a link stays a link), so several
 // processes share one store. A store whose folder, a folder on the way to
-// it, or a link at its name or its lock's name another user may change is
-// refused, said once on standard error, and never read or written: the
-// registry is empty and every write fails with ERROR_ACCESS_DENIED. Any
+// it, or a link at its name or its lock's name another user may change, or
+// whose file or lock belongs to another user, is refused, said once on
+// standard error with the program's name, and never read or written: the
+// registry is empty and every write fails with ERROR_ACCESS_DENIED. A write
+// waits a few seconds at most (on the layer's clock) for a lock that
+// another process holds; then the store cannot be used by the process: it
+// is said once, and the store is taken as a refused one from then on. Any
 // thread may call.
 #pragma once
 
@@ -122,8 +126,9 @@ void SetStorePath(const std::string& path);
 std::string StorePath();
 
 // Why the store is refused, as the line that says it ("the registry store
-// FILE is refused: WHY"), found without making or saying anything; empty
-// when it passes.
+// FILE is refused: WHY", or "the registry store FILE cannot be used: ..."
+// once a write found its lock held past the wait), found without making or
+// saying anything; empty when it passes.
 std::string StoreRefusal();
 
 // Test hook: opening or creating the key at path ("HKEY_LOCAL_MACHINE\A\B",

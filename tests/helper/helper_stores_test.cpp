@@ -2,7 +2,9 @@
 // and where a settings name holds no regular file: a registry store in
 // another user's folder is refused and the helper goes on as with an empty
 // registry, writing nothing to it; a save of appdat.ini through another
-// user's link in a sticky shared folder writes nothing; a pipe at appdat.ini
+// user's link in a sticky shared folder writes nothing; another user's file
+// at the end of the way to appdat.ini or the store, or their lock beside
+// the store, is neither read nor replaced, and said; a pipe at appdat.ini
 // or at the registry store is read as missing, said once, and the helper
 // ends. Each run is bounded in time, so a wait fails the case.
 #include <gtest/gtest.h>
@@ -120,7 +122,7 @@ TEST(HelperStores, ARegistryStoreInAnotherUsersFolderIsNeverWritten) {
     env.vars()["PAGELARK_REGISTRY"] = theirs.Store();
     WriteFileBytes(folder.Path("appdat.ini"), kAppDat);
     const std::vector<std::string> before = Everything(theirs.Folder());
-    const std::string refused = "the registry store " + theirs.Store() +
+    const std::string refused = "PagelarkHelper: the registry store " + theirs.Store() +
                                 " is refused: " + RealPath(theirs.Folder()) +
                                 "/theirs on its way belongs to another user\n";
 
@@ -165,6 +167,95 @@ TEST(HelperStores, ASaveThroughAnotherUsersLinkInASharedFolderWritesNothing) {
     EXPECT_EQ(Everything(shared.path()), before);
     EXPECT_EQ(folder.Files(), files);
     EXPECT_EQ(fs::read_symlink(folder.Path("appdat.ini")), shared.Join("appdat.ini"));
+}
+
+// The owner, mode bits and text of a file, to see that nobody took it.
+std::string Stat(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return "missing";
+    return std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " " +
+           std::to_string(st.st_mode & 07777) + " " + ReadFileBytes(path);
+}
+
+// Another user's file at the end of the way to appdat.ini or to the
+// registry store, or a way through their 0777 folder: the switch reads it
+// as missing and refuses the save, the capture request reads an empty
+// registry, each said with the file or folder at fault; their file stays
+// theirs, with its mode and its text.
+TEST(HelperStores, AnotherUsersFileAtTheEndOfTheWayIsNeitherReadNorReplaced) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    struct Case {
+        const char* name;
+        bool store;        // the registry store, else appdat.ini
+        bool link;         // root's link at the name, else their file at it
+        bool theirFolder;  // their 0777 folder, else root's sticky one
+        const char* why;   // {T}: their file, {F}: the folder
+    };
+    const Case cases[] = {
+        {"appdat.ini: root's link to their file", false, true, false,
+         "it leads to {T}, which belongs to another user"},
+        {"appdat.ini: root's link into their 0777 folder", false, true, true,
+         "{F} on its way belongs to another user"},
+        {"the store: their file in a sticky folder", true, false, false,
+         "it belongs to another user"},
+        {"the store: root's link to their file", true, true, false,
+         "it leads to {T}, which belongs to another user"},
+        {"the store: their lock beside root's store in a sticky folder", true, false, false,
+         "its lock {T} belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir outside;
+        const std::string folder = outside.Join("shared");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.theirFolder ? 0777 : 01777), 0);
+        if (c.theirFolder) {
+            ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0);
+        }
+        const bool theirLock = std::string(c.why).starts_with("its lock");
+        const std::string theirs = folder + (theirLock ? "/registry.lock"
+                                             : c.store ? "/registry"
+                                                       : "/appdat.ini");
+        if (theirLock) WriteFileBytes(folder + "/registry", "; Pagelark registry store\n");
+        WriteFileBytes(theirs, c.store ? "; Pagelark registry store\n" : kAppDat);
+        ASSERT_EQ(::chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
+        ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);
+        ProgramFolderCopy program(FakeEngineFolder("full"));
+        ChildEnvironment env;
+        const std::string name = c.store ? env.registry() : program.Path("appdat.ini");
+        if (c.store) WriteFileBytes(program.Path("appdat.ini"), kAppDat);
+        const std::string store = c.link ? name : theirLock ? folder + "/registry" : theirs;
+        if (c.link) {
+            ASSERT_EQ(::symlink(theirs.c_str(), name.c_str()), 0);
+        }
+        if (c.store) env.vars()["PAGELARK_REGISTRY"] = store;
+        std::string why = c.why;
+        if (const size_t at = why.find("{T}"); at != std::string::npos)
+            why.replace(at, 3, theirLock ? theirs : RealPath(theirs));
+        if (const size_t at = why.find("{F}"); at != std::string::npos)
+            why.replace(at, 3, RealPath(folder));
+        const std::string before = Stat(theirs);
+
+        const HelperRun run =
+            RunHelper(program, env, c.store ? "CaptureBtnClickRequest" : "PagelarkEnableDisable");
+        EXPECT_EQ(run.code, 0);
+        if (c.store) {
+            EXPECT_EQ(run.errors,
+                      "PagelarkHelper: the registry store " + store + " is refused: " + why +
+                          "\nPagelarkHelper: the host's window class is not known (no ActualInfo "
+                          "in appdat.ini, or no WindowClass under its registry key); the capture "
+                          "request went nowhere\n");
+        } else {
+            EXPECT_EQ(run.errors, "PagelarkHelper: " + name + " is refused: " + why +
+                                      "; it is read as missing\nPagelarkHelper: AutoNavigate "
+                                      "could not be saved in " +
+                                      name + ": " + why + "\n");
+        }
+        EXPECT_EQ(Stat(theirs), before) << "neither replaced nor given back";
+        struct stat st {};
+        EXPECT_EQ(::lstat(store.c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.link);
+    }
 }
 
 TEST(HelperStores, APipeAtAppDatOrAtTheStoreIsReadAsMissing) {

@@ -1,8 +1,10 @@
-// pagelark-host where another user could turn the registry store, and where
-// a settings name holds no regular file. A store in another user's folder
-// or behind their link stops the run with exit 1 before anything is
-// written; a pipe at any settings name or at the store is read as missing,
-// said once, and the capture runs to its end in both browser modes.
+// pagelark-host where another user could turn the registry store or
+// appdat.ini, and where a settings name holds no regular file. A store in
+// another user's folder, behind their link, or their file or lock at its
+// end stops the run with exit 1 before anything is written; a refused save
+// of appdat.ini is said and the capture runs; a pipe at any settings name
+// or at the store is read as missing, said once, and the capture runs to
+// its end in both browser modes.
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -92,6 +94,195 @@ TEST(HostStores, ARegistryStoreAnotherUserCouldTurnStopsTheRunBeforeAnythingIsWr
         EXPECT_EQ(pagelark::testkit::ReadFileBytes(target), kRootOnly);
         EXPECT_EQ(Everything(install.Folder()), before)
             << "no store, lock, appdat.ini, working folder or desktop record";
+    }
+}
+
+// The owner, mode bits and text of a file, to see that nobody took it.
+std::string Stat(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return "missing";
+    return std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " " +
+           std::to_string(st.st_mode & 07777) + " " + pagelark::testkit::ReadFileBytes(path);
+}
+
+// A file of the other user that anybody may write, as they would leave one
+// in a shared folder.
+void TheirFile(const std::string& path, const std::string& text) {
+    pagelark::testkit::WriteFileBytes(path, text);
+    ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+}
+
+// Another user's file at the end of the store's way, or their lock beside
+// it, in root's shared sticky folder: the store is refused, neither read nor
+// replaced, and the run stops before anything is written.
+TEST(HostStores, AnotherUsersStoreOrLockStopsTheRunAndStaysTheirs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    const char* engine = HaveRealEngine() ? kRealEngine : kFakeEngine;
+    const std::string theirText =
+        "; Pagelark registry store\n\n[HKEY_LOCAL_MACHINE\\Theirs]\n\"DEBUGMODE\"=sz:\"1\"\n";
+    struct Case {
+        const char* name;
+        const char* store;   // in the installation; {S}: the shared folder
+        const char* theirs;  // the other user's file in the shared folder
+        const char* why;     // {T}: the other user's file, {S}: the store
+    };
+    const Case cases[] = {
+        {"their file at the store's name", "{S}/registry.txt", "registry.txt",
+         "it belongs to another user"},
+        {"root's link to their file", "registry.txt", "registry.txt",
+         "it leads to {T}, which belongs to another user"},
+        {"their lock beside root's store", "{S}/registry.txt", "registry.txt.lock",
+         "its lock {S}.lock belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install install(engine);
+        ASSERT_TRUE(install.ok());
+        install.WriteSetting("navigate.ini", NavigateIni(1, 2));
+        const std::string shared = install.Join("shared");
+        ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        const std::string theirs = shared + "/" + c.theirs;
+        TheirFile(theirs, theirText);
+        std::string store = c.store;
+        if (store.starts_with("{S}")) {
+            store.replace(0, 3, shared);
+        } else {
+            store = install.Join(store);
+            ASSERT_EQ(::symlink(theirs.c_str(), store.c_str()), 0);
+        }
+        const std::string before = Stat(theirs);
+
+        auto env = ChildEnv(install);
+        env["PAGELARK_REGISTRY"] = store;
+        const ChildResult r = RunChild(
+            install.Join("pagelark-host"),
+            {"--url", SampleFileUrl("numbered", "page1.html"), "--out", install.WorkFolder()}, env,
+            60000);
+        ASSERT_FALSE(r.timedOut) << "the run waited";
+        std::string why = c.why;
+        if (const size_t at = why.find("{T}"); at != std::string::npos)
+            why.replace(at, 3, RealPath(shared) + "/" + c.theirs);
+        if (const size_t at = why.find("{S}"); at != std::string::npos) why.replace(at, 3, store);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err,
+                  "pagelark-host: the registry store " + store + " is refused: " + why + "\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(Stat(theirs), before) << "neither replaced nor given back";
+        EXPECT_EQ(Names(shared), std::vector<std::string>{c.theirs}) << "nothing made beside it";
+        EXPECT_FALSE(Exists(install.Join("appdat.ini")));
+        EXPECT_FALSE(Exists(install.WorkFolder()));
+    }
+}
+
+// The host's save of appdat.ini through root's link that another user could
+// turn, or to their file, is refused and said with the folder or link at
+// fault; the capture runs, and their file stays as it was.
+TEST(HostStores, ARefusedSaveOfAppDatIsSaidAndTheCaptureRuns) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
+    struct Case {
+        const char* name;
+        bool theirFolder;  // a 0777 folder of theirs, else root's sticky one with their file
+        const char* why;   // {F}: the folder's real path, {T}: their file
+    };
+    const Case cases[] = {
+        {"a link into another user's 0777 folder", true, "{F} on its way belongs to another user"},
+        {"root's link to their file in a sticky folder", false,
+         "it leads to {T}, which belongs to another user"},
+    };
+    const std::string theirText = "[PAGELARK]\r\nActualInfo=SOFTWARE\\Theirs\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install install(kRealEngine);
+        ASSERT_TRUE(install.ok());
+        install.WriteSetting("navigate.ini", NavigateIni(0, 100));
+        const std::string folder = install.Join("elsewhere");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.theirFolder ? 0777 : 01777), 0);
+        if (c.theirFolder) {
+            ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0);
+        }
+        const std::string theirs = folder + "/appdat.ini";
+        TheirFile(theirs, theirText);
+        const std::string appdat = install.Join("appdat.ini");
+        ASSERT_EQ(::symlink(theirs.c_str(), appdat.c_str()), 0);
+        const std::string before = Stat(theirs);
+
+        const ChildResult r = RunChild(install.Join("pagelark-host"),
+                                       {"--url", SampleFileUrl("numbered", "page1.html"), "--out",
+                                        install.WorkFolder(), "--pages", "1"},
+                                       ChildEnv(install), 120000);
+        ASSERT_FALSE(r.timedOut) << "the run waited";
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        std::string why = c.why;
+        if (const size_t at = why.find("{F}"); at != std::string::npos)
+            why.replace(at, 3, RealPath(folder));
+        if (const size_t at = why.find("{T}"); at != std::string::npos)
+            why.replace(at, 3, RealPath(folder) + "/appdat.ini");
+        EXPECT_NE(r.err.find("pagelark-host: " + appdat + " is refused: " + why +
+                             "; it is read as missing\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("pagelark-host: ActualInfo could not be saved in " + appdat + ": " +
+                             why + "\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(ParsePageLines(r.out).size(), 1u) << r.out;
+        EXPECT_EQ(Stat(theirs), before) << "neither replaced nor given back";
+        EXPECT_EQ(Names(folder), std::vector<std::string>{"appdat.ini"});
+        EXPECT_TRUE(IsLink(appdat));
+    }
+}
+
+// navigate.ini reached through a way that another user could change, or
+// their file at its end, is read as missing (its MAXPAGES=2 does not cut the
+// capture), with one line that names the folder or file at fault.
+TEST(HostStores, ASettingsFileAnotherUserCouldChangeIsReadAsMissing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
+    struct Case {
+        const char* name;
+        bool theirFolder;  // root's link into their 0777 folder, else to their file
+        const char* why;   // {F}: the folder's real path, {T}: their file
+    };
+    const Case cases[] = {
+        {"root's link into their 0777 folder", true, "{F} on its way belongs to another user"},
+        {"root's link to their file in a sticky folder", false,
+         "it leads to {T}, which belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install install(kRealEngine);
+        ASSERT_TRUE(install.ok());
+        const std::string folder = install.Join("elsewhere");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.theirFolder ? 0777 : 01777), 0);
+        if (c.theirFolder) {
+            ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0);
+        }
+        const std::string theirs = folder + "/navigate.ini";
+        TheirFile(theirs, NavigateIni(0, 2));
+        const std::string ini = install.Join("navigate.ini");
+        ASSERT_EQ(::symlink(theirs.c_str(), ini.c_str()), 0);
+        const std::string before = Stat(theirs);
+
+        const ChildResult r = RunCapture(install, SampleFileUrl("numbered", "page1.html"));
+        ASSERT_FALSE(r.timedOut) << "the run waited";
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        std::string why = c.why;
+        if (const size_t at = why.find("{F}"); at != std::string::npos)
+            why.replace(at, 3, RealPath(folder));
+        if (const size_t at = why.find("{T}"); at != std::string::npos)
+            why.replace(at, 3, RealPath(theirs));
+        const std::string line =
+            "pagelark-host: " + ini + " is refused: " + why + "; it is read as missing\n";
+        const size_t at = r.err.find(line);
+        EXPECT_NE(at, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(line, at + 1), std::string::npos) << "said once\n" << r.err;
+        EXPECT_EQ(ParsePageLines(r.out).size(), 3u) << "MAXPAGES=2 was not taken\n" << r.out;
+        EXPECT_EQ(Stat(theirs), before);
     }
 }
 

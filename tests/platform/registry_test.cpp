@@ -1,16 +1,24 @@
 // The registry store: value types, sizes, enumeration, access and the file.
 #include "win32/registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/kept_settings_file.h"
 #include "platform/robustness_support.h"
 #include "testkit/registry_scope.h"
+#include "win32/clock.h"
+#include "win32/file_gate.h"
 
 namespace {
 
@@ -361,6 +369,28 @@ TEST(Registry, AWriteKeepsTheStoresRightsAndItsLink) {
 namespace {
 
 constexpr uid_t kOtherUser = 65534;
+constexpr char kTheirText[] = "; Pagelark registry store\n\n[HKEY_LOCAL_MACHINE\\Theirs]\n";
+
+// A file of the other user's that anybody may write, as they would leave one.
+void TheirFile(const std::string& path) {
+    pagelark::testkit::WriteFileBytes(path, kTheirText);
+    ::chown(path.c_str(), kOtherUser, kOtherUser);
+    ::chmod(path.c_str(), 0666);
+}
+
+// Every file below a folder with its owner, mode and text.
+std::vector<std::string> Stats(const std::string& folder) {
+    std::vector<std::string> all;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) != 0) continue;
+        all.push_back(entry.path().string() + " " + std::to_string(st.st_uid) + " " +
+                      std::to_string(st.st_mode) + " " +
+                      (S_ISREG(st.st_mode) ? pagelark::testkit::ReadFileBytes(entry.path()) : ""));
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+}
 
 // A store whose way another user could change is refused: it reads as an
 // empty registry, every write fails and nothing is made beside it, and the
@@ -413,6 +443,37 @@ TEST(Registry, AStoreAnotherUserCouldTurnIsNeitherReadNorWritten) {
              ::lchown(where.c_str(), kOtherUser, kOtherUser);
          },
          "{W} on its way is a link of another user"},
+        {"a file of another user at its name in a sticky folder", true,
+         [](const pagelark::testkit::TempDir& d, std::string& store, std::string& where) {
+             const std::string sticky = d.Join("sticky");
+             ::mkdir(sticky.c_str(), 0700);
+             ::chmod(sticky.c_str(), 01777);
+             store = where = sticky + "/registry";
+             TheirFile(store);
+         },
+         "it belongs to another user"},
+        {"root's link to a file of another user", true,
+         [](const pagelark::testkit::TempDir& d, std::string& store, std::string& where) {
+             const std::string sticky = d.Join("sticky");
+             ::mkdir(sticky.c_str(), 0700);
+             ::chmod(sticky.c_str(), 01777);
+             where = sticky + "/theirs";
+             TheirFile(where);
+             store = d.Join("registry");
+             ::symlink(where.c_str(), store.c_str());
+         },
+         "it leads to {W}, which belongs to another user"},
+        {"a lock of another user in a sticky folder", true,
+         [](const pagelark::testkit::TempDir& d, std::string& store, std::string& where) {
+             const std::string sticky = d.Join("sticky");
+             ::mkdir(sticky.c_str(), 0700);
+             ::chmod(sticky.c_str(), 01777);
+             store = sticky + "/registry";
+             pagelark::testkit::WriteFileBytes(store, "; Pagelark registry store\n");
+             where = store + ".lock";
+             TheirFile(where);
+         },
+         "its lock {W} belongs to another user"},
     };
     const std::string rootOnly = "; Pagelark registry store\n\n[HKEY_CURRENT_USER\\Software]\n";
     for (const Case& c : cases) {
@@ -426,7 +487,7 @@ TEST(Registry, AStoreAnotherUserCouldTurnIsNeitherReadNorWritten) {
         c.setUp(dir, store, where);
         pagelark::registry::SetStorePath(store);
         std::string why = c.why;
-        why.replace(why.find("{W}"), 3, where);
+        if (const size_t at = why.find("{W}"); at != std::string::npos) why.replace(at, 3, where);
         const std::string line = "the registry store " + store + " is refused: " + why;
         EXPECT_EQ(pagelark::registry::StoreRefusal(), line);
 
@@ -439,6 +500,7 @@ TEST(Registry, AStoreAnotherUserCouldTurnIsNeitherReadNorWritten) {
             return all;
         };
         const std::vector<std::string> before = everything();
+        const std::vector<std::string> stats = Stats(dir.path());
         testing::internal::CaptureStderr();
         HKEY key = nullptr;
         EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key),
@@ -449,10 +511,54 @@ TEST(Registry, AStoreAnotherUserCouldTurnIsNeitherReadNorWritten) {
         const BYTE one[] = {'1', 0};
         EXPECT_EQ(RegSetValueExA(HKEY_CURRENT_USER, "v", 0, REG_SZ, one, sizeof one),
                   ERROR_ACCESS_DENIED);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), line + "\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  pagelark::files::ProgramName() + ": " + line + "\n");
         EXPECT_EQ(everything(), before) << "no store and no lock made";
+        EXPECT_EQ(Stats(dir.path()), stats) << "every file as it was, with its owner and mode";
         EXPECT_EQ(pagelark::testkit::ReadFileBytes(dir.Join("root-only")), rootOnly);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Another process's hold on the store's lock is waited for a few seconds on
+// the layer's clock, then said; the store is not used again by the process
+// (every later call fails at once, as a refused store's does), and nothing
+// is written to it.
+TEST(Registry, ALockHeldPastTheWaitIsSaidAndTheStoreIsNotUsed) {
+    RegistryScope scope;
+    const std::string text = "; Pagelark registry store\n\n[HKEY_CURRENT_USER\\Kept]\n";
+    pagelark::testkit::WriteFileBytes(scope.path(), text);
+    const std::string lock = scope.path() + ".lock";
+    // The other process's hold: an open file description of its own.
+    const int held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    pagelark::testkit::VirtualClock clock;
+    testing::internal::CaptureStderr();
+    const ULONGLONG start = pagelark::clock::NowMs();
+    const BYTE one[] = {'1', 0};
+    EXPECT_EQ(RegSetValueExA(HKEY_CURRENT_USER, "v", 0, REG_SZ, one, sizeof one),
+              ERROR_ACCESS_DENIED);
+    const ULONGLONG waited = pagelark::clock::NowMs() - start;
+    EXPECT_GE(waited, 3000u);
+    EXPECT_LT(waited, 3100u);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Kept", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(pagelark::clock::NowMs() - start, waited) << "no second wait";
+    const std::string line = "the registry store " + scope.path() +
+                             " cannot be used: another process has held " + lock + " for 3 s";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              pagelark::files::ProgramName() + ": " + line + "\n");
+    EXPECT_EQ(pagelark::registry::StoreRefusal(), line);
+    EXPECT_EQ(scope.Text(), text);
+    ::close(held);
 }
 
 }  // namespace

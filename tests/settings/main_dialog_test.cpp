@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -205,6 +206,45 @@ TEST(OptionsDialog, FailedWriteIsReportedAndKeepsTheDialogOpen) {
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_NE(texts[0].find("could not be saved in navigate.ini"), std::string::npos);
     EXPECT_EQ(texts[1], kQuit);
+}
+
+// A save of navigate.ini through root's link to another user's file is
+// refused: the box names the file at fault, and their file stays theirs,
+// with its mode and its text.
+TEST(OptionsDialog, ASaveThroughALinkToAnotherUsersFileIsRefusedWithItsReason) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to own files for another user";
+    VirtualClock clock;
+    IsolatedSettings folder;
+    pagelark::testkit::TempDir shared;
+    ASSERT_EQ(::chmod(shared.path().c_str(), 01777), 0);
+    const std::string theirs = shared.Join("navigate.ini");
+    const std::string text = "[SETTINGS]\r\nMAXPAGES=7\r\n";
+    shared.Write("navigate.ini", text);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);
+    ASSERT_EQ(::symlink(theirs.c_str(), folder.Path("navigate.ini").c_str()), 0);
+    ScriptedUser user;
+    SetMaxPages(user, 100, "30");
+    user.At(200).Click(IDOK);
+    user.At(300).Click(IDOK);  // the report
+    user.At(400).Click(IDCANCEL);
+    user.At(500).Click(IDOK);  // unsaved: the question
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunOptionsDialog(), IDCANCEL);
+    (void)testing::internal::GetCapturedStderr();  // the read as missing
+    const auto texts = BoxTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    char real[PATH_MAX];
+    ASSERT_NE(::realpath(theirs.c_str(), real), nullptr);
+    EXPECT_NE(texts[0].find("could not be saved in navigate.ini: it leads to " + std::string(real) +
+                            ", which belongs to another user."),
+              std::string::npos)
+        << texts[0];
+    struct stat st {};
+    ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(shared.Read("navigate.ini"), text);
 }
 
 TEST(OptionsDialog, HelpStartsTheOpenerWithTheAddressAsOneArgument) {
