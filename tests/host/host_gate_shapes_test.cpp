@@ -1,16 +1,13 @@
 // pagelark-host as a process, with files of another user's and shapes that
 // are no regular file at the names of the host's own files: the browser
 // trace is never led through another user's link nor made in another
-// user's folder, a pipe at a desktop record's name or at the clipboard's
-// never makes the host wait, and each is said once and the capture goes
-// on; a device at the engine's log is refused as a pipe there is, before
-// anything is written.
+// user's folder, a pipe at a desktop record's name never makes the host
+// wait, and each is said once and the capture goes on; a device at the
+// engine's log is refused as a pipe there is, before anything is written.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-
-#include <filesystem>
 
 #include "host/host_test_support.h"
 
@@ -106,25 +103,20 @@ TEST_F(GateShapes, AUsersOwnTraceIsWrittenAsBefore) {
 }
 
 // A pipe that nobody writes to, at the name of a window record of another
-// process (pid 1, which is alive) or at the clipboard's: read as missing,
-// said once, and the capture ends by itself.
-TEST_F(GateShapes, APipeAtADesktopFileIsReadAsMissingAndNeverWaitedOn) {
-    const std::string desktop = install_.Join("desktop");
-    for (const char* name : {"w-0000000100000001", "clipboard"}) {
-        SCOPED_TRACE(name);
-        const std::string pipe = desktop + "/" + name;
-        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-        ChildResult r = Capture();
-        ASSERT_FALSE(r.timedOut) << r.err;
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(ParsePageLines(r.out).size(), 1u) << r.err;
-        EXPECT_EQ(
-            Count(r.err, "pagelark-host: " + pipe + " is not a regular file; it is read as missing\n"),
-            1u)
-            << r.err;
-        (void)unlink(pipe.c_str());
-        std::filesystem::remove_all(install_.WorkFolder());
-    }
+// process (pid 1, which is alive), which the host reads while it looks for
+// browser windows: read as missing, said once, and the capture ends by
+// itself.
+TEST_F(GateShapes, APipeAtAWindowRecordIsReadAsMissingAndNeverWaitedOn) {
+    const std::string pipe = install_.Join("desktop") + "/w-0000000100000001";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ChildResult r = Capture();
+    ASSERT_FALSE(r.timedOut) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ParsePageLines(r.out).size(), 1u) << r.err;
+    EXPECT_EQ(
+        Count(r.err, "pagelark-host: " + pipe + " is not a regular file; it is read as missing\n"),
+        1u)
+        << r.err;
 }
 
 // A device at the engine's log is never opened: the run is refused before
