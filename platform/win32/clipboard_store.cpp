@@ -113,10 +113,10 @@ bool WithFolderTable(const std::string& folder, Fn fn) {
     files::GateResult r;
     files::ScopedFd fd = files::TakeLockFile(path, kTableWaitMs, r);
     if (!fd) {
-        const std::string why = r.fault == files::GateFault::kBusy
-                                    ? "another process holds it past " +
-                                          std::to_string(kTableWaitMs / 1000) + " s"
-                                    : r.Reason();
+        const std::string why =
+            r.fault == files::GateFault::kBusy
+                ? "another process holds it past " + std::to_string(kTableWaitMs / 1000) + " s"
+                : r.Reason();
         std::fprintf(stderr, "pagelark clipboard: cannot open %s: %s\n",
                      pagelark::text::ForTerminal(path).c_str(),
                      pagelark::text::ForTerminal(why).c_str());

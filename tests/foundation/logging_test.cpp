@@ -432,8 +432,8 @@ TEST_F(Logging, ALogThatIsNoPlainFileOfItsOwnIsRefusedAndSaidOnce) {
         EXPECT_EQ(LogOpen(path.c_str(), nullptr, nullptr, "w"), 0);
         EXPECT_EQ(LogMode0("nothing"), 0);
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(err, pagelark::files::ProgramName() + ": the log " + path + " is refused: " +
-                           c.says + "; nothing is written to it\n");
+        EXPECT_EQ(err, pagelark::files::ProgramName() + ": the log " + path +
+                           " is refused: " + c.says + "; nothing is written to it\n");
         EXPECT_EQ(dir_.Read("other"), "kept\n");
     }
 }

@@ -80,12 +80,10 @@ TEST(HelperGateShapes, APipeAtTheClipboardIsNeverWaitedOn) {
     ASSERT_TRUE(helper.started());
     EXPECT_EQ(helper.Wait(kQuickMs + 40000), 0);
     ASSERT_FALSE(helper.timedOut()) << "PagelarkHelper waited on the pipe";
-    const std::string said = Count(helper.Errors(), NotRegular("PagelarkHelper", pipe)) +
-                                         Count(browser.Errors(), NotRegular("pagelark-browser", pipe)) >
-                                     0
-                                 ? "said"
-                                 : "not said";
-    EXPECT_EQ(said, "said") << helper.Errors() << browser.Errors();
+    // Whichever of the two opened the clipboard first met the pipe.
+    const size_t said = Count(helper.Errors(), NotRegular("PagelarkHelper", pipe)) +
+                        Count(browser.Errors(), NotRegular("pagelark-browser", pipe));
+    EXPECT_GE(said, 1u) << helper.Errors() << browser.Errors();
     EXPECT_FALSE(ReadFileBytes(folder.Path("TestNext.html")).empty()) << helper.Errors();
     struct stat st {};
     ASSERT_EQ(lstat(pipe.c_str(), &st), 0);
