@@ -1,6 +1,5 @@
 #include "logging.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,30 +113,26 @@ void AppendTimeField(std::string& out, time_t now) {
 }
 
 // An append descriptor on the file, created when missing and emptied first
-// when truncate is set; a link at the path is never followed, so the log
-// cannot be pointed at another file, and neither is a second name of
-// another file (a hard link) nor anything but a plain file, which is never
-// waited for (a pipe without a reader fails at once). Every write lands at
-// the file's end, also when someone else has cut the file short.
+// when truncate is set, through the file gate: a link at the path is never
+// followed, so the log cannot be pointed at another file, and neither is a
+// second name of another file (a hard link) nor anything but a plain file,
+// which is never opened in a way that waits (a pipe, a device), nor another
+// user's file or one on a way another user could change. Such a refusal is
+// said once, with the program's name; a log that merely cannot be opened (a
+// folder at its name, no rights on it) is left to the program to name.
+// Every write lands at the file's end, also when someone else has cut the
+// file short.
 int OpenNoFollow(const std::string& path, bool truncate) {
-    const int flags = O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return fd;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
-        ::close(fd);
-        return -1;
-    }
-    // Emptied only once it is known to be the log's own file.
-    if ((truncate && ::ftruncate(fd, 0) != 0) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    namespace files = pagelark::files;
+    files::GateResult r;
+    files::ScopedFd fd = files::OpenToAppend(
+        path, 0666, truncate ? files::Existing::kEmpty : files::Existing::kKeep, r);
+    if (fd) return fd.Release();
+    const bool folder = r.fault == files::GateFault::kNotRegular && r.error == EISDIR;
+    if (r.fault != files::GateFault::kMissing && r.fault != files::GateFault::kError && !folder)
+        files::SayOnce("the log " + path + " is refused: " + r.Reason() +
+                       "; nothing is written to it");
+    return -1;
 }
 
 bool StreamOpen(const std::string& path, const char* mode) {
@@ -246,7 +241,7 @@ int LogClose() {
     LogState& s = State();
     if (!s.path) return 0;
     LogCloseFile();
-    if (FileSize(s.path->c_str()) == 0) std::remove(s.path->c_str());
+    if (FileSize(s.path->c_str()) == 0) (void)pagelark::files::RemoveFile(*s.path);
     LogFreeNames();
     return 0;
 }
@@ -327,7 +322,8 @@ int LogRollOver() {
         static_cast<unsigned long long>(size) > static_cast<unsigned>(s.maxSize)) {
         // A log that cannot become the roll-over file is kept and appended
         // to: emptying it would lose the generation it holds.
-        if (std::rename(s.path->c_str(), rollName.c_str()) != 0) {
+        if (!pagelark::files::RenameFile(*s.path, rollName, pagelark::files::Replacing::kReplace)
+                 .ok()) {
             StreamOpen(*s.path, "a");
             return 1;
         }

@@ -1,33 +1,40 @@
 #include "signal_analysis.h"
 
+#include <unistd.h>
+
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
+
+#include "win32/file_gate.h"
 
 namespace {
 
 // The transform's angle uses this value of pi, not the full-precision one.
 constexpr double kPi = 3.141592654;
 
-// A file written in text mode: every LF goes out as CR LF.
+// A file written in text mode: every LF goes out as CR LF. It is a file of
+// the program's own, opened through the file gate (never through a link,
+// never a pipe or a device, never another user's file) and emptied once it
+// is known to be one; its bytes go out at its close.
 class TextModeFile {
   public:
-    explicit TextModeFile(const char* path) : file_(std::fopen(path, "wb")) {}
-    ~TextModeFile() {
-        if (file_) std::fclose(file_);
+    explicit TextModeFile(const char* path) {
+        pagelark::files::GateResult r;
+        file_ = pagelark::files::OpenToAppend(path, 0666, pagelark::files::Existing::kEmpty, r);
     }
     TextModeFile(const TextModeFile&) = delete;
     TextModeFile& operator=(const TextModeFile&) = delete;
 
-    bool IsOpen() const { return file_ != nullptr; }
-    bool Good() const { return good_; }
+    bool IsOpen() const { return static_cast<bool>(file_); }
 
     void Write(const char* text) {
         for (const char* p = text; *p != '\0'; ++p) {
-            if (*p == '\n' && std::fputc('\r', file_) == EOF) good_ = false;
-            if (std::fputc(*p, file_) == EOF) good_ = false;
+            if (*p == '\n') text_ += '\r';
+            text_ += *p;
         }
     }
     void WritePair(double a, double b) {
@@ -36,14 +43,14 @@ class TextModeFile {
         Write(line);
     }
     bool Close() {
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        return closed && good_;
+        const int error = pagelark::files::WriteAll(file_.Get(), text_);
+        const int fd = file_.Release();
+        return ::close(fd) == 0 && error == 0;
     }
 
   private:
-    std::FILE* file_;
-    bool good_ = true;
+    pagelark::files::ScopedFd file_;
+    std::string text_;
 };
 
 }  // namespace

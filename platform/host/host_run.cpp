@@ -168,6 +168,12 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
         return Fail(err, *tooLong);
     WorkFolder work;
     std::string error;
+    // A log the engine could only refuse (a device, say) is refused before
+    // anything is made, in a folder that passes; a refused folder is said
+    // as such by its opening.
+    if (WorkFolderRefusal(folder).empty()) {
+        if (error = EngineLogRefusal(folder); !error.empty()) return Fail(err, error);
+    }
     if (!work.Open(folder, options.test ? PageFolder::kLeave : PageFolder::kMake, error))
         return Fail(err, error);
     setenv("PAGELARK_WORKDIR", folder.c_str(), 1);

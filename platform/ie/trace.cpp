@@ -1,10 +1,9 @@
 #include "ie/trace.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <mutex>
+
+#include "win32/file_gate.h"
 
 namespace pagelark::ie {
 
@@ -18,12 +17,23 @@ void TraceLoad(const std::string& method, const std::string& url, const std::str
     }
     static std::mutex mu;
     std::lock_guard<std::mutex> lock(mu);
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return;
+    // The trace is a file of the program's own, as the log is: never
+    // reached through a link, never a second name of another file, never
+    // made or appended to on a way another user could change, never
+    // waited on.
+    namespace files = pagelark::files;
+    files::GateResult r;
+    files::ScopedFd fd = files::OpenToAppend(path, 0644, files::Existing::kKeep, r);
+    if (!fd) {
+        files::SayOnce("the browser trace " + std::string(path) +
+                       (r.fault == files::GateFault::kMissing || r.fault == files::GateFault::kError
+                            ? " cannot be opened: "
+                            : " is refused: ") +
+                       r.Reason() + "; no line is written to it");
+        return;
+    }
     // One write per line: O_APPEND keeps lines of several processes whole.
-    ssize_t ignored = ::write(fd, line.data(), line.size());
-    (void)ignored;
-    ::close(fd);
+    (void)files::WriteAll(fd.Get(), line);
 }
 
 }  // namespace pagelark::ie

@@ -11,7 +11,11 @@
 // file a network page or a redirect asked for
 // "GET <file address> refused: a local file named by the network page
 // <address>" (nothing is loaded for it). The file is opened, appended and
-// closed per line, so several processes may share it. Any thread.
+// closed per line, so several processes may share it. It goes through the
+// file gate as a file of the program's own: a link or a second name at its
+// name, anything but a regular file, another user's file or a way another
+// user could change is refused, said once, and no line is written. Any
+// thread.
 #pragma once
 
 #include <string>

@@ -1,6 +1,5 @@
 #include "inet/error_dlg.h"
 
-#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <mutex>
 
 #include "inet/http_file.h"
+#include "win32/file_gate.h"
 #include "win32/terminal_text.h"
 
 namespace pagelark::inet {
@@ -46,8 +46,12 @@ void Say(int fd, const std::string& text) {
 }
 
 std::optional<Credentials> AskPerson(const CredentialsQuestion& q) {
-    int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
+    // The terminal through the file gate: opened without waiting, and only
+    // when it is one; its reads wait for the person, which is the question.
+    pagelark::files::GateResult opened;
+    pagelark::files::ScopedFd terminal = pagelark::files::OpenTerminal(opened);
+    if (!terminal) return std::nullopt;
+    const int fd = terminal.Release();
     Say(fd, "\r\nThe server " + Printable(q.server) + " asks for a user name and password.\r\n");
     if (!q.realm.empty()) Say(fd, "Realm: " + Printable(q.realm) + "\r\n");
     Say(fd, "User name (empty line cancels): ");

@@ -3,8 +3,6 @@
 // (held open under an exclusive lock of "clipboard.lock").
 #include "win32/clipboard.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +14,7 @@
 #include "com/codepage.h"
 #include "win32/clipboard_store.h"
 #include "win32/desktop_internal.h"
+#include "win32/file_gate.h"
 #include "win32/files.h"
 #include "win32/sync.h"
 #include "win32/terminal_text.h"
@@ -230,19 +229,20 @@ BOOL OpenClipboard(HWND newOwner) {
     }
     if (!s.folder.empty()) {
         const std::string path = s.folder + "/clipboard.lock";
-        // Only a lock: never emptied, and never reached through a link.
-        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
+        // Only a lock: never emptied, never reached through a link, and a
+        // pipe or another user's file at its name is no lock. Another
+        // process holds the clipboard open: fail at once, as Windows does.
+        pagelark::files::GateResult r;
+        pagelark::files::ScopedFd fd = pagelark::files::TakeLockFile(path, 0, r);
+        if (!fd) {
+            if (r.fault != pagelark::files::GateFault::kBusy)
+                std::fprintf(stderr, "pagelark clipboard: cannot open %s: %s\n",
+                             pagelark::text::ForTerminal(path).c_str(),
+                             pagelark::text::ForTerminal(r.Reason()).c_str());
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }
-        // Another process holds the clipboard open: fail at once, as Windows does.
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            close(fd);
-            SetLastError(ERROR_ACCESS_DENIED);
-            return FALSE;
-        }
-        s.lockFd = fd;
+        s.lockFd = fd.Release();
         s.cached = LoadLocked(s);
     }
     s.openThread = self;
@@ -257,8 +257,7 @@ BOOL CloseClipboard() {
     SyncFolderLocked(s);
     if (!OpenedByCallerLocked(s)) return FALSE;
     if (s.lockFd >= 0) {
-        flock(s.lockFd, LOCK_UN);
-        close(s.lockFd);
+        close(s.lockFd);  // lets go of the lock
         s.lockFd = -1;
     }
     s.openThread = 0;

@@ -1,11 +1,6 @@
 // The clipboard file and the format name table.
 #include "win32/clipboard_store.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -13,10 +8,13 @@
 #include <sstream>
 
 #include "win32/desktop_internal.h"
+#include "win32/file_gate.h"
 #include "win32/terminal_text.h"
 
 namespace pagelark::clipboard {
 namespace {
+
+namespace files = pagelark::files;
 
 constexpr char kMagic[8] = {'P', 'L', 'C', 'L', 'I', 'P', '0', '1'};
 constexpr UINT kFirstRegistered = 0xC000;
@@ -100,32 +98,36 @@ LocalTable& Local() {
     return *l;
 }
 
+// How long a table held by another process is waited for, on the layer's
+// clock: a process holds it only to read it and add a line.
+constexpr unsigned kTableWaitMs = 3000;
+
 // Runs fn on the folder's table under an exclusive lock of the table file;
 // fn may add a line, which is appended.
 template <typename Fn>
 bool WithFolderTable(const std::string& folder, Fn fn) {
     const std::string path = folder + "/clipboard-formats";
-    // Lines are only appended, never through a link; the table read is the
-    // file locked.
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    // Lines are only appended, never through a link, never to a pipe or
+    // another user's file; the table read is the file locked, and a lock
+    // held past its wait is said.
+    files::GateResult r;
+    files::ScopedFd fd = files::TakeLockFile(path, kTableWaitMs, r);
+    if (!fd) {
+        const std::string why =
+            r.fault == files::GateFault::kBusy
+                ? "another process holds it past " + std::to_string(kTableWaitMs / 1000) + " s"
+                : r.Reason();
         std::fprintf(stderr, "pagelark clipboard: cannot open %s: %s\n",
-                     pagelark::text::ForTerminal(path).c_str(), std::strerror(errno));
-        return false;
-    }
-    if (flock(fd, LOCK_EX) != 0) {
-        close(fd);
+                     pagelark::text::ForTerminal(path).c_str(),
+                     pagelark::text::ForTerminal(why).c_str());
         return false;
     }
     std::string text;
-    desktop::detail::ReadWholeFd(fd, &text);
+    desktop::detail::ReadWholeFd(fd.Get(), &text);
     std::string add;
     fn(ParseTable(text), &add);
-    bool ok = true;
-    if (!add.empty()) ok = write(fd, add.data(), add.size()) == static_cast<ssize_t>(add.size());
-    flock(fd, LOCK_UN);
-    close(fd);
-    return ok;
+    // Read to its end, the descriptor stands there: the line goes last.
+    return add.empty() || files::WriteAll(fd.Get(), add) == 0;
 }
 
 std::string TableLine(UINT id, const std::string& name) {

@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -60,11 +59,16 @@ std::string Unescape(const std::string& s) {
 }
 
 // The state letter (field 3) and the start time (field 22) of a process,
-// from /proc; false when it cannot be read.
+// from /proc; false when it cannot be read. The kernel's file of another
+// user's process is read as a page is, whoever owns it: a regular file,
+// opened without waiting.
 bool ReadProcessStat(DWORD pid, char* state, unsigned long long* start) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
-    if (!std::getline(in, line)) return false;
+    if (!pagelark::files::ReadWholeFile("/proc/" + std::to_string(pid) + "/stat",
+                                        pagelark::files::FileKind::kPage, line)
+             .ok())
+        return false;
+    if (const size_t end = line.find('\n'); end != std::string::npos) line.resize(end);
     // The command name is in parentheses and may hold blanks: count fields
     // from the last ")" on, which ends field 2.
     size_t close = line.rfind(')');
@@ -133,13 +137,19 @@ bool ReadWholeFd(int fd, std::string* out) {
     return true;
 }
 
+// A file of the desktop's own, through the gate: a pipe, a link, a second
+// name or another user's file at its name is read as missing and said, and
+// nothing waits.
 bool ReadWholeFile(const std::string& path, std::string* out) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ReadWholeFd(fd, out);
-    close(fd);
-    return ok;
+    std::string data;
+    if (!pagelark::files::ReadWholeFile(path, pagelark::files::FileKind::kOwn, data).ok())
+        return false;
+    *out = std::move(data);
+    return true;
 }
+
+// Removes a file of the desktop's own (a record, the foreground, a socket).
+void Remove(const std::string& path) { (void)pagelark::files::RemoveFile(path); }
 
 std::string HandleText(HWND hwnd) {
     char buf[32];
@@ -206,8 +216,9 @@ std::string CheckFolder(const std::string& path) {
         Refuse(path, why.c_str());
         return "";
     }
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        Refuse(path, std::strerror(errno));
+    if (const pagelark::files::GateResult made = pagelark::files::MakeFolder(path, 0700);
+        !made.ok() && !(made.fault == pagelark::files::GateFault::kError && made.error == EEXIST)) {
+        Refuse(path, made.Reason().c_str());
         return "";
     }
     struct stat st {};
@@ -289,8 +300,8 @@ bool ReadRecord(const std::string& folder, const std::string& name, Record* out)
     if (!ParseRecord(text, &r, &start) || "w-" + HandleText(r.hwnd) != name) return false;
     if (r.processId == static_cast<DWORD>(getpid())) return false;
     if (!ProcessAlive(r.processId, start)) {
-        unlink((folder + "/" + name).c_str());
-        unlink(SocketPath(folder, r.processId, start).c_str());
+        Remove(folder + "/" + name);
+        Remove(SocketPath(folder, r.processId, start));
         return false;
     }
     r.processStart = start;
@@ -330,7 +341,7 @@ void Move(const std::string& oldFolder, const std::string& newFolder,
           const std::vector<Record>& records) {
     if (oldFolder == newFolder) return;
     if (!oldFolder.empty()) {
-        for (const Record& r : records) unlink(RecordPath(oldFolder, r.hwnd).c_str());
+        for (const Record& r : records) Remove(RecordPath(oldFolder, r.hwnd));
     }
     RestartListener(records.empty() ? "" : newFolder);
     for (const Record& r : records) WriteRecord(newFolder, r);
@@ -348,9 +359,9 @@ void LeaveAtExit() {
         while (!fg.empty() && fg.back() == '\n') fg.pop_back();
         front = HandleFromText(fg);
     }
-    for (auto& [h, r] : s.published) unlink(RecordPath(s.folder, h).c_str());
+    for (auto& [h, r] : s.published) Remove(RecordPath(s.folder, h));
     if (front && ProcessOfHandle(front) == static_cast<DWORD>(getpid()))
-        unlink((s.folder + "/foreground").c_str());
+        Remove(s.folder + "/foreground");
 }
 
 void EnsureResolved() {
@@ -422,8 +433,16 @@ std::vector<Record> ForeignRecords() {
     std::vector<Record> out;
     const std::string folder = Folder();
     if (folder.empty()) return out;
-    DIR* d = opendir(folder.c_str());
+    // The folder is listed through a descriptor of the gate's: on a way
+    // that still passes the rule, never through a link at its name.
+    pagelark::files::GateResult listed;
+    struct stat st {};
+    pagelark::files::ScopedFd folderFd =
+        pagelark::files::OpenFolder(folder, pagelark::files::MissingFolders::kLeave, listed, st);
+    if (!folderFd) return out;
+    DIR* d = fdopendir(folderFd.Get());
     if (!d) return out;
+    (void)folderFd.Release();  // the listing owns it now
     std::vector<std::string> names;
     while (dirent* e = readdir(d)) {
         std::string name = e->d_name;
@@ -471,10 +490,10 @@ void Unpublish(HWND hwnd) {
         St().addresses.erase(hwnd);
     }
     if (had && !folder.empty()) {
-        unlink(RecordPath(folder, hwnd).c_str());
+        Remove(RecordPath(folder, hwnd));
         std::string fg;
         if (ReadWholeFile(folder + "/foreground", &fg) && HandleFromText(fg) == hwnd)
-            unlink((folder + "/foreground").c_str());
+            Remove(folder + "/foreground");
     }
 }
 
@@ -505,7 +524,7 @@ void NoteForeground(HWND hwnd) {
     const std::string folder = Folder();
     if (folder.empty()) return;
     if (!hwnd) {
-        unlink((folder + "/foreground").c_str());
+        Remove(folder + "/foreground");
         return;
     }
     WriteFileAtomically(folder + "/foreground", HandleText(hwnd) + "\n");

@@ -19,6 +19,7 @@
 
 #include "win32/clock.h"
 #include "win32/desktop_internal.h"
+#include "win32/file_gate.h"
 #include "win32/files.h"
 #include "win32/terminal_text.h"
 
@@ -179,7 +180,7 @@ void StopLocked(Listener& l) {
     if (l.thread.joinable()) l.thread.join();
     close(l.wake[0]);
     close(l.fd);
-    unlink(l.path.c_str());
+    (void)pagelark::files::RemoveFile(l.path);
     l.fd = -1;
     l.wake[0] = l.wake[1] = -1;
     l.folder.clear();
@@ -200,7 +201,7 @@ void StartLocked(Listener& l, const std::string& folder) {
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
-    unlink(path.c_str());
+    (void)pagelark::files::RemoveFile(path);
     // bind() makes the name anew; its rights are set on that name, never on
     // what a link put in its place would lead to.
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
@@ -213,7 +214,7 @@ void StartLocked(Listener& l, const std::string& folder) {
     int wake[2];
     if (pipe2(wake, O_CLOEXEC) != 0) {
         close(fd);
-        unlink(path.c_str());
+        (void)pagelark::files::RemoveFile(path);
         return;
     }
     l.fd = fd;
@@ -229,7 +230,7 @@ void StartLocked(Listener& l, const std::string& folder) {
 void LeaveAtExit() {
     Listener& l = L();
     std::lock_guard<std::mutex> lock(l.mu);
-    if (l.fd >= 0) unlink(l.path.c_str());
+    if (l.fd >= 0) (void)pagelark::files::RemoveFile(l.path);
 }
 
 }  // namespace

@@ -189,7 +189,8 @@ bool PlaceOwnFile(const std::string& path, Place& place, GateResult& result) {
 // What is at a name, without following a link and without opening it.
 GateResult JudgeOwnFile(const struct stat& st, bool refuseSecondName) {
     if (S_ISLNK(st.st_mode)) return Fault(GateFault::kLink, ELOOP);
-    if (!S_ISREG(st.st_mode)) return Fault(GateFault::kNotRegular, EINVAL);
+    if (!S_ISREG(st.st_mode))
+        return Fault(GateFault::kNotRegular, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     if (!MayOwn(st.st_uid)) return Fault(GateFault::kForeignFile, EACCES);
     if (refuseSecondName && st.st_nlink > 1) return Fault(GateFault::kSecondName, EMLINK);
     return GateResult{};
@@ -806,6 +807,24 @@ void LetGoOfFolder(const std::string& path) {
             return;
         }
     }
+}
+
+// --- The terminal -------------------------------------------------------
+
+ScopedFd OpenTerminal(GateResult& result) {
+    result = GateResult{};
+    ScopedFd fd(OpenRetrying(AT_FDCWD, "/dev/tty", O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) {
+        // ENXIO: no controlling terminal.
+        result = Fault(GateFault::kMissing, errno);
+        return fd;
+    }
+    if (::isatty(fd.Get()) != 1) {
+        result = Fault(GateFault::kNotRegular, ENOTTY);
+        return ScopedFd();
+    }
+    Blocking(fd.Get());
+    return fd;
 }
 
 // --- Saying ---------------------------------------------------------------

@@ -52,7 +52,7 @@ enum class FileKind {
 enum class GateFault {
     kNone,
     kMissing,      // nothing at the name, or a folder on the way is missing
-    kNotRegular,   // a pipe, a socket, a device or a folder at the name
+    kNotRegular,   // a pipe, a socket, a device or a folder (error EISDIR) at the name
     kForeignFile,  // the file at the end belongs to another user
     kForeignWay,   // a folder or link on the way that another user could change
     kLink,         // a link at the name of a file never reached through one
@@ -238,6 +238,14 @@ enum class Replacing { kKeep, kReplace };
 // in it through the descriptor.
 void HoldFolder(const std::string& path, int folderFd);
 void LetGoOfFolder(const std::string& path);
+
+// --- The terminal ---------------------------------------------------------
+
+// The process's controlling terminal, to ask the person at it: opened to
+// read and write without waiting and without becoming the controlling
+// terminal, and only when it is a terminal (then its reads wait for the
+// person, which is the job). kMissing when the process has none.
+[[nodiscard]] ScopedFd OpenTerminal(GateResult& result);
 
 // --- Saying ---------------------------------------------------------------
 

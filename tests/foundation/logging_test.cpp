@@ -3,6 +3,9 @@
 #include "logging.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -10,6 +13,7 @@
 
 #include "testkit/registry_scope.h"
 #include "testkit/testkit.h"
+#include "win32/file_gate.h"
 #include "win32/windows.h"
 
 namespace {
@@ -390,6 +394,48 @@ TEST_F(Logging, RollOverThatCannotRenameKeepsTheLog) {
                         "MODE0"),
               0u);
     LogClose();
+}
+
+// What is at the log's name and is not a plain file of the program's own is
+// never written to nor waited on: the log stays closed, and the refusal is
+// said once with the program's name, however often the log is opened.
+TEST_F(Logging, ALogThatIsNoPlainFileOfItsOwnIsRefusedAndSaidOnce) {
+    const std::string other = dir_.Join("other");
+    dir_.Write("other", "kept\n");
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"link.log", false, "it is a link"},
+        {"pipe.log", false, "not a regular file"},
+        {"second.log", false, "it has another name"},
+        {"device.log", true, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && geteuid() != 0) continue;
+        const std::string path = dir_.Join(c.name);
+        const std::string name = c.name;
+        if (name == "link.log") {
+            ASSERT_EQ(symlink(other.c_str(), path.c_str()), 0);
+        } else if (name == "pipe.log") {
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        } else if (name == "second.log") {
+            ASSERT_EQ(link(other.c_str(), path.c_str()), 0);
+        } else {
+            ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(LogOpen(path.c_str(), nullptr, nullptr, "a"), 0);
+        EXPECT_EQ(LogOpen(path.c_str(), nullptr, nullptr, "w"), 0);
+        EXPECT_EQ(LogMode0("nothing"), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, pagelark::files::ProgramName() + ": the log " + path +
+                           " is refused: " + c.says + "; nothing is written to it\n");
+        EXPECT_EQ(dir_.Read("other"), "kept\n");
+    }
 }
 
 }  // namespace

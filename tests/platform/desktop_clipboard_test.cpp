@@ -1,12 +1,16 @@
 // The clipboard: the open and owner rules, formats and their data, text
 // formats made from one another, registered names, memory handles; in one
 // process (with and without a desktop) and between two processes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <thread>
 
 #include "desktop_test_support.h"
+#include "testkit/testkit.h"
 #include "win32/desktop.h"
 #include "win32/windows.h"
 
@@ -276,6 +280,30 @@ TEST_F(DesktopClipboard, AClipboardFileThatIsNotOneReadsAsEmpty) {
     CloseClipboard();
     EXPECT_NE(testing::internal::GetCapturedStderr().find("is not a clipboard file"),
               std::string::npos);
+}
+
+// The table of registered names held by another process (another open file
+// description's lock): waited for 3 s at most on the layer's clock, then
+// said, and no name is registered; once it is let go, names register again.
+TEST_F(DesktopClipboard, AFormatTableHeldElsewhereIsWaitedForOnlyWithinItsBound) {
+    const std::string table = desk_.folder() + "/clipboard-formats";
+    pagelark::testkit::WriteFileBytes(table, "");
+    const int held = ::open(table.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    {
+        pagelark::testkit::VirtualClock clock;
+        const ULONGLONG start = GetTickCount64();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RegisterClipboardFormatA("Held Table"), 0u);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_GE(GetTickCount64() - start, 3000u);
+        EXPECT_LT(GetTickCount64() - start, 3100u);
+        EXPECT_EQ(err, "pagelark clipboard: cannot open " + table +
+                           ": another process holds it past 3 s\n");
+    }
+    ::close(held);
+    EXPECT_NE(RegisterClipboardFormatA("Held Table"), 0u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -190,6 +191,10 @@ TEST_F(FileGateTest, AppendingMakesANewFileAndRefusesWhatIsNotTheProgramsOwn) {
     EXPECT_EQ(ReadFileBytes(At("mine/f")), "text");
     struct stat none {};
     EXPECT_NE(::lstat(At("open/new").c_str(), &none), 0);
+    // 3. A folder at the name is not a regular file, and says it is a folder.
+    EXPECT_FALSE(OpenToAppend(At("mine"), 0666, Existing::kKeep, r));
+    EXPECT_EQ(r.fault, GateFault::kNotRegular);
+    EXPECT_EQ(r.error, EISDIR);
 }
 
 TEST_F(FileGateTest, ALockHeldByAnotherIsWaitedForOnlyWithinItsBound) {
@@ -286,6 +291,62 @@ TEST_F(FileGateTest, ASettingsSaveNeverGivesAFileAwayAndKeepsItsRights) {
     ASSERT_EQ(::stat(At("sticky/theirs").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, kOther);
     EXPECT_EQ(ReadFileBytes(At("sticky/theirs")), "theirs");
+}
+
+// What a child process that runs fn in a session of its own exits with;
+// -1 when it did not end by itself.
+int InNewSession(const std::function<int()>& fn) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        ::_exit(fn());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(FileGateTerminal, TheTerminalIsOpenedOnlyWhenTheProcessHasOne) {
+    // 1. A session without a terminal: none, at once.
+    EXPECT_EQ(InNewSession([] {
+                  GateResult r;
+                  ScopedFd fd = OpenTerminal(r);
+                  return !fd && r.fault == GateFault::kMissing ? 0 : 1;
+              }),
+              0);
+    // 2. A session whose terminal is a pseudo-terminal: the person's side
+    //    of it, which reads what is typed and shows what is written.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    ASSERT_EQ(::write(master, "typed\n", 6), 6);
+    EXPECT_EQ(InNewSession([&] {
+                  // Opened without O_NOCTTY, it becomes the session's terminal.
+                  const int own = ::open(slave.c_str(), O_RDWR);
+                  if (own < 0) return 2;
+                  GateResult r;
+                  ScopedFd fd = OpenTerminal(r);
+                  if (!fd || !r.ok()) return 3;
+                  if (::fcntl(fd.Get(), F_GETFL) & O_NONBLOCK) return 4;
+                  char line[8] = {};
+                  if (::read(fd.Get(), line, sizeof line) != 6) return 5;
+                  if (std::string(line, 6) != "typed\n") return 6;
+                  if (::write(fd.Get(), "shown", 5) != 5) return 7;
+                  return 0;
+              }),
+              0);
+    char shown[64] = {};
+    // What the child wrote, after the echo of what was typed.
+    std::string seen;
+    for (int i = 0; i < 10 && seen.find("shown") == std::string::npos; ++i) {
+        const ssize_t n = ::read(master, shown, sizeof shown);
+        if (n <= 0) break;
+        seen.append(shown, static_cast<size_t>(n));
+    }
+    EXPECT_NE(seen.find("shown"), std::string::npos) << seen;
+    ::close(master);
 }
 
 }  // namespace
