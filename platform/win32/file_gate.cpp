@@ -503,13 +503,14 @@ SettingsRead ReadSettingsFile(const std::string& path, std::string& text,
 namespace {
 
 // An existing file of the program's own at the place, or a new one made
-// exclusively; flags add the access and O_APPEND where wanted.
+// exclusively (unless `make` is false); flags add the access and O_APPEND
+// where wanted.
 ScopedFd OpenOwnToChange(Place& place, int flags, mode_t mode, bool refuseSecondName,
-                         GateResult& result) {
+                         GateResult& result, bool make = true) {
     for (int tries = 0; tries < 2; ++tries) {
         struct stat st {};
         if (::fstatat(place.At(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) {
+            if (errno != ENOENT || !make) {
                 result = FromErrno(errno);
                 return ScopedFd();
             }
@@ -552,6 +553,24 @@ ScopedFd OpenToAppend(const std::string& path, mode_t mode, Existing existing, G
     if (!PlaceOwnFile(path, place, result)) return ScopedFd();
     ScopedFd fd = OpenOwnToChange(place, O_WRONLY | O_APPEND, mode, true, result);
     // Emptied only once it is known to be the program's own file.
+    if (fd && existing == Existing::kEmpty && ::ftruncate(fd.Get(), 0) != 0) {
+        result = FromErrno(errno);
+        return ScopedFd();
+    }
+    return fd;
+}
+
+ScopedFd OpenToWrite(const std::string& path, bool read, Making making, Existing existing,
+                     mode_t mode, GateResult& result) {
+    result = GateResult{};
+    if (path.empty()) {
+        result = Fault(GateFault::kMissing, ENOENT);
+        return ScopedFd();
+    }
+    Place place;
+    if (!PlaceOwnFile(path, place, result)) return ScopedFd();
+    ScopedFd fd = OpenOwnToChange(place, read ? O_RDWR : O_WRONLY, mode, true, result,
+                                  making == Making::kMake);
     if (fd && existing == Existing::kEmpty && ::ftruncate(fd.Get(), 0) != 0) {
         result = FromErrno(errno);
         return ScopedFd();

@@ -153,6 +153,15 @@ enum class Existing { kKeep, kEmpty };
 [[nodiscard]] ScopedFd OpenToAppend(const std::string& path, mode_t mode, Existing existing,
                                     GateResult& result);
 
+// A descriptor to write (read too with `read`) from the start of a file of
+// the program's own, held to the rules of OpenToAppend but not appending:
+// a missing file is made with the mode (less the umask) when `make`, else
+// it is kMissing; kEmpty empties it once it is known to be the program's
+// own file.
+enum class Making { kMake, kNever };
+[[nodiscard]] ScopedFd OpenToWrite(const std::string& path, bool read, Making making,
+                                   Existing existing, mode_t mode, GateResult& result);
+
 // A lock file of the program's own, made new (mode 0600 less the umask)
 // when missing, never emptied, held to the rule of the file it guards; its
 // exclusive lock taken within waitMs (0: at once) on the layer's clock,

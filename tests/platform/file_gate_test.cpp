@@ -192,6 +192,60 @@ TEST_F(FileGateTest, AppendingMakesANewFileAndRefusesWhatIsNotTheProgramsOwn) {
     EXPECT_NE(::lstat(At("open/new").c_str(), &none), 0);
 }
 
+TEST_F(FileGateTest, WritingFromTheStartMakesAFileOnlyWhenAskedAndRefusesAsAppendingDoes) {
+    GateResult r;
+    // 1. A missing file is made only with Making::kMake, with the mode less
+    //    the umask; it is written from its start, not at its end.
+    {
+        ScopedFd fd = OpenToWrite(At("mine/w"), false, Making::kNever, Existing::kKeep, 0666, r);
+        EXPECT_FALSE(fd);
+        EXPECT_EQ(r.fault, GateFault::kMissing);
+    }
+    struct stat none {};
+    EXPECT_NE(::lstat(At("mine/w").c_str(), &none), 0);
+    const mode_t mask = ::umask(022);
+    {
+        ScopedFd fd = OpenToWrite(At("mine/w"), false, Making::kMake, Existing::kKeep, 0666, r);
+        ASSERT_TRUE(fd) << r.Reason();
+        ASSERT_EQ(::write(fd.Get(), "abc", 3), 3);
+    }
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(At("mine/w").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    {
+        ScopedFd fd = OpenToWrite(At("mine/w"), true, Making::kNever, Existing::kKeep, 0666, r);
+        ASSERT_TRUE(fd) << r.Reason();
+        ASSERT_EQ(::write(fd.Get(), "X", 1), 1);
+        char c = 0;
+        ASSERT_EQ(::read(fd.Get(), &c, 1), 1);  // opened to read as well
+        EXPECT_EQ(c, 'b');
+    }
+    EXPECT_EQ(ReadFileBytes(At("mine/w")), "Xbc");
+    {
+        ScopedFd fd = OpenToWrite(At("mine/w"), false, Making::kMake, Existing::kEmpty, 0666, r);
+        ASSERT_TRUE(fd);
+    }
+    EXPECT_EQ(ReadFileBytes(At("mine/w")), "");
+    // 2. Refused as an append is, nothing changed and nothing waited for.
+    ASSERT_EQ(::link(At("mine/f").c_str(), At("mine/second").c_str()), 0);
+    struct Case {
+        const char* name;
+        GateFault fault;
+    } cases[] = {{"mine/mylink", GateFault::kLink},
+                 {"mine/second", GateFault::kSecondName},
+                 {"mine/fifo", GateFault::kNotRegular},
+                 {"mine", GateFault::kNotRegular},
+                 {"open/f", GateFault::kForeignWay}};
+    for (const Case& c : cases) {
+        ScopedFd fd = OpenToWrite(At(c.name), false, Making::kMake, Existing::kEmpty, 0666, r);
+        EXPECT_FALSE(fd) << c.name;
+        EXPECT_EQ(r.fault, c.fault) << c.name;
+    }
+    EXPECT_EQ(ReadFileBytes(At("mine/f")), "text");
+    EXPECT_EQ(ReadFileBytes(At("open/f")), "text");
+}
+
 TEST_F(FileGateTest, ALockHeldByAnotherIsWaitedForOnlyWithinItsBound) {
     pagelark::clock::UseVirtual();
     GateResult r;
