@@ -13,6 +13,7 @@
 #include "host/host_page.h"
 #include "host/host_work_folder.h"
 #include "ie/url.h"
+#include "win32/file_gate.h"
 #include "win32/step_record.h"
 #include "win32/terminal_text.h"
 #include "win32/windows.h"
@@ -141,8 +142,8 @@ void RemoveFailedPage(const std::string& folder, const std::string& markupPath) 
     if (markupPath.size() <= pages.size() || markupPath.compare(0, pages.size(), pages) != 0 ||
         markupPath.find('/', pages.size()) != std::string::npos)
         return;
-    ::unlink(markupPath.c_str());
-    ::unlink(TextFileOf(markupPath).c_str());
+    (void)pagelark::files::RemoveFile(markupPath);
+    (void)pagelark::files::RemoveFile(TextFileOf(markupPath));
 }
 
 std::string FailureText(const pagelark::step::Failure& f) {
