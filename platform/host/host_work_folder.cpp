@@ -145,8 +145,7 @@ bool WorkFolder::Open(const std::string& folder, PageFolder pages, std::string& 
     // 5. A missing page folder is made here for the user alone, as the
     //    engine would make it with the rights the umask leaves. When it
     //    cannot be made, the engine's own attempt and the run say why.
-    if (pages == PageFolder::kMake)
-        (void)pagelark::files::MakeFolderIn(fd, kPageFolderName, 0700);
+    if (pages == PageFolder::kMake) (void)pagelark::files::MakeFolderIn(fd, kPageFolderName, 0700);
     fd_ = fd;
     // 6. Both folders are held for the run: every file the run makes in
     //    them is reached through these descriptors, so a folder put at

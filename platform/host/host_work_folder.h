@@ -36,8 +36,8 @@ class WorkFolder {
     bool Open(const std::string& folder, PageFolder pages, std::string& error);
 
   private:
-    int fd_ = -1;       // the folder, open for its lock
-    int pagesFd_ = -1;  // its page folder, when there is one
+    int fd_ = -1;                    // the folder, open for its lock
+    int pagesFd_ = -1;               // its page folder, when there is one
     std::vector<std::string> held_;  // the folders held by the file gate
 };
 

@@ -216,8 +216,7 @@ LoadResult LoadFile(const LoadRequest& req) {
     pagelark::files::ScopedFd in =
         pagelark::files::OpenToRead(path, pagelark::files::FileKind::kPage, gate);
     if (!in) {
-        r.error = gate.fault == pagelark::files::GateFault::kMissing
-                      ? "file not found"
+        r.error = gate.fault == pagelark::files::GateFault::kMissing ? "file not found"
                   : gate.fault == pagelark::files::GateFault::kNotRegular
                       ? "not a regular file"
                       : std::string("file cannot be read: ") + gate.Reason();

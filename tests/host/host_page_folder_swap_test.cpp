@@ -52,8 +52,8 @@ TEST(PageFolderSwap, AFolderSwappedForALinkToAnotherUsersFolderStopsTheRunAndGet
             }
             const std::string swapped = install.Join(c.swapped);
             const std::string away = swapped + ".away";
-            const std::string target = std::string(c.swapped) == "work" ? theirs
-                                                                        : theirs + "/PLNAVFILES";
+            const std::string target =
+                std::string(c.swapped) == "work" ? theirs : theirs + "/PLNAVFILES";
             std::mutex mu;
             bool done = false;
             pagelark::testkit::HttpServer server;

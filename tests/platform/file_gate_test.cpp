@@ -321,6 +321,57 @@ TEST_F(FileGateTest, AHeldFolderIsUsedByItsDescriptor) {
     EXPECT_EQ(ListFolder(At("mine/elsewhere")), std::vector<std::string>{"c.html"});
 }
 
+// Once the held folder moved, every way of reaching a file named in it is
+// refused as such, and nothing is made in the folder now at its name.
+TEST_F(FileGateTest, EveryWayIntoAHeldFolderThatMovedIsRefused) {
+    const std::string pages = At("mine/pages");
+    ASSERT_EQ(::mkdir(pages.c_str(), 0700), 0);
+    WriteFileBytes(pages + "/old.html", "old");
+    ScopedFd held(::open(pages.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(held);
+    pagelark::files::HoldFolder(pages, held.Get());
+    ASSERT_EQ(::rename(pages.c_str(), At("mine/away").c_str()), 0);
+    ASSERT_EQ(::mkdir(At("mine/elsewhere").c_str(), 0700), 0);
+    WriteFileBytes(At("mine/elsewhere/old.html"), "theirs");
+    ASSERT_EQ(::symlink(At("mine/elsewhere").c_str(), pages.c_str()), 0);
+    const std::string p = pages + "/old.html";
+    const std::string q = pages + "/new.html";
+    const std::vector<std::pair<const char*, std::function<GateFault()>>> ways = {
+        {"read",
+         [&] {
+             std::string b;
+             return ReadWholeFile(p, FileKind::kOwn, b).fault;
+         }},
+        {"append",
+         [&] {
+             GateResult r;
+             (void)OpenToAppend(q, 0666, Existing::kKeep, r);
+             return r.fault;
+         }},
+        {"write",
+         [&] {
+             GateResult r;
+             (void)OpenToWrite(q, false, Making::kMake, Existing::kEmpty, 0666, r);
+             return r.fault;
+         }},
+        {"lock",
+         [&] {
+             GateResult r;
+             (void)TakeLockFile(q, 0, r);
+             return r.fault;
+         }},
+        {"replace", [&] { return ReplaceFileWhole(q, "new").gate.fault; }},
+        {"remove", [&] { return RemoveFile(p).fault; }},
+        {"rename", [&] { return RenameFile(p, q, Replacing::kReplace).fault; }},
+        {"folder", [&] { return MakeFolder(pages + "/sub", 0700).fault; }},
+    };
+    for (const auto& [name, way] : ways) EXPECT_EQ(way(), GateFault::kFolderMoved) << name;
+    EXPECT_EQ(ListFolder(At("mine/elsewhere")), std::vector<std::string>{"old.html"});
+    EXPECT_EQ(ReadFileBytes(At("mine/elsewhere/old.html")), "theirs");
+    EXPECT_EQ(ListFolder(At("mine/away")), std::vector<std::string>{"old.html"});
+    pagelark::files::LetGoOfFolder(pages);
+}
+
 TEST_F(FileGateTest, ASettingsSaveNeverGivesAFileAwayAndKeepsItsRights) {
     // The user's own private file keeps its bits; a link of the user's stays.
     ASSERT_EQ(::chmod(At("mine/f").c_str(), 0600), 0);
