@@ -797,6 +797,28 @@ void HoldFolder(const std::string& path, int folderFd) {
     h.folders.push_back(Held{tidy, fd, st.st_dev, st.st_ino});
 }
 
+ScopedFd OpenHeldFolder(const std::string& path, GateResult& result) {
+    result = GateResult{};
+    HeldFolders& h = Holds();
+    std::lock_guard guard(h.lock);
+    const std::string tidy = Tidy(path);
+    for (const Held& held : h.folders) {
+        if (held.path != tidy) continue;
+        struct stat st {};
+        if (::stat(held.path.c_str(), &st) != 0 || st.st_dev != held.device ||
+            st.st_ino != held.inode) {
+            result = Fault(GateFault::kFolderMoved, ESTALE);
+            result.where = held.path;
+            return ScopedFd();
+        }
+        ScopedFd fd(OpenRetrying(held.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd) result = FromErrno(errno);
+        return fd;
+    }
+    result = Fault(GateFault::kMissing, ENOENT);
+    return ScopedFd();
+}
+
 void LetGoOfFolder(const std::string& path) {
     HeldFolders& h = Holds();
     std::lock_guard guard(h.lock);

@@ -246,6 +246,11 @@ enum class Replacing { kKeep, kReplace };
 void HoldFolder(const std::string& path, int folderFd);
 void LetGoOfFolder(const std::string& path);
 
+// The held folder at path opened anew (its own descriptor, to list it):
+// kMissing when no folder is held at path, kFolderMoved when the held
+// folder is no longer the one at its name.
+[[nodiscard]] ScopedFd OpenHeldFolder(const std::string& path, GateResult& result);
+
 // --- Saying ---------------------------------------------------------------
 
 // The program's name, as its lines begin.

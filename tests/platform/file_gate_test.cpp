@@ -329,7 +329,21 @@ TEST_F(FileGateTest, EveryWayIntoAHeldFolderThatMovedIsRefused) {
     WriteFileBytes(pages + "/old.html", "old");
     ScopedFd held(::open(pages.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     ASSERT_TRUE(held);
+    GateResult r;
+    EXPECT_FALSE(OpenHeldFolder(pages, r));
+    EXPECT_EQ(r.fault, GateFault::kMissing);  // not held yet
     pagelark::files::HoldFolder(pages, held.Get());
+    {
+        // Listed through a descriptor of its own.
+        ScopedFd listed = OpenHeldFolder(pages + "/", r);
+        ASSERT_TRUE(listed) << r.Reason();
+        struct stat a {
+        }, b{};
+        ASSERT_EQ(::fstat(listed.Get(), &a), 0);
+        ASSERT_EQ(::fstat(held.Get(), &b), 0);
+        EXPECT_EQ(a.st_ino, b.st_ino);
+        EXPECT_NE(listed.Get(), held.Get());
+    }
     ASSERT_EQ(::rename(pages.c_str(), At("mine/away").c_str()), 0);
     ASSERT_EQ(::mkdir(At("mine/elsewhere").c_str(), 0700), 0);
     WriteFileBytes(At("mine/elsewhere/old.html"), "theirs");
@@ -364,6 +378,12 @@ TEST_F(FileGateTest, EveryWayIntoAHeldFolderThatMovedIsRefused) {
         {"remove", [&] { return RemoveFile(p).fault; }},
         {"rename", [&] { return RenameFile(p, q, Replacing::kReplace).fault; }},
         {"folder", [&] { return MakeFolder(pages + "/sub", 0700).fault; }},
+        {"list",
+         [&] {
+             GateResult r;
+             (void)OpenHeldFolder(pages, r);
+             return r.fault;
+         }},
     };
     for (const auto& [name, way] : ways) EXPECT_EQ(way(), GateFault::kFolderMoved) << name;
     EXPECT_EQ(ListFolder(At("mine/elsewhere")), std::vector<std::string>{"old.html"});
