@@ -100,8 +100,10 @@ bool NextMatch(FindState& f, LPWIN32_FIND_DATAA data) {
         std::string name = e->d_name;
         if (!pagelark::files::WildcardMatch(f.pattern, name)) continue;
         struct stat st;
-        std::string full = pagelark::files::JoinPath(f.folder.empty() ? "." : f.folder, name);
-        if (::stat(full.c_str(), &st) != 0 && ::lstat(full.c_str(), &st) != 0) continue;
+        const int at = ::dirfd(f.dir);
+        if (::fstatat(at, name.c_str(), &st, 0) != 0 &&
+            ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
         if (name.size() >= MAX_PATH) continue;
         std::memset(data, 0, sizeof *data);
         data->dwFileAttributes = AttributesOf(st, name);
@@ -306,7 +308,20 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
         Fail(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    f->dir = ::opendir(f->folder.empty() ? "." : f->folder.c_str());
+    // A folder the run holds is listed through its descriptor.
+    pagelark::files::GateResult held;
+    pagelark::files::ScopedFd fd =
+        pagelark::files::OpenHeldFolder(f->folder.empty() ? "." : f->folder, held);
+    if (held.fault == pagelark::files::GateFault::kFolderMoved) {
+        Fail(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (fd) {
+        f->dir = ::fdopendir(fd.Get());
+        if (f->dir) (void)fd.Release();
+    } else {
+        f->dir = ::opendir(f->folder.empty() ? "." : f->folder.c_str());
+    }
     if (!f->dir) {
         Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : pagelark::files::ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
