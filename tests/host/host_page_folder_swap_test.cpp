@@ -1,8 +1,9 @@
 // The working folder and its page folder are held by their descriptors for
 // the whole run of pagelark-host as a process: when either is renamed away
-// between two pages and a link to another user's folder is put at its name,
-// no later page file goes there; the run stops at the first page it cannot
-// write with the "cannot write" line, in both browser modes.
+// between two pages and a link to another folder (another user's, or one of
+// the user's own elsewhere) is put at its name, no later page file goes
+// there; the run stops at the first page it cannot write with the "cannot
+// write" line, in both browser modes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,14 +24,19 @@ using pagelark::testkit::ReadFileBytes;
 struct SwapCase {
     const char* name;
     const char* swapped;  // below the install folder: "work" or "work/PLNAVFILES"
+    bool theirs;          // the link leads to another user's folder, else to one of the user's
 };
 
+// A folder of the user's own elsewhere passes every check of its way: only
+// the held descriptor tells it from the folder the run checked.
 const SwapCase kSwaps[] = {
-    {"the page folder", "work/PLNAVFILES"},
-    {"the working folder", "work"},
+    {"the page folder, for another user's", "work/PLNAVFILES", true},
+    {"the working folder, for another user's", "work", true},
+    {"the page folder, for one of the user's", "work/PLNAVFILES", false},
+    {"the working folder, for one of the user's", "work", false},
 };
 
-TEST(PageFolderSwap, AFolderSwappedForALinkToAnotherUsersFolderStopsTheRunAndGetsNothing) {
+TEST(PageFolderSwap, AFolderSwappedForALinkStopsTheRunAndTheLinksFolderGetsNothing) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to own a folder for another user";
     if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
     for (const SwapCase& c : kSwaps) {
@@ -41,12 +47,13 @@ TEST(PageFolderSwap, AFolderSwappedForALinkToAnotherUsersFolderStopsTheRunAndGet
             install.WriteSetting("navigate.ini", NavigateIni(visible));
             const std::string work = install.WorkFolder();
             const std::string pages = install.OutputFolder();
-            // The other user's folder, open to all, with a page folder of
-            // theirs inside, as the run would find it after the swap.
+            // The other user's folder, open to all, or the user's own, with
+            // a page folder inside, as the run would find it after the swap.
             const std::string theirs = install.Join("theirs");
             ASSERT_EQ(mkdir(theirs.c_str(), 0700), 0);
             ASSERT_EQ(mkdir((theirs + "/PLNAVFILES").c_str(), 0700), 0);
             for (const std::string& f : {theirs, theirs + "/PLNAVFILES"}) {
+                if (!c.theirs) continue;
                 ASSERT_EQ(chown(f.c_str(), kOtherUser, kOtherUser), 0);
                 ASSERT_EQ(chmod(f.c_str(), 0777), 0);
             }
