@@ -146,6 +146,14 @@ void RemoveFailedPage(const std::string& folder, const std::string& markupPath) 
     (void)pagelark::files::RemoveFile(TextFileOf(markupPath));
 }
 
+// Why the run's page folder is no longer the folder it holds; empty while
+// it is (or when the run holds none).
+std::string PageFolderMoved(const std::string& folder) {
+    pagelark::files::GateResult held;
+    (void)pagelark::files::OpenHeldFolder(folder + "/" + kPageFolderName, held);
+    return held.fault == pagelark::files::GateFault::kFolderMoved ? held.Reason() : "";
+}
+
 std::string FailureText(const pagelark::step::Failure& f) {
     if (f.kind == pagelark::step::FailureKind::kWrite)
         return "the engine cannot write " + f.target + ": " + f.cause;
@@ -261,6 +269,14 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
                            : "page " + std::to_string(count + 1) +
                                  " did not load: " + pagelark::ie::EncodeAddress(loaded->target) +
                                  ": " + loaded->cause;
+            exitCode = kExitFailure;
+            break;
+        }
+        // A page folder that is no longer the one the run checked (renamed
+        // away since the page was written, something else at its name)
+        // holds the page no more where the line would name it.
+        if (const std::string moved = PageFolderMoved(folder); !moved.empty()) {
+            stop = "the engine cannot write " + markupPath + ": " + moved;
             exitCode = kExitFailure;
             break;
         }
