@@ -109,7 +109,7 @@ int CFileClass::ReplaceWholeFile(const char* path, const char* data, size_t size
     const pagelark::files::ReplaceResult r = pagelark::files::ReplaceFileWhole(
         path, std::string_view(data ? data : "", data ? size : 0));
     if (r.error == 0) return 1;
-    pagelark::step::NoteWriteFailure(path, std::strerror(r.error));
+    pagelark::step::NoteWriteFailure(path, r.Reason());
     return r.created ? -1 : 0;
 }
 

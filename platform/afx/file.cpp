@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "win32/file_gate.h"
 #include "win32/files.h"
 
 CFileException::CFileException(int cause, LONG osError, LPCSTR fileName)
@@ -136,35 +137,32 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error) {
         return FALSE;
     };
     if (!fileName || !*fileName) return fail(ERROR_PATH_NOT_FOUND);
-    int flags = O_CLOEXEC;
-    switch (openFlags & 3) {
-        case modeRead:
-            flags |= O_RDONLY;
-            break;
-        case modeWrite:
-            flags |= O_WRONLY;
-            break;
-        case modeReadWrite:
-            flags |= O_RDWR;
-            break;
-        default:
-            return fail(ERROR_INVALID_PARAMETER);
+    const UINT access = openFlags & 3;
+    if (access != modeRead && access != modeWrite && access != modeReadWrite)
+        return fail(ERROR_INVALID_PARAMETER);
+    // Every file a CFile opens is one the programs keep for themselves.
+    pagelark::files::GateResult gate;
+    pagelark::files::ScopedFd opened;
+    if (access == modeRead) {
+        opened = pagelark::files::OpenToRead(fileName, pagelark::files::FileKind::kOwn, gate);
+    } else {
+        const bool create = (openFlags & modeCreate) != 0;
+        opened = pagelark::files::OpenToWrite(
+            fileName, access == modeReadWrite,
+            create ? pagelark::files::Making::kMake : pagelark::files::Making::kNever,
+            create && (openFlags & modeNoTruncate) == 0 ? pagelark::files::Existing::kEmpty
+                                                        : pagelark::files::Existing::kKeep,
+            0666, gate);
     }
-    if (openFlags & modeCreate) {
-        flags |= O_CREAT;
-        if ((openFlags & modeNoTruncate) == 0) flags |= O_TRUNC;
+    if (!opened) {
+        // A folder at the name is denied, and a missing folder on the way
+        // reads as a bad path, as on Windows.
+        if (gate.fault == pagelark::files::GateFault::kNotRegular) return fail(ERROR_ACCESS_DENIED);
+        const int e = gate.Errno();
+        if (e == ENOENT && (openFlags & modeCreate)) return fail(ERROR_PATH_NOT_FOUND);
+        return fail(static_cast<LONG>(pagelark::files::ErrorFromErrno(e)));
     }
-    int fd = ::open(fileName, flags, 0666);
-    if (fd < 0) {
-        // A missing folder on the way reads as a bad path, as on Windows.
-        if (errno == ENOENT && (openFlags & modeCreate)) return fail(ERROR_PATH_NOT_FOUND);
-        return fail(static_cast<LONG>(pagelark::files::ErrorFromErrno(errno)));
-    }
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return fail(ERROR_ACCESS_DENIED);
-    }
+    const int fd = opened.Release();
     m_hFile = fd;
     return TRUE;
 }

@@ -1,9 +1,7 @@
 #include "host/host_page.h"
 
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "com/com.h"
 #include "ie/copy_format.h"
@@ -132,17 +130,12 @@ std::string HostBrowser::ClipboardHtml() const {
 
 bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string* why) {
     const pagelark::files::ReplaceResult r = pagelark::files::ReplaceFileWhole(path, bytes);
-    if (r.error != 0 && why) *why = std::strerror(r.error);
+    if (r.error != 0 && why) *why = r.Reason();
     return r.error == 0;
 }
 
 bool ReadFileWhole(const std::string& path, std::string& bytes) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream s;
-    s << f.rdbuf();
-    bytes = s.str();
-    return !f.bad();
+    return pagelark::files::ReadWholeFile(path, pagelark::files::FileKind::kOwn, bytes).ok();
 }
 
 std::string SourceUrlOf(const std::string& page) {

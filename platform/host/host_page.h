@@ -40,9 +40,9 @@ class HostBrowser {
 
 // Writes bytes as the whole file by way of a new file in the same folder
 // renamed over the name (never in place, never through a link); false with
-// the system's reason in `why` (when given) when it cannot be written.
+// the reason in `why` (when given) when it cannot be written.
 bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string* why = nullptr);
-// Reads a whole file; false when it cannot be read.
+// Reads a whole file of the run's own; false when it cannot be read.
 bool ReadFileWhole(const std::string& path, std::string& bytes);
 
 // The value of the "SourceURL:" line of a saved page; empty without one.

@@ -13,6 +13,7 @@
 #include "host/host_page.h"
 #include "host/host_work_folder.h"
 #include "ie/url.h"
+#include "win32/file_gate.h"
 #include "win32/step_record.h"
 #include "win32/terminal_text.h"
 #include "win32/windows.h"
@@ -141,8 +142,16 @@ void RemoveFailedPage(const std::string& folder, const std::string& markupPath) 
     if (markupPath.size() <= pages.size() || markupPath.compare(0, pages.size(), pages) != 0 ||
         markupPath.find('/', pages.size()) != std::string::npos)
         return;
-    ::unlink(markupPath.c_str());
-    ::unlink(TextFileOf(markupPath).c_str());
+    (void)pagelark::files::RemoveFile(markupPath);
+    (void)pagelark::files::RemoveFile(TextFileOf(markupPath));
+}
+
+// Why the run's page folder is no longer the folder it holds; empty while
+// it is (or when the run holds none).
+std::string PageFolderMoved(const std::string& folder) {
+    pagelark::files::GateResult held;
+    (void)pagelark::files::OpenHeldFolder(folder + "/" + kPageFolderName, held);
+    return held.fault == pagelark::files::GateFault::kFolderMoved ? held.Reason() : "";
 }
 
 std::string FailureText(const pagelark::step::Failure& f) {
@@ -266,6 +275,14 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
                            : "page " + std::to_string(count + 1) +
                                  " did not load: " + pagelark::ie::EncodeAddress(loaded->target) +
                                  ": " + loaded->cause;
+            exitCode = kExitFailure;
+            break;
+        }
+        // A page folder that is no longer the one the run checked (renamed
+        // away since the page was written, something else at its name)
+        // holds the page no more where the line would name it.
+        if (const std::string moved = PageFolderMoved(folder); !moved.empty()) {
+            stop = "the engine cannot write " + markupPath + ": " + moved;
             exitCode = kExitFailure;
             break;
         }

@@ -1,7 +1,6 @@
 #include "host/host_work_folder.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,27 +55,27 @@ int OpenChecked(const std::string& folder, MissingFolders missing, std::string& 
     }
     if (way.missing) return -1;
     // 2. The folder itself, never through a link.
-    const int fd = ::open(way.real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        const int e = errno;
+    pagelark::files::GateResult opened;
+    struct stat st {};
+    pagelark::files::ScopedFd held =
+        pagelark::files::OpenFolder(way.real, MissingFolders::kLeave, opened, st);
+    if (!held) {
+        const int e = opened.error;
         // Another user's folder that this user may not even open is
         // refused as such, not as one that could not be made.
         struct stat there {};
-        if (e == EACCES && ::lstat(way.real.c_str(), &there) == 0 && S_ISDIR(there.st_mode) &&
-            there.st_uid != ::geteuid()) {
+        if (opened.fault == pagelark::files::GateFault::kForeignWay) {
+            error = Refused(name, opened.Reason());
+        } else if (e == EACCES && ::lstat(way.real.c_str(), &there) == 0 &&
+                   S_ISDIR(there.st_mode) && there.st_uid != ::geteuid()) {
             error = Refused(name, "it belongs to another user");
         } else {
             error = e == ENOTDIR || e == ELOOP ? Refused(name, "not a folder")
-                                               : cannot + std::strerror(e);
+                                               : cannot + std::strerror(e != 0 ? e : EIO);
         }
         return -1;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        error = "cannot open the working folder " + folder + ": " + std::strerror(errno);
-        ::close(fd);
-        return -1;
-    }
+    const int fd = held.Release();
     if (const std::string why = pagelark::files::OwnFolderRefusal(st, kForbiddenRights);
         !why.empty()) {
         error = Refused(name, why);
@@ -121,6 +120,8 @@ std::string WithoutTrailingSeparators(const std::string& folder) {
 }
 
 WorkFolder::~WorkFolder() {
+    for (const std::string& held : held_) pagelark::files::LetGoOfFolder(held);
+    if (pagesFd_ >= 0) ::close(pagesFd_);
     if (fd_ >= 0) ::close(fd_);  // lets go of the lock
 }
 
@@ -129,10 +130,10 @@ bool WorkFolder::Open(const std::string& folder, PageFolder pages, std::string& 
     const int fd = OpenChecked(folder, MissingFolders::kMake, error);
     if (fd < 0) return false;
     // 3. One capture at a time.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        error = errno == EWOULDBLOCK
+    if (const pagelark::files::GateResult lock = pagelark::files::LockWithin(fd, 0); !lock.ok()) {
+        error = lock.fault == pagelark::files::GateFault::kBusy
                     ? "another capture is using " + folder
-                    : "cannot lock the working folder " + folder + ": " + std::strerror(errno);
+                    : "cannot lock the working folder " + folder + ": " + lock.Reason();
         ::close(fd);
         return false;
     }
@@ -144,8 +145,24 @@ bool WorkFolder::Open(const std::string& folder, PageFolder pages, std::string& 
     // 5. A missing page folder is made here for the user alone, as the
     //    engine would make it with the rights the umask leaves. When it
     //    cannot be made, the engine's own attempt and the run say why.
-    if (pages == PageFolder::kMake) (void)::mkdirat(fd, kPageFolderName, 0700);
+    if (pages == PageFolder::kMake) (void)pagelark::files::MakeFolderIn(fd, kPageFolderName, 0700);
     fd_ = fd;
+    // 6. Both folders are held for the run: every file the run makes in
+    //    them is reached through these descriptors, so a folder put at
+    //    either name mid-run receives nothing. The page folder is held
+    //    only as the folder that was checked.
+    pagelark::files::HoldFolder(folder, fd_);
+    held_.push_back(folder);
+    pagelark::files::GateResult opened;
+    struct stat st {};
+    pagelark::files::ScopedFd pagesFd =
+        pagelark::files::OpenFolderIn(fd_, kPageFolderName, opened, st);
+    if (pagesFd && pagelark::files::OwnFolderRefusal(st, kForbiddenRights).empty()) {
+        const std::string pagesPath = folder + "/" + kPageFolderName;
+        pagesFd_ = pagesFd.Release();
+        pagelark::files::HoldFolder(pagesPath, pagesFd_);
+        held_.push_back(pagesPath);
+    }
     return true;
 }
 

@@ -5,10 +5,14 @@
 // not write to; so must its page folder PLNAVFILES, and its log must be
 // neither a link nor a pipe. It is locked (flock on the folder itself,
 // which writes nothing) so a second capture on the same folder is refused
-// at once. The lock goes with the object. One thread.
+// at once. The folder and its page folder are held by their descriptors
+// for the run (win32/file_gate.h): what the run writes in them goes to the
+// folders that were checked, and a folder put in the place of either is
+// refused. The lock and the hold go with the object. One thread.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace pagelark::host {
 
@@ -32,7 +36,9 @@ class WorkFolder {
     bool Open(const std::string& folder, PageFolder pages, std::string& error);
 
   private:
-    int fd_ = -1;  // the folder, open for its lock
+    int fd_ = -1;                    // the folder, open for its lock
+    int pagesFd_ = -1;               // its page folder, when there is one
+    std::vector<std::string> held_;  // the folders held by the file gate
 };
 
 // Why the folder would be refused by WorkFolder::Open, found without making

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <vector>
@@ -20,6 +20,7 @@
 #include "ie/redirects.h"
 #include "ie/url.h"
 #include "win32/clock.h"
+#include "win32/file_gate.h"
 
 namespace pagelark::ie {
 
@@ -210,29 +211,45 @@ LoadResult LoadFile(const LoadRequest& req) {
         r.error = TooLargeCause(limit);
         return r;
     }
-    std::ifstream in(path, std::ios::binary);
+    // Opened whoever owns it, but only as a regular file, without waiting.
+    pagelark::files::GateResult gate;
+    pagelark::files::ScopedFd in =
+        pagelark::files::OpenToRead(path, pagelark::files::FileKind::kPage, gate);
     if (!in) {
-        r.error = std::string("file cannot be read: ") + std::strerror(errno);
+        r.error = gate.fault == pagelark::files::GateFault::kMissing ? "file not found"
+                  : gate.fault == pagelark::files::GateFault::kNotRegular
+                      ? "not a regular file"
+                      : std::string("file cannot be read: ") + gate.Reason();
         return r;
     }
     // Read straight into the page's bytes; the file may have grown since
     // it was looked at, so what follows is read in blocks up to the bound.
     r.bytes.resize(static_cast<size_t>(st.st_size));
-    in.read(r.bytes.data(), static_cast<std::streamsize>(r.bytes.size()));
-    r.bytes.resize(static_cast<size_t>(in.gcount()));
+    size_t got = 0;
+    int readError = 0;
+    while (got < r.bytes.size()) {
+        const ssize_t n = ::read(in.Get(), r.bytes.data() + got, r.bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) readError = errno;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    r.bytes.resize(got);
     bool tooLarge = false;
     char block[16384];
-    while (in && !tooLarge) {  // the stream stays good only after a read that filled its buffer
-        in.read(block, sizeof block);
-        const size_t n = static_cast<size_t>(in.gcount());
-        tooLarge = n > limit - r.bytes.size();
-        if (!tooLarge) r.bytes.append(block, n);
+    while (readError == 0 && !tooLarge) {
+        const ssize_t n = ::read(in.Get(), block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) readError = errno;
+        if (n <= 0) break;
+        tooLarge = static_cast<size_t>(n) > limit - r.bytes.size();
+        if (!tooLarge) r.bytes.append(block, static_cast<size_t>(n));
     }
-    if (in.bad() || tooLarge) {
+    if (readError != 0 || tooLarge) {
         std::string().swap(r.bytes);
         r.tooLarge = tooLarge;
         r.error = tooLarge ? TooLargeCause(limit)
-                           : std::string("file cannot be read: ") + std::strerror(errno);
+                           : std::string("file cannot be read: ") + std::strerror(readError);
         return r;
     }
     r.ok = true;

@@ -517,13 +517,14 @@ SettingsRead ReadSettingsFile(const std::string& path, std::string& text,
 namespace {
 
 // An existing file of the program's own at the place, or a new one made
-// exclusively; flags add the access and O_APPEND where wanted.
+// exclusively (unless `make` is false); flags add the access and O_APPEND
+// where wanted.
 ScopedFd OpenOwnToChange(Place& place, int flags, mode_t mode, bool refuseSecondName,
-                         GateResult& result) {
+                         GateResult& result, bool make = true) {
     for (int tries = 0; tries < 2; ++tries) {
         struct stat st {};
         if (::fstatat(place.At(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) {
+            if (errno != ENOENT || !make) {
                 result = FromErrno(errno);
                 return ScopedFd();
             }
@@ -566,6 +567,24 @@ ScopedFd OpenToAppend(const std::string& path, mode_t mode, Existing existing, G
     if (!PlaceOwnFile(path, place, result)) return ScopedFd();
     ScopedFd fd = OpenOwnToChange(place, O_WRONLY | O_APPEND, mode, true, result);
     // Emptied only once it is known to be the program's own file.
+    if (fd && existing == Existing::kEmpty && ::ftruncate(fd.Get(), 0) != 0) {
+        result = FromErrno(errno);
+        return ScopedFd();
+    }
+    return fd;
+}
+
+ScopedFd OpenToWrite(const std::string& path, bool read, Making making, Existing existing,
+                     mode_t mode, GateResult& result) {
+    result = GateResult{};
+    if (path.empty()) {
+        result = Fault(GateFault::kMissing, ENOENT);
+        return ScopedFd();
+    }
+    Place place;
+    if (!PlaceOwnFile(path, place, result)) return ScopedFd();
+    ScopedFd fd = OpenOwnToChange(place, read ? O_RDWR : O_WRONLY, mode, true, result,
+                                  making == Making::kMake);
     if (fd && existing == Existing::kEmpty && ::ftruncate(fd.Get(), 0) != 0) {
         result = FromErrno(errno);
         return ScopedFd();
@@ -794,6 +813,28 @@ void HoldFolder(const std::string& path, int folderFd) {
         }
     }
     h.folders.push_back(Held{tidy, fd, st.st_dev, st.st_ino});
+}
+
+ScopedFd OpenHeldFolder(const std::string& path, GateResult& result) {
+    result = GateResult{};
+    HeldFolders& h = Holds();
+    std::lock_guard guard(h.lock);
+    const std::string tidy = Tidy(path);
+    for (const Held& held : h.folders) {
+        if (held.path != tidy) continue;
+        struct stat st {};
+        if (::stat(held.path.c_str(), &st) != 0 || st.st_dev != held.device ||
+            st.st_ino != held.inode) {
+            result = Fault(GateFault::kFolderMoved, ESTALE);
+            result.where = held.path;
+            return ScopedFd();
+        }
+        ScopedFd fd(OpenRetrying(held.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd) result = FromErrno(errno);
+        return fd;
+    }
+    result = Fault(GateFault::kMissing, ENOENT);
+    return ScopedFd();
 }
 
 void LetGoOfFolder(const std::string& path) {

@@ -155,6 +155,15 @@ enum class Existing { kKeep, kEmpty };
 [[nodiscard]] ScopedFd OpenToAppend(const std::string& path, mode_t mode, Existing existing,
                                     GateResult& result);
 
+// A descriptor to write (read too with `read`) from the start of a file of
+// the program's own, held to the rules of OpenToAppend but not appending:
+// a missing file is made with the mode (less the umask) when `make`, else
+// it is kMissing; kEmpty empties it once it is known to be the program's
+// own file.
+enum class Making { kMake, kNever };
+[[nodiscard]] ScopedFd OpenToWrite(const std::string& path, bool read, Making making,
+                                   Existing existing, mode_t mode, GateResult& result);
+
 // A lock file of the program's own, made new (mode 0600 less the umask)
 // when missing, never emptied, held to the rule of the file it guards; its
 // exclusive lock taken within waitMs (0: at once) on the layer's clock,
@@ -238,6 +247,11 @@ enum class Replacing { kKeep, kReplace };
 // in it through the descriptor.
 void HoldFolder(const std::string& path, int folderFd);
 void LetGoOfFolder(const std::string& path);
+
+// The held folder at path opened anew (its own descriptor, to list it):
+// kMissing when no folder is held at path, kFolderMoved when the held
+// folder is no longer the one at its name.
+[[nodiscard]] ScopedFd OpenHeldFolder(const std::string& path, GateResult& result);
 
 // --- The terminal ---------------------------------------------------------
 

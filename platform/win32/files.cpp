@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "win32/file_gate.h"
+
 namespace {
 
 thread_local DWORD t_lastError = 0;
@@ -50,62 +52,37 @@ bool Exists(const char* path) {
     return ::lstat(path, &st) == 0;
 }
 
+// The gate's fault as an errno, for the Windows code of the last error.
+bool FailedWith(const pagelark::files::GateResult& r) {
+    errno = r.Errno();
+    return false;
+}
+
+// The file's bytes under the other name, made whole beside it and renamed
+// over it, so a failed copy leaves no half file under the target's name.
 bool CopyBytes(const char* from, const char* to, bool exclusive) {
-    int in = ::open(from, O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
+    pagelark::files::GateResult gate;
+    pagelark::files::ScopedFd in =
+        pagelark::files::OpenToRead(from, pagelark::files::FileKind::kOwn, gate);
+    if (!in) return FailedWith(gate);
     struct stat st;
-    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-        int saved = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(in);
-        errno = saved;
+    if (::fstat(in.Get(), &st) != 0) return false;
+    std::string bytes;
+    if (const int e = pagelark::files::ReadAll(in.Get(), bytes); e != 0) {
+        errno = e;
         return false;
     }
-    // Written to a temporary name beside the target and renamed over it, so a
-    // failed copy leaves no half file under the target's name.
-    std::string temp = std::string(to) + ".copy-" + std::to_string(::getpid());
-    int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
-    if (out < 0) {
-        int saved = errno;
-        ::close(in);
-        errno = saved;
+    if (exclusive && Exists(to)) {
+        errno = EEXIST;
         return false;
     }
-    char buf[65536];
-    bool ok = true;
-    for (;;) {
-        ssize_t n = ::read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out, buf + done, n - done);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-        if (!ok) break;
+    const pagelark::files::ReplaceResult r =
+        pagelark::files::ReplaceFileWhole(to, bytes, st.st_mode & 0777);
+    if (r.error != 0) {
+        errno = r.error;
+        return false;
     }
-    int saved = errno;
-    ::close(in);
-    if (::close(out) != 0) ok = false;
-    if (ok && exclusive && Exists(to)) {
-        ok = false;
-        saved = EEXIST;
-    }
-    if (ok && ::rename(temp.c_str(), to) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        errno = saved;
-    }
-    return ok;
+    return true;
 }
 
 struct FindState {
@@ -123,8 +100,10 @@ bool NextMatch(FindState& f, LPWIN32_FIND_DATAA data) {
         std::string name = e->d_name;
         if (!pagelark::files::WildcardMatch(f.pattern, name)) continue;
         struct stat st;
-        std::string full = pagelark::files::JoinPath(f.folder.empty() ? "." : f.folder, name);
-        if (::stat(full.c_str(), &st) != 0 && ::lstat(full.c_str(), &st) != 0) continue;
+        const int at = ::dirfd(f.dir);
+        if (::fstatat(at, name.c_str(), &st, 0) != 0 &&
+            ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
         if (name.size() >= MAX_PATH) continue;
         std::memset(data, 0, sizeof *data);
         data->dwFileAttributes = AttributesOf(st, name);
@@ -239,9 +218,10 @@ void SetLastError(DWORD error) { t_lastError = error; }
 
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES /*security*/) {
     if (!path || !*path) return Fail(ERROR_PATH_NOT_FOUND);
-    if (::mkdir(path, 0777) != 0) {
-        if (errno == ENOENT) return Fail(ERROR_PATH_NOT_FOUND);
-        return FailErrno();
+    const pagelark::files::GateResult r = pagelark::files::MakeFolder(path, 0777);
+    if (!r.ok()) {
+        if (r.Errno() == ENOENT) return Fail(ERROR_PATH_NOT_FOUND);
+        return Fail(pagelark::files::ErrorFromErrno(r.Errno()));
     }
     return TRUE;
 }
@@ -257,32 +237,37 @@ BOOL RemoveDirectoryA(LPCSTR path) {
 
 BOOL DeleteFileA(LPCSTR path) {
     if (!path || !*path) return Fail(ERROR_PATH_NOT_FOUND);
-    struct stat st;
-    if (::lstat(path, &st) == 0 && S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
-    if (::unlink(path) != 0) return FailErrno();
+    const pagelark::files::GateResult r = pagelark::files::RemoveFile(path);
+    if (!r.ok()) return Fail(pagelark::files::ErrorFromErrno(r.Errno()));
     return TRUE;
 }
 
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+    using pagelark::files::Replacing;
     if (!from || !to || !*from || !*to) return Fail(ERROR_PATH_NOT_FOUND);
     if (!Exists(from)) return Fail(ERROR_FILE_NOT_FOUND);
+    pagelark::files::GateResult r;
     // Without MOVEFILE_REPLACE_EXISTING an existing target is never replaced.
     if ((flags & MOVEFILE_REPLACE_EXISTING) == 0) {
-        if (::link(from, to) == 0) return ::unlink(from) == 0 ? TRUE : FailErrno();
-        if (errno == EEXIST) return Fail(ERROR_ALREADY_EXISTS);
-        if (Exists(to)) return Fail(ERROR_ALREADY_EXISTS);
+        r = pagelark::files::RenameFile(from, to, Replacing::kKeep);
+        if (r.ok()) return TRUE;
+        if (r.Errno() == EEXIST || Exists(to)) return Fail(ERROR_ALREADY_EXISTS);
         // Folders and file systems without hard links: rename when free.
-        if (errno != EXDEV && ::rename(from, to) == 0) return TRUE;
+        if (r.Errno() != EXDEV && r.fault == pagelark::files::GateFault::kError) {
+            r = pagelark::files::RenameFile(from, to, Replacing::kReplace);
+            if (r.ok()) return TRUE;
+        }
     } else {
         struct stat st;
         if (::stat(to, &st) == 0 && S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
-        if (::rename(from, to) == 0) return TRUE;
+        r = pagelark::files::RenameFile(from, to, Replacing::kReplace);
+        if (r.ok()) return TRUE;
     }
-    if (errno == EXDEV && (flags & MOVEFILE_COPY_ALLOWED)) {
+    if (r.Errno() == EXDEV && (flags & MOVEFILE_COPY_ALLOWED)) {
         if (!CopyBytes(from, to, (flags & MOVEFILE_REPLACE_EXISTING) == 0)) return FailErrno();
-        return ::unlink(from) == 0 ? TRUE : FailErrno();
+        return DeleteFileA(from);
     }
-    return FailErrno();
+    return Fail(pagelark::files::ErrorFromErrno(r.Errno()));
 }
 
 BOOL MoveFileA(LPCSTR from, LPCSTR to) { return MoveFileExA(from, to, MOVEFILE_COPY_ALLOWED); }
@@ -323,7 +308,20 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
         Fail(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    f->dir = ::opendir(f->folder.empty() ? "." : f->folder.c_str());
+    // A folder the run holds is listed through its descriptor.
+    pagelark::files::GateResult held;
+    pagelark::files::ScopedFd fd =
+        pagelark::files::OpenHeldFolder(f->folder.empty() ? "." : f->folder, held);
+    if (held.fault == pagelark::files::GateFault::kFolderMoved) {
+        Fail(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (fd) {
+        f->dir = ::fdopendir(fd.Get());
+        if (f->dir) (void)fd.Release();
+    } else {
+        f->dir = ::opendir(f->folder.empty() ? "." : f->folder.c_str());
+    }
     if (!f->dir) {
         Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : pagelark::files::ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;

@@ -197,6 +197,60 @@ TEST_F(FileGateTest, AppendingMakesANewFileAndRefusesWhatIsNotTheProgramsOwn) {
     EXPECT_EQ(r.error, EISDIR);
 }
 
+TEST_F(FileGateTest, WritingFromTheStartMakesAFileOnlyWhenAskedAndRefusesAsAppendingDoes) {
+    GateResult r;
+    // 1. A missing file is made only with Making::kMake, with the mode less
+    //    the umask; it is written from its start, not at its end.
+    {
+        ScopedFd fd = OpenToWrite(At("mine/w"), false, Making::kNever, Existing::kKeep, 0666, r);
+        EXPECT_FALSE(fd);
+        EXPECT_EQ(r.fault, GateFault::kMissing);
+    }
+    struct stat none {};
+    EXPECT_NE(::lstat(At("mine/w").c_str(), &none), 0);
+    const mode_t mask = ::umask(022);
+    {
+        ScopedFd fd = OpenToWrite(At("mine/w"), false, Making::kMake, Existing::kKeep, 0666, r);
+        ASSERT_TRUE(fd) << r.Reason();
+        ASSERT_EQ(::write(fd.Get(), "abc", 3), 3);
+    }
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(At("mine/w").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    {
+        ScopedFd fd = OpenToWrite(At("mine/w"), true, Making::kNever, Existing::kKeep, 0666, r);
+        ASSERT_TRUE(fd) << r.Reason();
+        ASSERT_EQ(::write(fd.Get(), "X", 1), 1);
+        char c = 0;
+        ASSERT_EQ(::read(fd.Get(), &c, 1), 1);  // opened to read as well
+        EXPECT_EQ(c, 'b');
+    }
+    EXPECT_EQ(ReadFileBytes(At("mine/w")), "Xbc");
+    {
+        ScopedFd fd = OpenToWrite(At("mine/w"), false, Making::kMake, Existing::kEmpty, 0666, r);
+        ASSERT_TRUE(fd);
+    }
+    EXPECT_EQ(ReadFileBytes(At("mine/w")), "");
+    // 2. Refused as an append is, nothing changed and nothing waited for.
+    ASSERT_EQ(::link(At("mine/f").c_str(), At("mine/second").c_str()), 0);
+    struct Case {
+        const char* name;
+        GateFault fault;
+    } cases[] = {{"mine/mylink", GateFault::kLink},
+                 {"mine/second", GateFault::kSecondName},
+                 {"mine/fifo", GateFault::kNotRegular},
+                 {"mine", GateFault::kNotRegular},
+                 {"open/f", GateFault::kForeignWay}};
+    for (const Case& c : cases) {
+        ScopedFd fd = OpenToWrite(At(c.name), false, Making::kMake, Existing::kEmpty, 0666, r);
+        EXPECT_FALSE(fd) << c.name;
+        EXPECT_EQ(r.fault, c.fault) << c.name;
+    }
+    EXPECT_EQ(ReadFileBytes(At("mine/f")), "text");
+    EXPECT_EQ(ReadFileBytes(At("open/f")), "text");
+}
+
 TEST_F(FileGateTest, ALockHeldByAnotherIsWaitedForOnlyWithinItsBound) {
     pagelark::clock::UseVirtual();
     GateResult r;
@@ -270,6 +324,77 @@ TEST_F(FileGateTest, AHeldFolderIsUsedByItsDescriptor) {
     // 3. Let go of, the path is walked again.
     EXPECT_EQ(ReplaceFileWhole(pages + "/c.html", "three").error, 0);
     EXPECT_EQ(ListFolder(At("mine/elsewhere")), std::vector<std::string>{"c.html"});
+}
+
+// Once the held folder moved, every way of reaching a file named in it is
+// refused as such, and nothing is made in the folder now at its name.
+TEST_F(FileGateTest, EveryWayIntoAHeldFolderThatMovedIsRefused) {
+    const std::string pages = At("mine/pages");
+    ASSERT_EQ(::mkdir(pages.c_str(), 0700), 0);
+    WriteFileBytes(pages + "/old.html", "old");
+    ScopedFd held(::open(pages.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(held);
+    GateResult r;
+    EXPECT_FALSE(OpenHeldFolder(pages, r));
+    EXPECT_EQ(r.fault, GateFault::kMissing);  // not held yet
+    pagelark::files::HoldFolder(pages, held.Get());
+    {
+        // Listed through a descriptor of its own.
+        ScopedFd listed = OpenHeldFolder(pages + "/", r);
+        ASSERT_TRUE(listed) << r.Reason();
+        struct stat a {
+        }, b{};
+        ASSERT_EQ(::fstat(listed.Get(), &a), 0);
+        ASSERT_EQ(::fstat(held.Get(), &b), 0);
+        EXPECT_EQ(a.st_ino, b.st_ino);
+        EXPECT_NE(listed.Get(), held.Get());
+    }
+    ASSERT_EQ(::rename(pages.c_str(), At("mine/away").c_str()), 0);
+    ASSERT_EQ(::mkdir(At("mine/elsewhere").c_str(), 0700), 0);
+    WriteFileBytes(At("mine/elsewhere/old.html"), "theirs");
+    ASSERT_EQ(::symlink(At("mine/elsewhere").c_str(), pages.c_str()), 0);
+    const std::string p = pages + "/old.html";
+    const std::string q = pages + "/new.html";
+    const std::vector<std::pair<const char*, std::function<GateFault()>>> ways = {
+        {"read",
+         [&] {
+             std::string b;
+             return ReadWholeFile(p, FileKind::kOwn, b).fault;
+         }},
+        {"append",
+         [&] {
+             GateResult r;
+             (void)OpenToAppend(q, 0666, Existing::kKeep, r);
+             return r.fault;
+         }},
+        {"write",
+         [&] {
+             GateResult r;
+             (void)OpenToWrite(q, false, Making::kMake, Existing::kEmpty, 0666, r);
+             return r.fault;
+         }},
+        {"lock",
+         [&] {
+             GateResult r;
+             (void)TakeLockFile(q, 0, r);
+             return r.fault;
+         }},
+        {"replace", [&] { return ReplaceFileWhole(q, "new").gate.fault; }},
+        {"remove", [&] { return RemoveFile(p).fault; }},
+        {"rename", [&] { return RenameFile(p, q, Replacing::kReplace).fault; }},
+        {"folder", [&] { return MakeFolder(pages + "/sub", 0700).fault; }},
+        {"list",
+         [&] {
+             GateResult r;
+             (void)OpenHeldFolder(pages, r);
+             return r.fault;
+         }},
+    };
+    for (const auto& [name, way] : ways) EXPECT_EQ(way(), GateFault::kFolderMoved) << name;
+    EXPECT_EQ(ListFolder(At("mine/elsewhere")), std::vector<std::string>{"old.html"});
+    EXPECT_EQ(ReadFileBytes(At("mine/elsewhere/old.html")), "theirs");
+    EXPECT_EQ(ListFolder(At("mine/away")), std::vector<std::string>{"old.html"});
+    pagelark::files::LetGoOfFolder(pages);
 }
 
 TEST_F(FileGateTest, ASettingsSaveNeverGivesAFileAwayAndKeepsItsRights) {

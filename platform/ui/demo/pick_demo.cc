@@ -8,6 +8,7 @@
 #include <string>
 
 #include "item_pick_dialog.h"
+#include "win32/file_gate.h"
 
 int main(int argc, char** argv) {
     std::string out;
@@ -30,10 +31,9 @@ int main(int argc, char** argv) {
         std::printf("nothing chosen\n");
     }
     if (!out.empty()) {
-        if (FILE* f = std::fopen(out.c_str(), "wb")) {
-            std::fprintf(f, "%s|%d\n", got ? chosen.GetString() : "", static_cast<int>(result));
-            std::fclose(f);
-        }
+        const std::string line = std::string(got ? chosen.GetString() : "") + "|" +
+                                 std::to_string(static_cast<int>(result)) + "\n";
+        (void)pagelark::files::ReplaceFileWhole(out, line);
     }
     return got ? 0 : 1;
 }

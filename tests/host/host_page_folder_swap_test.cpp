@@ -1,0 +1,102 @@
+// The working folder and its page folder are held by their descriptors for
+// the whole run of pagelark-host as a process: when either is renamed away
+// between two pages and a link to another folder (another user's, or one of
+// the user's own elsewhere) is put at its name, no later page file goes
+// there; the run stops at the first page it cannot write with the "cannot
+// write" line, in both browser modes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/host_test_support.h"
+
+namespace {
+
+using namespace host_test;
+using pagelark::testkit::HttpRequest;
+using pagelark::testkit::HttpResponse;
+using pagelark::testkit::ReadFileBytes;
+
+struct SwapCase {
+    const char* name;
+    const char* swapped;  // below the install folder: "work" or "work/PLNAVFILES"
+    bool theirs;          // the link leads to another user's folder, else to one of the user's
+};
+
+// A folder of the user's own elsewhere passes every check of its way: only
+// the held descriptor tells it from the folder the run checked.
+const SwapCase kSwaps[] = {
+    {"the page folder, for another user's", "work/PLNAVFILES", true},
+    {"the working folder, for another user's", "work", true},
+    {"the page folder, for one of the user's", "work/PLNAVFILES", false},
+    {"the working folder, for one of the user's", "work", false},
+};
+
+TEST(PageFolderSwap, AFolderSwappedForALinkStopsTheRunAndTheLinksFolderGetsNothing) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to own a folder for another user";
+    if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
+    for (const SwapCase& c : kSwaps) {
+        for (int visible : {1, 0}) {
+            SCOPED_TRACE(std::string(c.name) + (visible ? ", visible" : ", invisible"));
+            Install install(kRealEngine);
+            ASSERT_TRUE(install.ok());
+            install.WriteSetting("navigate.ini", NavigateIni(visible));
+            const std::string work = install.WorkFolder();
+            const std::string pages = install.OutputFolder();
+            // The other user's folder, open to all, or the user's own, with
+            // a page folder inside, as the run would find it after the swap.
+            const std::string theirs = install.Join("theirs");
+            ASSERT_EQ(mkdir(theirs.c_str(), 0700), 0);
+            ASSERT_EQ(mkdir((theirs + "/PLNAVFILES").c_str(), 0700), 0);
+            for (const std::string& f : {theirs, theirs + "/PLNAVFILES"}) {
+                if (!c.theirs) continue;
+                ASSERT_EQ(chown(f.c_str(), kOtherUser, kOtherUser), 0);
+                ASSERT_EQ(chmod(f.c_str(), 0777), 0);
+            }
+            const std::string swapped = install.Join(c.swapped);
+            const std::string away = swapped + ".away";
+            const std::string target =
+                std::string(c.swapped) == "work" ? theirs : theirs + "/PLNAVFILES";
+            std::mutex mu;
+            bool done = false;
+            pagelark::testkit::HttpServer server;
+            server.Route("/p1.html", HttpResponse::Ok(ListingPage("One", "p2.html")));
+            server.Route("/p2.html", HttpResponse::Ok(ListingPage("Two", "p3.html")));
+            // While the engine fetches the second new page, the folder goes.
+            server.Route("/p3.html", [&](const HttpRequest&) {
+                std::lock_guard<std::mutex> lock(mu);
+                if (!done)
+                    done = rename(swapped.c_str(), away.c_str()) == 0 &&
+                           symlink(target.c_str(), swapped.c_str()) == 0;
+                return HttpResponse::Ok(ListingPage("Three", "p4.html"));
+            });
+            server.Route("/p4.html", HttpResponse::Ok(ListingPage("Four", "")));
+            const ChildResult r = RunCapture(install, server.Url("/p1.html"));
+            ASSERT_FALSE(r.timedOut);
+            std::lock_guard<std::mutex> lock(mu);
+            ASSERT_TRUE(done);
+            EXPECT_EQ(r.exitCode, 1) << r.err;
+            EXPECT_NE(r.err.find("pagelark-host: the engine cannot write " + pages +
+                                 "/Tempfile2.html: " + pages +
+                                 " is no longer the folder the run checked\n"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find(CapturedLine(1)), std::string::npos) << r.err;
+            // Page 1 was written before the swap, in the folder the run
+            // checked; nothing reached the other user's folders.
+            const std::vector<PageLine> lines = ParsePageLines(r.out);
+            ASSERT_EQ(lines.size(), 1u) << r.out;
+            const std::string held = std::string(c.swapped) == "work" ? away + "/PLNAVFILES" : away;
+            EXPECT_EQ(Names(held), (std::vector<std::string>{"Tempfile1.html", "Tempfile1.txt"}));
+            EXPECT_EQ(SourceUrlOf(ReadFileBytes(held + "/Tempfile1.html")), server.Url("/p2.html"));
+            EXPECT_EQ(Names(theirs), std::vector<std::string>{"PLNAVFILES"});
+            EXPECT_TRUE(Names(theirs + "/PLNAVFILES").empty());
+        }
+    }
+}
+
+}  // namespace
