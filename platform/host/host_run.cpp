@@ -251,6 +251,12 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
             if (const auto failure = pagelark::step::StepFailure()) {
                 stop = FailureText(*failure);
                 exitCode = kExitFailure;
+            } else if (const std::string moved = PageFolderMoved(folder); !moved.empty()) {
+                // The engine could not read its input in the folder the
+                // run checked: its next page has nowhere to go.
+                stop = "the engine cannot write " + folder + "/" + kPageFolderName + "/Tempfile" +
+                       std::to_string(count + 1) + ".html: " + moved;
+                exitCode = kExitFailure;
             } else if (limit.effective > 0 && count >= limit.NewPages()) {
                 stop = "stopped at the page limit: " + limit.Describe();
             } else {
