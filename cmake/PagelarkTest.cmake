@@ -3,7 +3,7 @@
 # binary folder so that the program folder is build/bin as in production.
 function(pagelark_test name)
   cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/own_registry.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} pagelark_testkit GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE PAGELARK_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
