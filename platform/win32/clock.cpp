@@ -9,6 +9,7 @@
 #include <vector>
 #include <algorithm>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace pagelark::clock {
@@ -25,6 +26,7 @@ struct State {
     std::multimap<ULONGLONG, int> deadlines;  // finite deadlines of waiting participants
     std::vector<const std::function<bool()>*> conditions;  // of waiting participants
     DeadlockHandler onDeadlock;
+    bool fromEnvironment = false;  // a program run by a test on the virtual clock
 };
 
 State& S() {
@@ -50,6 +52,9 @@ void MaybeJump(State& s, std::unique_lock<std::mutex>& lock) {
         }
     }
     if (s.deadlines.empty()) {
+        // A program run by a test may wait for ever on another process:
+        // that is no hang of its own.
+        if (s.fromEnvironment && !s.onDeadlock) return;
         DeadlockHandler h = s.onDeadlock;
         lock.unlock();
         if (h) {
@@ -65,6 +70,21 @@ void MaybeJump(State& s, std::unique_lock<std::mutex>& lock) {
     if (next > s.virtualNow) s.virtualNow = next;
     s.cv.notify_all();
 }
+
+// PAGELARK_CLOCK=virtual: a test runs the program on the virtual clock,
+// starting at the wall time of its start, the main thread taking part (the
+// platform library is loaded, and this runs, on the main thread). Without
+// it programs run on real time.
+struct ClockFromEnvironment {
+    ClockFromEnvironment() {
+        const char* mode = std::getenv("PAGELARK_CLOCK");
+        if (!mode || std::string_view(mode) != "virtual") return;
+        UseVirtual(std::time(nullptr));
+        State& s = S();
+        std::lock_guard<std::mutex> lock(s.mu);
+        s.fromEnvironment = true;
+    }
+} clockFromEnvironment;
 
 }  // namespace
 

@@ -24,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using helper_test::BinFolder;
 using helper_test::ChildEnvironment;
+using helper_test::ChildClock;
 using helper_test::ChildProcess;
 using helper_test::EngineTrace;
 using helper_test::FakeEngineFolder;
@@ -33,11 +34,14 @@ using pagelark::testkit::WriteFileBytes;
 
 constexpr int kQuickMs = 20000;  // a mode that returns at once, on a loaded machine
 
+// On real time by default: a copy from a browser in another process ends
+// the helper's clipboard waits, so they must take the time they take.
 int RunHelper(const ProgramFolderCopy& folder, ChildEnvironment& env,
-              const std::vector<std::string>& args, std::string* errors = nullptr) {
+              const std::vector<std::string>& args, std::string* errors = nullptr,
+              ChildClock clock = ChildClock::kReal) {
     std::vector<std::string> argv{folder.Path("PagelarkHelper")};
     argv.insert(argv.end(), args.begin(), args.end());
-    ChildProcess helper(argv, env);
+    ChildProcess helper(argv, env, clock);
     EXPECT_TRUE(helper.started());
     const int code = helper.Wait(kQuickMs + 40000);
     EXPECT_FALSE(helper.timedOut()) << "PagelarkHelper did not end";
@@ -233,8 +237,9 @@ TEST(HelperProcess, TestModeRefusesWhenNothingCouldBeCopied) {
                          env);
     ASSERT_TRUE(browser.WaitForOutput("ready", kQuickMs)) << browser.Errors();
     std::string errors;
-    // The select-all copy waits 12 s for the clipboard, then gives up.
-    EXPECT_EQ(RunHelper(folder, env, {}, &errors), 1);
+    // The select-all copy waits 12 s for the clipboard, then gives up; with
+    // a browser that never copies, on the virtual clock.
+    EXPECT_EQ(RunHelper(folder, env, {}, &errors, ChildClock::kVirtual), 1);
     EXPECT_NE(errors.find("could not be copied"), std::string::npos) << errors;
     EXPECT_FALSE(fs::exists(folder.Path("TestNext.html"))) << "the earlier page is never tested";
     EXPECT_TRUE(trace.Lines().empty()) << "the engine is not called";

@@ -56,7 +56,8 @@ ChildEnvironment::ChildEnvironment()
     vars_["PAGELARK_WORKDIR"] = dir_.Join("work");
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildEnvironment& env) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildEnvironment& env,
+                           ChildClock clock) {
     // The environment: ours with the test's variables over it.
     std::map<std::string, std::string> vars;
     for (char** e = environ; *e; ++e) {
@@ -65,6 +66,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildEnvi
         if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
     for (const auto& [k, v] : const_cast<ChildEnvironment&>(env).vars()) vars[k] = v;
+    if (clock == ChildClock::kVirtual) vars["PAGELARK_CLOCK"] = "virtual";
     std::vector<std::string> envText;
     for (const auto& [k, v] : vars) envText.push_back(k + "=" + v);
     std::vector<char*> envp, args;

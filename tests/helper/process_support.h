@@ -46,9 +46,16 @@ class ChildEnvironment {
     std::map<std::string, std::string> vars_;
 };
 
+// The clock a child runs on: real time, or the virtual clock
+// (PAGELARK_CLOCK=virtual) on which its own waits cost nothing. A program
+// whose waits end on another process's doing (a window owner that lives
+// for a time) stays on real time.
+enum class ChildClock { kReal, kVirtual };
+
 class ChildProcess {
   public:
-    ChildProcess(const std::vector<std::string>& argv, const ChildEnvironment& env);
+    ChildProcess(const std::vector<std::string>& argv, const ChildEnvironment& env,
+                 ChildClock clock = ChildClock::kReal);
     ~ChildProcess();  // kills a child still running
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

@@ -52,6 +52,8 @@ std::map<std::string, std::string> ChildEnv(const Install& install) {
         {"PAGELARK_DESKTOP", install.Join("desktop")},
         {"PAGELARK_UI", "none"},
         {"PAGELARK_WORKDIR", ""},
+        // Its waits (page loads, clicks, the watchdog) on the virtual clock.
+        {"PAGELARK_CLOCK", "virtual"},
     };
 }
 
