@@ -122,6 +122,17 @@ HeldFolders& Holds() {
     return *h;
 }
 
+// A held folder that is no longer the one at its name is kFolderMoved.
+bool StillAtItsName(const Held& held, GateResult& result) {
+    struct stat st {};
+    if (::stat(held.path.c_str(), &st) == 0 && st.st_dev == held.device &&
+        st.st_ino == held.inode)
+        return true;
+    result = Fault(GateFault::kFolderMoved, ESTALE);
+    result.where = held.path;
+    return false;
+}
+
 // The held folder a path names a file directly in: its descriptor (a
 // duplicate the caller closes) and the file's name; -1 when it is in none.
 // A held folder that is no longer the one at its name is kFolderMoved.
@@ -134,13 +145,7 @@ int HeldFolderOf(const std::string& path, std::string& name, GateResult& result)
     for (const Held& held : h.folders) {
         if (held.path != folder) continue;
         name = BaseOf(tidy);
-        struct stat st {};
-        if (::stat(held.path.c_str(), &st) != 0 || st.st_dev != held.device ||
-            st.st_ino != held.inode) {
-            result = Fault(GateFault::kFolderMoved, ESTALE);
-            result.where = held.path;
-            return -2;
-        }
+        if (!StillAtItsName(held, result)) return -2;
         const int fd = ::fcntl(held.fd, F_DUPFD_CLOEXEC, 0);
         if (fd < 0) {
             result = FromErrno(errno);
@@ -555,9 +560,10 @@ ScopedFd OpenOwnToChange(Place& place, int flags, mode_t mode, bool refuseSecond
     return ScopedFd();
 }
 
-}  // namespace
-
-ScopedFd OpenToAppend(const std::string& path, mode_t mode, Existing existing, GateResult& result) {
+// A file of the program's own opened to change, with the access flags;
+// kEmpty empties it once it is known to be the program's own file.
+ScopedFd OpenOwnFile(const std::string& path, int flags, mode_t mode, bool make,
+                     Existing existing, GateResult& result) {
     result = GateResult{};
     if (path.empty()) {
         result = Fault(GateFault::kMissing, ENOENT);
@@ -565,8 +571,7 @@ ScopedFd OpenToAppend(const std::string& path, mode_t mode, Existing existing, G
     }
     Place place;
     if (!PlaceOwnFile(path, place, result)) return ScopedFd();
-    ScopedFd fd = OpenOwnToChange(place, O_WRONLY | O_APPEND, mode, true, result);
-    // Emptied only once it is known to be the program's own file.
+    ScopedFd fd = OpenOwnToChange(place, flags, mode, true, result, make);
     if (fd && existing == Existing::kEmpty && ::ftruncate(fd.Get(), 0) != 0) {
         result = FromErrno(errno);
         return ScopedFd();
@@ -574,22 +579,16 @@ ScopedFd OpenToAppend(const std::string& path, mode_t mode, Existing existing, G
     return fd;
 }
 
+}  // namespace
+
+ScopedFd OpenToAppend(const std::string& path, mode_t mode, Existing existing, GateResult& result) {
+    return OpenOwnFile(path, O_WRONLY | O_APPEND, mode, true, existing, result);
+}
+
 ScopedFd OpenToWrite(const std::string& path, bool read, Making making, Existing existing,
                      mode_t mode, GateResult& result) {
-    result = GateResult{};
-    if (path.empty()) {
-        result = Fault(GateFault::kMissing, ENOENT);
-        return ScopedFd();
-    }
-    Place place;
-    if (!PlaceOwnFile(path, place, result)) return ScopedFd();
-    ScopedFd fd = OpenOwnToChange(place, read ? O_RDWR : O_WRONLY, mode, true, result,
-                                  making == Making::kMake);
-    if (fd && existing == Existing::kEmpty && ::ftruncate(fd.Get(), 0) != 0) {
-        result = FromErrno(errno);
-        return ScopedFd();
-    }
-    return fd;
+    return OpenOwnFile(path, read ? O_RDWR : O_WRONLY, mode, making == Making::kMake, existing,
+                       result);
 }
 
 GateResult LockWithin(int fd, unsigned waitMs) {
@@ -822,13 +821,7 @@ ScopedFd OpenHeldFolder(const std::string& path, GateResult& result) {
     const std::string tidy = Tidy(path);
     for (const Held& held : h.folders) {
         if (held.path != tidy) continue;
-        struct stat st {};
-        if (::stat(held.path.c_str(), &st) != 0 || st.st_dev != held.device ||
-            st.st_ino != held.inode) {
-            result = Fault(GateFault::kFolderMoved, ESTALE);
-            result.where = held.path;
-            return ScopedFd();
-        }
+        if (!StillAtItsName(held, result)) return ScopedFd();
         ScopedFd fd(OpenRetrying(held.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!fd) result = FromErrno(errno);
         return fd;
