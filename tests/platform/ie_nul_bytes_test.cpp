@@ -121,6 +121,24 @@ TEST(NulBytes, TheTreeIsTheParsersOfThePagesOwnBytes) {
     EXPECT_EQ(page->InnerText(page->Body()), "<a href=\"w.html\">Next > Next >");
 }
 
+// Pages the unmaintained parser line aborted on (an assertion of its tree
+// builder) parse, with and without their NUL bytes, to the parser's tree.
+TEST(NulBytes, PagesTheOldParserAbortedOnGiveTheParsersTree) {
+    for (const char* name : {"gumbo-0.10-assert.html", "gumbo-0.10-assert-nul.html"}) {
+        SCOPED_TRACE(name);
+        const std::string markup =
+            pagelark::testkit::ReadFileBytes(pagelark::testkit::FixturePath("parser/"s + name));
+        ASSERT_FALSE(markup.empty());
+        auto page = pagelark::ie::Page::Parse(markup, "http://h/p.html");
+        GumboOutput* output =
+            gumbo_parse_with_options(&kGumboDefaultOptions, markup.data(), markup.size());
+        EXPECT_EQ(TreeOf(page->Node(page->Root())), TreeOf(output->root));
+        gumbo_destroy_output(&kGumboDefaultOptions, output);
+        EXPECT_GE(page->Body(), 0);
+        EXPECT_EQ(page->Source().find('\0'), std::string::npos);
+    }
+}
+
 class NulBytesInTheBrowser : public FilePagesTest {};
 
 TEST_F(NulBytesInTheBrowser, TheMarkupHandedOutHoldsNoneAndReadsOnPastIt) {
