@@ -39,6 +39,7 @@ int CNavItemExtractor::PopulateNavItems(const char* pageText, CPageItemArray& li
     // 1-2.
     LogMode0("In Pop NI");
     m_cursor = pageText ? pageText : "";
+    m_pageStart = m_itemStart = m_cursor;
     CPageItem* item = GetNextNavItem();
     // 3: pages that the per-site template alone navigates.
     if (pageText && std::strstr(pageText, SiteRule03)) {
@@ -78,6 +79,8 @@ CPageItem* CNavItemExtractor::GetNextNavItem() {
     CPageItem* item =
         new CPageItem(std::move(markup), std::move(text), std::move(m_precedingText), kind);
     m_precedingText.Empty();
+    if (m_itemStart >= m_pageStart)
+        item->SetSourceOffset(static_cast<int>(m_itemStart - m_pageStart));
     GetIdentifierFactory()->ClassifyItemText(item->GetText());
     // 4.
     LogMode0(" out Gt Nxt Nav Item");
@@ -107,6 +110,7 @@ int CNavItemExtractor::GtNxtNavElmtBkTns(CStringArray& tokens, int& code) {
                 // one with the tag's first letter can match.
                 const char* name = m_cursor[1] == '/' ? m_cursor + 2 : m_cursor + 1;
                 const char first = AsciiUpper(*name);
+                m_itemStart = m_cursor;
                 if (first == 'A' && IsCrntTkn(m_cursor, "A")) {
                     if (CollectElement("A", tokens) == 0) continue;
                     if (!tokens.IsEmpty()) {
@@ -305,8 +309,8 @@ int CNavItemExtractor::IsClickableInput(CString& tag) {
                : 0;
 }
 
-void CNavItemExtractor::BuildAnchorItemText(CStringArray& tokens, CString& markup,
-                                            CString& text, char& kind) {
+void CNavItemExtractor::BuildAnchorItemText(CStringArray& tokens, CString& markup, CString& text,
+                                            char& kind) {
     markup = tokens.IsEmpty() ? CString() : std::move(tokens.ElementAt(0));
     markup.TrimLeft();
     text.Empty();
@@ -338,14 +342,14 @@ void CNavItemExtractor::BuildAnchorItemText(CStringArray& tokens, CString& marku
     }
 }
 
-void CNavItemExtractor::BuildButtonItemText(CStringArray& tokens, CString& markup,
-                                            CString& text, char& kind) {
+void CNavItemExtractor::BuildButtonItemText(CStringArray& tokens, CString& markup, CString& text,
+                                            char& kind) {
     BuildAnchorItemText(tokens, markup, text, kind);
     kind = kItemButton;
 }
 
-void CNavItemExtractor::BuildInputItemText(CStringArray& tokens, CString& markup,
-                                           CString& text, char& kind) {
+void CNavItemExtractor::BuildInputItemText(CStringArray& tokens, CString& markup, CString& text,
+                                           char& kind) {
     markup.Empty();
     if (tokens.GetSize() == 1) {
         markup = std::move(tokens.ElementAt(0));

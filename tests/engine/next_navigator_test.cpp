@@ -852,10 +852,11 @@ TEST_F(NextNavigatorTest, LinksWithDotSegmentsGoOnAsTheBrowserResolvesThem) {
     }
 }
 
-// The pages the engine reads itself carry no head: the base that the run's
-// first page declared serves its later pages, until a page declares another
-// one or the browser is attached afresh for a new run.
-TEST_F(NextNavigatorTest, DeclaredBaseLastsForTheRun) {
+// Each page has the base it declares itself, else its own address: the base
+// that the run's first page declared does not serve a later page, which is
+// resolved against its own address ("SourceURL:"); attaching the browser
+// afresh for a new run forgets the base.
+TEST_F(NextNavigatorTest, EachPageHasItsOwnBase) {
     const std::string page = "http://lark.example/forum/threads/pond-7/page-1.html";
     CNextNavigator nav;
     nav.NoteDeclaredBase(
@@ -866,7 +867,7 @@ TEST_F(NextNavigatorTest, DeclaredBaseLastsForTheRun) {
         "SourceURL:http://lark.example/forum/threads/pond-7/page-2.html\r\n"
         "<html><body><p>2</p></body></html>";
     nav.NoteDeclaredBase(read.c_str(), page.c_str());
-    EXPECT_EQ(Str(nav.GetBaseUrl()), "http://lark.example/forum/");
+    EXPECT_EQ(Str(nav.GetBaseUrl()), "http://lark.example/forum/threads/pond-7/page-2.html");
     // A relative base resolves against the address of the page that declares it.
     const std::string other =
         "SourceURL:http://lark.example/board/list/p3.html\r\n"
