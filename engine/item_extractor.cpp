@@ -27,6 +27,12 @@ bool StartsWithText(const CString& text, const char* prefix) {
 
 char AsciiUpper(char c) { return pagelark::text::AsciiUpper(c); }
 
+// What may follow a tag's name: a blank, "/", ">", or the end of the text.
+bool EndsTagName(unsigned char c) {
+    return c == '\0' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '/' ||
+           c == '>';
+}
+
 // Appends a token to the list without copying its text.
 void AddToken(CStringArray& tokens, CString&& token) {
     tokens.ElementAt(tokens.Add(CString())) = std::move(token);
@@ -169,7 +175,10 @@ int CNavItemExtractor::IsCrntTkn(const char* position, const char* name) {
             // Names are written in capitals; the page may use either case.
             if (*p != *n && *p != *n + 32) return 0;
         }
-        return IsAlnum(static_cast<unsigned char>(*p)) ? 0 : 1;
+        // The name ends where a tag's name ends: "<a?" (an "a" and a
+        // character the page could not give) or "<a-b>" names another
+        // element.
+        return EndsTagName(static_cast<unsigned char>(*p)) ? 1 : 0;
     } catch (...) {
         LogMode0("Exception Raised in IsCrntTkn");
         return 0;
