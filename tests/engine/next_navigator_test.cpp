@@ -17,6 +17,7 @@
 #include "file_class.h"
 #include "ie/copy_format.h"
 #include "ie/url.h"
+#include "item_extractor.h"
 #include "logging.h"
 #include "navigation_context.h"
 #include "seq_identifier_factory.h"
@@ -876,6 +877,44 @@ TEST_F(NextNavigatorTest, EachPageHasItsOwnBase) {
     EXPECT_EQ(Str(nav.GetBaseUrl()), "http://lark.example/board/");
     nav.AttachBrowser(nullptr);
     EXPECT_EQ(Str(nav.GetBaseUrl()), "");
+}
+
+// A page the browser read from several documents (a frameset's frames)
+// keeps each document's base: a link is resolved against the frame that
+// holds it, not against the frameset or the run's first page. Another page
+// text, which is not the page read, has its own address alone.
+TEST_F(NextNavigatorTest, ALinkIsResolvedAgainstTheDocumentThatHoldsIt) {
+    CNextNavigator nav;
+    const CString list = "<body><a href=\"next.html\">Next &gt;</a></body>";
+    const CString menu = "<body><a href=\"more.html\">More</a></body>";
+    CBrowserNavigator& browser = nav.GetBrowserNavigator();
+    browser.m_Connector.m_arrReadBases = {{0, "http://lark.example/list/one.html"},
+                                          {list.GetLength(), "http://cdn.example/menu/"}};
+    CString page = list + menu;
+    browser.WrapPage(page, "http://lark.example/set/frames.html");
+    const char* first = "http://lark.example/start/index.html";
+    nav.NoteDeclaredBase(page, first);
+    CNavItemExtractor extractor;
+    ASSERT_EQ(extractor.PopulateNavItems(page, nav.GetLinkItems(), nav.GetButtonItems()), 1);
+    ASSERT_EQ(nav.GetLinkItems().GetSize(), 2);
+    const char* expected[] = {"http://lark.example/list/next.html",
+                              "http://cdn.example/menu/more.html"};
+    for (int i = 0; i < 2; ++i) {
+        nav.SetChosenIndex(i);
+        CString url, text;
+        EXPECT_EQ(nav.BuildLinkUrl(first, url, text), 1);
+        EXPECT_EQ(Str(url), expected[i]);
+    }
+    // The same markup under another address is another page.
+    const CString other = "SourceURL:http://lark.example/other/p.html\r\n" + list;
+    nav.NoteDeclaredBase(other, first);
+    EXPECT_EQ(Str(nav.GetBaseUrl()), "http://lark.example/other/p.html");
+    DeleteNavItems(nav.GetLinkItems());
+    ASSERT_EQ(extractor.PopulateNavItems(other, nav.GetLinkItems(), nav.GetButtonItems()), 1);
+    nav.SetChosenIndex(0);
+    CString url, text;
+    EXPECT_EQ(nav.BuildLinkUrl(first, url, text), 1);
+    EXPECT_EQ(Str(url), "http://lark.example/other/next.html");
 }
 
 TEST_F(NextNavigatorTest, FindNextLinkAndTheSiteWithoutScriptLinks) {
