@@ -123,12 +123,21 @@ CString PostedPageUrl(CHttpConnector_IeOpen& connector, CString csPostedUrl) {
     return csPostedUrl;
 }
 
+// Whether the markup holds "<frameset", in any case.
+bool NamesFrameset(const CString& csMarkup) {
+    static const char kName[] = "frameset";
+    for (const char* p = std::strchr(csMarkup.GetString(), '<'); p; p = std::strchr(p + 1, '<')) {
+        int i = 0;
+        while (kName[i] != '\0' && (p[1 + i] | 0x20) == kName[i]) ++i;
+        if (kName[i] == '\0') return true;
+    }
+    return false;
+}
+
 // Whether the page is a frameset as the browser's parser has it: only a
 // page that names one is parsed for it.
 bool IsFramesetPage(const CString& csMarkup) {
-    CString csLower(csMarkup);
-    csLower.MakeLower();
-    if (csLower.Find("<frameset") < 0) return false;
+    if (!NamesFrameset(csMarkup)) return false;
     IHTMLDocument2* document = nullptr;
     if (FAILED(CoCreateInstance(CLSID_HTMLDocument, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_IHTMLDocument2, reinterpret_cast<void**>(&document))) ||
