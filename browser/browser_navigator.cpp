@@ -3,6 +3,7 @@
 // check and the written page form.
 #include "browser_navigator.h"
 
+#include <cstring>
 #include <utility>
 
 #include "html_entities.h"
@@ -122,6 +123,47 @@ CString PostedPageUrl(CHttpConnector_IeOpen& connector, CString csPostedUrl) {
     return csPostedUrl;
 }
 
+// Whether the markup holds "<frameset", in any case.
+bool NamesFrameset(const CString& csMarkup) {
+    static const char kName[] = "frameset";
+    for (const char* p = std::strchr(csMarkup.GetString(), '<'); p; p = std::strchr(p + 1, '<')) {
+        int i = 0;
+        while (kName[i] != '\0' && (p[1 + i] | 0x20) == kName[i]) ++i;
+        if (kName[i] == '\0') return true;
+    }
+    return false;
+}
+
+// Whether the page is a frameset as the browser's parser has it: only a
+// page that names one is parsed for it.
+bool IsFramesetPage(const CString& csMarkup) {
+    if (!NamesFrameset(csMarkup)) return false;
+    IHTMLDocument2* document = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_HTMLDocument, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IHTMLDocument2, reinterpret_cast<void**>(&document))) ||
+        !document)
+        return false;
+    IHTMLDocument2Ptr spDoc(document, false);
+    SAFEARRAY* texts = SafeArrayCreateVector(VT_VARIANT, 0, 1);
+    if (!texts) return false;
+    VARIANT* slot = nullptr;
+    if (SUCCEEDED(SafeArrayAccessData(texts, reinterpret_cast<void**>(&slot)))) {
+        slot->vt = VT_BSTR;
+        slot->bstrVal = pagelark::com::AllocBstrFromAnsi(csMarkup.GetString());
+        SafeArrayUnaccessData(texts);
+        spDoc->write(texts);
+        spDoc->close();
+    }
+    SafeArrayDestroy(texts);
+    IHTMLElementCollectionPtr spAll;
+    if (FAILED(spDoc->get_all(&spAll)) || !spAll) return false;
+    IDispatchPtr spTagsDisp;
+    if (FAILED(spAll->tags(_variant_t("frameset"), &spTagsDisp))) return false;
+    IHTMLElementCollectionPtr spSets(spTagsDisp);
+    long length = 0;
+    return spSets && SUCCEEDED(spSets->get_length(&length)) && length > 0;
+}
+
 }  // namespace
 
 CBrowserNavigator::CBrowserNavigator() : m_bRangeSeen(0) {}
@@ -129,16 +171,21 @@ CBrowserNavigator::CBrowserNavigator() : m_bRangeSeen(0) {}
 CBrowserNavigator::~CBrowserNavigator() = default;
 
 int CBrowserNavigator::Attach(HWND hIeWnd) {
+    ForgetPages();
     const int nResult = m_Connector.Init(hIeWnd);
     return nResult > 0 ? nResult : 0;
 }
 
 int CBrowserNavigator::AttachByCookie(DWORD dwCookie) {
+    ForgetPages();
     const int nResult = m_Connector.GetBrowserFromCookie(dwCookie);
     return nResult > 0 ? nResult : 0;
 }
 
-void CBrowserNavigator::Detach() { m_Connector.UnInitialize(); }
+void CBrowserNavigator::Detach() {
+    ForgetPages();
+    m_Connector.UnInitialize();
+}
 
 void CBrowserNavigator::SetVisibleMode(int nVisible) { m_bVisibleMode = nVisible; }
 
@@ -153,6 +200,7 @@ int CBrowserNavigator::NavigateTo(CString& csText, CString& csUrl, CString csPag
     RemoveTabsAndLineBreaks(csUrl);
     WriteAsBrowser(csUrl);
     CString csNewUrl;
+    bool fetched = false;
 
     if (LooksLikeUrl(csUrl) == 1 && m_bVisibleMode == 0) {
         // 2. Invisible mode: the page is fetched over HTTP.
@@ -164,12 +212,23 @@ int CBrowserNavigator::NavigateTo(CString& csText, CString& csUrl, CString csPag
             LogMode0("inv Nav Fail");
             return 0;
         }
-        CHttpPageFetcher::HtmlToText(csMarkupOut, csTextOut);
         if (csNewUrl.IsEmpty()) csNewUrl = csUrl;
+        if (IsFramesetPage(csMarkupOut)) {
+            // A frameset shows nothing of its own: its frames are the page,
+            // and only the browser loads them.
+            if (ReadFramesetInBrowser(csMarkupOut, csTextOut, csNewUrl) == 0) return 0;
+        } else {
+            CHttpPageFetcher::HtmlToText(csMarkupOut, csTextOut);
+            // The fetched page carries its own head; the browser stays on
+            // the page it showed.
+            m_Connector.m_arrReadBases.clear();
+            fetched = true;
+        }
     } else {
         // 3. Visible mode: the link is clicked in the browser. Its text as
         // the page shows it: one line, blank runs shortened, no entities.
         LogMode0("nav vis");
+        if (ShowFetchedPage() == 0) return 0;
         csText.Replace("\r\n", " ");
         csText.Replace("  ", " ");
         DecodeHtmlEntities(csText);
@@ -234,8 +293,11 @@ int CBrowserNavigator::NavigateTo(CString& csText, CString& csUrl, CString csPag
                                                  : m_Connector.GetCurrentUrl();
     }
 
-    // 7. Completion.
-    return CompleteStep(csMarkupOut, csNewUrl);
+    // 7. Completion. The browser shows the new page unless the fetcher
+    // read it.
+    if (CompleteStep(csMarkupOut, csNewUrl) == 0) return 0;
+    m_csFetchedPageUrl = fetched ? csNewUrl : CString();
+    return 1;
 }
 
 int CBrowserNavigator::RecordRangeStep(const CString& csText, const CString& csPageUrl,
@@ -301,8 +363,10 @@ int CBrowserNavigator::ClickButtonAndVerify(CString csText, CString& csMarkup, C
         if (at >= 0) csMarkup = csMarkup.Left(at + static_cast<int>(sizeof(kNextPageName) - 1));
     }
 
-    // 2. The click; one that leaves the browser on the same page as before
-    // reached nothing, as one that found no element.
+    // 2. The click, on the page the engine stands on; one that leaves the
+    // browser on the same page as before reached nothing, as one that found
+    // no element.
+    if (ShowFetchedPage() == 0) return 0;
     const ShownPage before = NoteShownPage();
     if (m_Connector.ClickElement(csText, csMarkup, csPageUrl, csMarkupOut, csTextOut) != 1)
         return 0;
@@ -354,10 +418,52 @@ int CBrowserNavigator::WrapPage(CString& csMarkup, CString csUrl) {
     csWrapped += "\r\n";
     if (wrapHtml) csWrapped += "<html>";
     if (wrapBody) csWrapped += "<body>";
+    const int nContentOffset = csWrapped.GetLength();
     csWrapped += csMarkup;
     if (wrapBody) csWrapped += "</body>";
     if (wrapHtml) csWrapped += "</html>";
     csMarkup = std::move(csWrapped);
+    // The documents the markup came from, now at their places in the page.
+    m_arrPageBases = m_Connector.GetReadBases();
+    for (CPageBase& base : m_arrPageBases) base.nOffset += nContentOffset;
+    m_csWrappedUrl = csUrl;
+    m_nWrappedLength = csMarkup.GetLength();
+    return 1;
+}
+
+const CPageBaseArray* CBrowserNavigator::BasesOfPage(const char* pageText) const {
+    if (pageText == nullptr || m_nWrappedLength < 0 || m_arrPageBases.empty()) return nullptr;
+    if (std::strlen(pageText) != static_cast<size_t>(m_nWrappedLength)) return nullptr;
+    if (GetSourceUrlFromClip(pageText) != m_csWrappedUrl) return nullptr;
+    return &m_arrPageBases;
+}
+
+int CBrowserNavigator::ShowFetchedPage() {
+    if (m_bVisibleMode != 0 || m_csFetchedPageUrl.IsEmpty()) return 1;
+    LogMode0("nav inVis show pg");
+    if (m_Connector.ShowPage(m_csFetchedPageUrl) != 1) {
+        LogMode0("inv Nav Fail");
+        return 0;
+    }
+    m_csFetchedPageUrl.Empty();
+    return 1;
+}
+
+int CBrowserNavigator::ReadFramesetInBrowser(CString& csMarkupOut, CString& csTextOut,
+                                             CString& csNewUrl) {
+    LogMode0("nav inVis frmset");
+    if (m_Connector.ShowPage(csNewUrl) != 1) {
+        LogMode0("inv Nav Fail");
+        return 0;
+    }
+    csMarkupOut.Empty();
+    csTextOut.Empty();
+    if (m_Connector.DownloadPageContents(csNewUrl, csMarkupOut, csTextOut) < 0) {
+        LogMode0("Downld Page fails");
+        return 0;
+    }
+    const CString csShown = m_Connector.GetCurrentUrl();
+    if (!csShown.IsEmpty()) csNewUrl = csShown;
     return 1;
 }
 
@@ -374,4 +480,14 @@ bool CBrowserNavigator::IsPageAsBefore(const ShownPage& before, const CString& c
            before.spText && csTextOut == *before.spText;
 }
 
-void CBrowserNavigator::ResetRunState() { m_bRangeSeen = 0; }
+void CBrowserNavigator::ResetRunState() {
+    m_bRangeSeen = 0;
+    ForgetPages();
+}
+
+void CBrowserNavigator::ForgetPages() {
+    m_csFetchedPageUrl.Empty();
+    m_arrPageBases.clear();
+    m_csWrappedUrl.Empty();
+    m_nWrappedLength = -1;
+}

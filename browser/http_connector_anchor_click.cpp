@@ -373,6 +373,8 @@ int CHttpConnector_IeOpen::ReadAnchorClickPage(const CString& csReadUrl,
 
         // 7. A page that shows no text there is fetched over HTTP.
         if (csText.IsEmpty()) {
+            // That markup is a whole page of its own, base and all.
+            m_arrReadBases.clear();
             CHttpPageFetcher fetcher;
             fetcher.GetNextPage(csClickedUrl, csMarkup);
             CHttpPageFetcher::HtmlToText(csMarkup, csText);

@@ -87,9 +87,11 @@ int CHttpConnector_IeOpen::ReadDocument(IHTMLDocument2Ptr spDoc, const char* psz
         return 0;
     }
 
-    // 9. The address of what is read.
+    // 9. The address of what is read, and the document its markup is from.
     CComBSTR bstrUrl;
     if (SUCCEEDED(spDoc->get_URL(&bstrUrl))) m_csDocumentUrl = AnsiText(bstrUrl);
+    m_arrReadBases.clear();
+    m_arrReadBases.push_back({0, DocumentBase(spDoc)});
 
     // 10. Markup and text of the body.
     if (ReadBodyTexts(spBody, csMarkup, csText, false) == 0) return 0;

@@ -360,6 +360,34 @@ void CHttpConnector_IeOpen::CollapseBlanks(CString& csFirst, CString& csSecond) 
     }
 }
 
+int CHttpConnector_IeOpen::ShowPage(const char* pszUrl) {
+    if (!m_spBrowser || pszUrl == nullptr || *pszUrl == '\0') return 0;
+    try {
+        LogMode0("ShowPage %s", pszUrl);
+        if (!IsNavigableAddress(pszUrl)) {
+            LogMode0("ShowPage - address refused");
+            return 0;
+        }
+        _variant_t vEmpty;
+        _bstr_t bstrUrl(pszUrl);
+        m_hrLastStatus = m_spBrowser->Navigate(bstrUrl, &vEmpty, &vEmpty, &vEmpty, &vEmpty);
+        if (FAILED(m_hrLastStatus)) {
+            LogSystemError(m_hrLastStatus);
+            return 0;
+        }
+        if (WaitBusyAndReadyStates(m_spBrowser) == 0)
+            LogMode0("Could not Download Page Contents Successfully");
+        IDispatchPtr spDocDisp;
+        m_hrLastStatus = m_spBrowser->get_Document(&spDocDisp);
+        IHTMLDocument2Ptr spDoc(spDocDisp);
+        if (FAILED(m_hrLastStatus) || !spDoc) return 0;
+        return WaitForFrameDownload(spDoc) > 0 ? 1 : 0;
+    } catch (...) {
+        LogMode0("--Catch Entered in ShowPage---");
+        return 0;
+    }
+}
+
 int CHttpConnector_IeOpen::NavigateWithPost(CString csUrl, CString& csText, CString& csMarkup) {
     try {
         // 1. The address.
@@ -408,6 +436,8 @@ int CHttpConnector_IeOpen::NavigateWithPost(CString csUrl, CString& csText, CStr
         m_hrLastStatus = spBody->get_innerHTML(&bstrHtml);
         if (FAILED(m_hrLastStatus)) return 0;
         csMarkup = AnsiText(bstrHtml);
+        m_arrReadBases.clear();
+        m_arrReadBases.push_back({0, DocumentBase(spDoc)});
         CComBSTR bstrText;
         m_hrLastStatus = spBody->get_outerText(&bstrText);
         if (FAILED(m_hrLastStatus)) {

@@ -8,6 +8,10 @@
 #include "logging.h"
 
 int CHttpConnector_IeOpen::AppendBody(IHTMLDocument2Ptr spDoc, CString& csMarkup, CString& csText) {
+    // A read begun afresh (the frame of the address replaces what came
+    // before) starts its documents afresh.
+    if (csMarkup.IsEmpty()) m_arrReadBases.clear();
+    m_arrReadBases.push_back({csMarkup.GetLength(), DocumentBase(spDoc)});
     IHTMLElementPtr spBody;
     m_hrLastStatus = spDoc->get_body(&spBody);
     if (FAILED(m_hrLastStatus) || !spBody) {
@@ -19,8 +23,8 @@ int CHttpConnector_IeOpen::AppendBody(IHTMLDocument2Ptr spDoc, CString& csMarkup
     return ReadBodyTexts(spBody, csMarkup, csText, true);
 }
 
-int CHttpConnector_IeOpen::ReadBodyTexts(IHTMLElementPtr spBody, CString& csMarkup,
-                                         CString& csText, bool append) {
+int CHttpConnector_IeOpen::ReadBodyTexts(IHTMLElementPtr spBody, CString& csMarkup, CString& csText,
+                                         bool append) {
     CComBSTR bstrHtml;
     m_hrLastStatus = spBody->get_outerHTML(&bstrHtml);
     if (FAILED(m_hrLastStatus)) {
@@ -51,6 +55,34 @@ int CHttpConnector_IeOpen::ReadBodyTexts(IHTMLElementPtr spBody, CString& csMark
         csText = AnsiText(bstrText);
     }
     return 1;
+}
+
+CString CHttpConnector_IeOpen::DocumentBase(IHTMLDocument2Ptr spDoc) {
+    if (!spDoc) return CString();
+    // The first base element with an address decides, as the browser has it.
+    IHTMLElementCollectionPtr spAll;
+    if (SUCCEEDED(spDoc->get_all(&spAll)) && spAll) {
+        IDispatchPtr spTagsDisp;
+        IHTMLElementCollectionPtr spBases;
+        if (SUCCEEDED(spAll->tags(_variant_t("base"), &spTagsDisp))) spBases = spTagsDisp;
+        long length = 0;
+        if (spBases && SUCCEEDED(spBases->get_length(&length))) {
+            for (long i = 0; i < length; ++i) {
+                IDispatchPtr spItem;
+                if (FAILED(spBases->item(_variant_t(i), _variant_t(), &spItem))) continue;
+                IHTMLElementPtr spBase(spItem);
+                if (!spBase) continue;
+                _variant_t vHref;
+                if (FAILED(spBase->getAttribute(_bstr_t("href"), 0, &vHref)) || vHref.vt != VT_BSTR)
+                    continue;
+                const CString csHref = AnsiText(vHref.bstrVal);
+                if (!csHref.IsEmpty()) return csHref;
+            }
+        }
+    }
+    CComBSTR bstrUrl;
+    if (FAILED(spDoc->get_URL(&bstrUrl))) return CString();
+    return AnsiText(bstrUrl);
 }
 
 int CHttpConnector_IeOpen::IsFramesFound(IHTMLDocument2Ptr spDoc) {

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "afx/afx.h"
 #include "com/com.h"
@@ -28,6 +29,15 @@
 #include "registry_key.h"
 
 class CNavigationContext;
+
+// The document a stretch of a page read comes from, known by the address
+// its relative links resolve against (its <base href> made absolute, or its
+// own address): a page of frames is read as several documents' bodies.
+struct CPageBase {
+    int nOffset = 0;  // where the document's markup starts in the read
+    CString csBase;   // absolute
+};
+using CPageBaseArray = std::vector<CPageBase>;
 
 // Writes the system's message text for an HRESULT or system error code as
 // one log entry.
@@ -75,6 +85,16 @@ class CHttpConnector_IeOpen {
     int GoBackFromCurrpage();
     int GoBackAndDownload(IWebBrowser2Ptr spBrowser, CString& csMarkup, CString& csText);
     int IsExpectedPage(const char* pszText);
+    // The documents the latest page read took its markup from, in markup
+    // order; empty when the markup did not come from the browser's tree.
+    const CPageBaseArray& GetReadBases() const { return m_arrReadBases; }
+    // The address a document's relative links resolve against: its base
+    // address, or its own; empty when neither can be had.
+    CString DocumentBase(IHTMLDocument2Ptr spDoc);
+    // Has the attached browser load the address (GET) and waits for it:
+    // the browser then shows the page the engine stands on. 1 when the
+    // browser shows a document, 0 otherwise.
+    int ShowPage(const char* pszUrl);
     // A copy of the address of the document read last; empty before any
     // page read (http_connector_current_url.cpp).
     CString GetCurrentUrl() const;
@@ -143,6 +163,7 @@ class CHttpConnector_IeOpen {
     CString m_csSiteUrl;                // listing page of the last click
     IUnknownPtr m_spDocumentRead;       // document of the read last, while its text is kept
     std::shared_ptr<const CString> m_spDocumentText;  // text (frames included) of that read
+    CPageBaseArray m_arrReadBases;  // documents of the latest page read, by markup offset
 
     // Helpers shared by the connector's files.
     // Steps of the page read after the waits: the body's markup and text,

@@ -33,6 +33,19 @@ CString& StoredAgent() {
     return agent;
 }
 
+// A block taken up to a NUL inside a tag ("<a" of "<a\0 href=...") ends
+// with the character the browser's parser puts there ("?" in the system's
+// text, as the browser's own markup shows it), so that the next block does
+// not carry on the tag's name: the parser makes no element of that name.
+void MarkNulInTag(CString& markup) {
+    const int open = markup.ReverseFind('<');
+    if (open < 0 || markup.Find('>', open) >= 0 || open + 1 >= markup.GetLength()) return;
+    const unsigned char first = static_cast<unsigned char>(markup[open + 1]);
+    const bool tag = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') ||
+                     first == '/' || first == '!';
+    if (tag) markup += '?';
+}
+
 constexpr DWORD kTimeoutMs = 180000;
 constexpr DWORD kRequestFlags =
     INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTO_REDIRECT;
@@ -316,12 +329,14 @@ int CHttpPageFetcher::DownloadHtml(CHttpFile* request, CString& markup) {
     buffer[read] = '\0';
     bool cutAtNul = std::strlen(buffer) < read;
     markup = buffer;
+    if (std::strlen(buffer) < read) MarkNulInTag(markup);
     while (read == 1023) {
         std::memset(buffer, 0, sizeof buffer);
         read = request->Read(buffer, 1023);
         buffer[read] = '\0';
         cutAtNul = cutAtNul || std::strlen(buffer) < read;
         markup += buffer;
+        if (std::strlen(buffer) < read) MarkNulInTag(markup);
     }
     if (cutAtNul) pagelark::step::NoteNulByteCut(request->GetFileURL().str());
     LogMode0("Dl Html successful");

@@ -27,6 +27,12 @@ bool StartsWithText(const CString& text, const char* prefix) {
 
 char AsciiUpper(char c) { return pagelark::text::AsciiUpper(c); }
 
+// What may follow a tag's name: a blank, "/", ">", or the end of the text.
+bool EndsTagName(unsigned char c) {
+    return c == '\0' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '/' ||
+           c == '>';
+}
+
 // Appends a token to the list without copying its text.
 void AddToken(CStringArray& tokens, CString&& token) {
     tokens.ElementAt(tokens.Add(CString())) = std::move(token);
@@ -39,6 +45,7 @@ int CNavItemExtractor::PopulateNavItems(const char* pageText, CPageItemArray& li
     // 1-2.
     LogMode0("In Pop NI");
     m_cursor = pageText ? pageText : "";
+    m_pageStart = m_itemStart = m_cursor;
     CPageItem* item = GetNextNavItem();
     // 3: pages that the per-site template alone navigates.
     if (pageText && std::strstr(pageText, SiteRule03)) {
@@ -78,6 +85,8 @@ CPageItem* CNavItemExtractor::GetNextNavItem() {
     CPageItem* item =
         new CPageItem(std::move(markup), std::move(text), std::move(m_precedingText), kind);
     m_precedingText.Empty();
+    if (m_itemStart >= m_pageStart)
+        item->SetSourceOffset(static_cast<int>(m_itemStart - m_pageStart));
     GetIdentifierFactory()->ClassifyItemText(item->GetText());
     // 4.
     LogMode0(" out Gt Nxt Nav Item");
@@ -107,6 +116,7 @@ int CNavItemExtractor::GtNxtNavElmtBkTns(CStringArray& tokens, int& code) {
                 // one with the tag's first letter can match.
                 const char* name = m_cursor[1] == '/' ? m_cursor + 2 : m_cursor + 1;
                 const char first = AsciiUpper(*name);
+                m_itemStart = m_cursor;
                 if (first == 'A' && IsCrntTkn(m_cursor, "A")) {
                     if (CollectElement("A", tokens) == 0) continue;
                     if (!tokens.IsEmpty()) {
@@ -165,7 +175,10 @@ int CNavItemExtractor::IsCrntTkn(const char* position, const char* name) {
             // Names are written in capitals; the page may use either case.
             if (*p != *n && *p != *n + 32) return 0;
         }
-        return IsAlnum(static_cast<unsigned char>(*p)) ? 0 : 1;
+        // The name ends where a tag's name ends: "<a?" (an "a" and a
+        // character the page could not give) or "<a-b>" names another
+        // element.
+        return EndsTagName(static_cast<unsigned char>(*p)) ? 1 : 0;
     } catch (...) {
         LogMode0("Exception Raised in IsCrntTkn");
         return 0;
@@ -305,8 +318,8 @@ int CNavItemExtractor::IsClickableInput(CString& tag) {
                : 0;
 }
 
-void CNavItemExtractor::BuildAnchorItemText(CStringArray& tokens, CString& markup,
-                                            CString& text, char& kind) {
+void CNavItemExtractor::BuildAnchorItemText(CStringArray& tokens, CString& markup, CString& text,
+                                            char& kind) {
     markup = tokens.IsEmpty() ? CString() : std::move(tokens.ElementAt(0));
     markup.TrimLeft();
     text.Empty();
@@ -338,14 +351,14 @@ void CNavItemExtractor::BuildAnchorItemText(CStringArray& tokens, CString& marku
     }
 }
 
-void CNavItemExtractor::BuildButtonItemText(CStringArray& tokens, CString& markup,
-                                            CString& text, char& kind) {
+void CNavItemExtractor::BuildButtonItemText(CStringArray& tokens, CString& markup, CString& text,
+                                            char& kind) {
     BuildAnchorItemText(tokens, markup, text, kind);
     kind = kItemButton;
 }
 
-void CNavItemExtractor::BuildInputItemText(CStringArray& tokens, CString& markup,
-                                           CString& text, char& kind) {
+void CNavItemExtractor::BuildInputItemText(CStringArray& tokens, CString& markup, CString& text,
+                                           char& kind) {
     markup.Empty();
     if (tokens.GetSize() == 1) {
         markup = std::move(tokens.ElementAt(0));

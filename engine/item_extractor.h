@@ -54,6 +54,8 @@ class CNavItemExtractor {
 
   private:
     const char* m_cursor = "";
+    const char* m_pageStart = "";  // the page text being read
+    const char* m_itemStart = "";  // the tag that starts the item read last
     CString m_precedingText;
     // One element's tokens; kept between items so that its room is reused.
     CStringArray m_tokens;

@@ -230,9 +230,10 @@ int CNextNavigator::BuildLinkUrl(const CString& csPageUrl, CString& csUrl, CStri
     if (HasNoAlnum(csUrl)) return 0;
     const CString csLink = csUrl;
 
-    // 5: relative addresses are made absolute against the page, or against
-    // the base address the page declares.
-    const CString& csBase = m_csBaseUrl.IsEmpty() ? csPageUrl : m_csBaseUrl;
+    // 5: relative addresses are made absolute against the document that
+    // holds the link (the page, or its frame), or against the base address
+    // that document declares.
+    const CString csBase = BaseOfItem(pItem, csPageUrl);
     if (!ContainsJavascript(csUrl) && csUrl.Find("HTTP://") < 0 && csUrl.Find("http://") < 0)
         MakeAbsoluteUrl(csUrl, csBase);
 
@@ -407,32 +408,59 @@ int CNextNavigator::IsVisitedUrl(const CString& csUrl) {
 }
 
 void CNextNavigator::NoteDeclaredBase(const char* pszPageText, const CString& csPageUrl) {
+    // Each page has its own: the one before tells nothing about this one.
+    m_csBaseUrl.Empty();
+    m_arrPageBases.clear();
+    if (const CPageBaseArray* pBases = m_BrowserNavigator.BasesOfPage(pszPageText))
+        m_arrPageBases = *pBases;
+    // The page's own address, where the redirects ended.
+    const CString csOwn = GetSourceUrlFromClip(pszPageText);
     CString csBase = GetDeclaredBaseHref(pszPageText);
-    if (csBase.IsEmpty()) return;
-    // The base itself may be relative: it is resolved against the address of
-    // the page that declares it.
-    CString csAddress = GetSourceUrlFromClip(pszPageText);
-    if (csAddress.IsEmpty()) csAddress = csPageUrl;
-    CString csScheme = csBase.Left(4);
-    if (csScheme.CompareNoCase("http") != 0 && MakeAbsoluteUrl(csBase, csAddress) <= 0) return;
-    m_csBaseUrl = csBase;
+    if (!csBase.IsEmpty()) {
+        // The base itself may be relative: it is resolved against the
+        // address of the page that declares it.
+        const CString csAddress = csOwn.IsEmpty() ? csPageUrl : csOwn;
+        CString csScheme = csBase.Left(4);
+        if (csScheme.CompareNoCase("http") == 0 || MakeAbsoluteUrl(csBase, csAddress) > 0) {
+            m_csBaseUrl = csBase;
+            return;
+        }
+    }
+    m_csBaseUrl = csOwn;
+}
+
+CString CNextNavigator::BaseOfItem(const CPageItem* pItem, const CString& csPageUrl) const {
+    // The document whose stretch of the page holds the item.
+    const int nOffset = pItem != nullptr ? pItem->GetSourceOffset() : -1;
+    if (nOffset >= 0) {
+        const CPageBase* pHolder = nullptr;
+        for (const CPageBase& base : m_arrPageBases) {
+            if (base.nOffset > nOffset) break;
+            pHolder = &base;
+        }
+        if (pHolder != nullptr && !pHolder->csBase.IsEmpty()) return pHolder->csBase;
+    }
+    return m_csBaseUrl.IsEmpty() ? csPageUrl : m_csBaseUrl;
 }
 
 int CNextNavigator::AttachBrowser(HWND hIeWnd) {
     m_arrVisitedUrls.RemoveAll();
     m_csBaseUrl.Empty();
+    m_arrPageBases.clear();
     return m_BrowserNavigator.Attach(hIeWnd);
 }
 
 int CNextNavigator::AttachBrowserByCookie(DWORD dwCookie) {
     m_arrVisitedUrls.RemoveAll();
     m_csBaseUrl.Empty();
+    m_arrPageBases.clear();
     return m_BrowserNavigator.AttachByCookie(dwCookie);
 }
 
 void CNextNavigator::DetachBrowser() {
     m_arrVisitedUrls.RemoveAll();
     m_csBaseUrl.Empty();
+    m_arrPageBases.clear();
     m_BrowserNavigator.Detach();
 }
 

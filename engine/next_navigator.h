@@ -45,13 +45,16 @@ class CNextNavigator : public CNextElementFinder {
     void FindLinkByKeywords(CStringArray& arrKeywords);
     // Address (and text) of the chosen link; 1 when an address was built.
     int BuildLinkUrl(const CString& csPageUrl, CString& csUrl, CString& csText);
-    // Takes the base address that the page text declares (<base href>),
-    // made absolute against the page's own address, as the one the run's
-    // relative links resolve against. The pages the engine reads itself
-    // carry no head, so a base stays until a page declares another or the
-    // browser is attached afresh.
+    // Takes the address the page's relative links resolve against: the
+    // base address the page text declares (<base href>), made absolute
+    // against the page's own address, else the page's own address (its
+    // "SourceURL:" line); empty when the text tells neither, and the run's
+    // page address serves. A page the browser read keeps, beside, the
+    // documents it is made of (a page of frames), each with its own base.
     void NoteDeclaredBase(const char* pszPageText, const CString& csPageUrl);
     const CString& GetBaseUrl() const { return m_csBaseUrl; }
+    // The address the link item's relative address resolves against.
+    CString BaseOfItem(const CPageItem* pItem, const CString& csPageUrl) const;
 
     // Searches of the button list.
     int FindTemplateButton(CString& csMarkup, CString& csText, CStringArray& arrKeywords);
@@ -98,5 +101,6 @@ class CNextNavigator : public CNextElementFinder {
     CStringArray m_arrVisitedUrls;  // addresses handed over since the last attach
     int m_bLinkTried;               // the letter pass tried the keyword link
     int m_bButtonTried;             // the letter pass tried the next button
-    CString m_csBaseUrl;            // base address the run's page declared, absolute; or empty
+    CString m_csBaseUrl;            // the current page's base address, absolute; or empty
+    CPageBaseArray m_arrPageBases;  // the current page's documents, when the browser read it
 };

@@ -23,6 +23,10 @@ class CPageItem {
     const CString& GetText() const { return m_text; }
     const CString& GetPrecedingText() const { return m_precedingText; }
     char GetKind() const { return m_kind; }
+    // Where the item starts in the page text it was taken from; -1 when
+    // not known. Set once, by the extractor that made the item.
+    int GetSourceOffset() const { return m_nSourceOffset; }
+    void SetSourceOffset(int nOffset) { m_nSourceOffset = nOffset; }
 
     // The text as NormaliseItemText leaves it; the button finder, the
     // template searches and their passes all read it. Worked out on first
@@ -35,6 +39,7 @@ class CPageItem {
     CString m_text;           // visible text; the image tag for an image link
     CString m_precedingText;  // last page text between the previous item and this one
     char m_kind = kItemTextLink;
+    int m_nSourceOffset = -1;  // start in the page text, or -1
     // -1 before first use; else bit 0 the normaliser's rule the normalised
     // text was made under, bit 1 set when it equals m_text. Most texts are
     // clean: only a text that normalising changes is kept apart.

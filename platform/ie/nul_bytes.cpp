@@ -112,6 +112,39 @@ bool InSpans(const std::vector<Span>& spans, size_t at) {
     return it != spans.begin() && at < std::prev(it)->second;
 }
 
+constexpr size_t kNoReference = static_cast<size_t>(-1);
+
+// The "&" that a character reference would start before the NUL at `at`
+// (its name or number, if any, written between them), within [from, at);
+// kNoReference when the NUL follows no such start.
+size_t ReferenceCutAt(std::string_view text, size_t from, size_t at) {
+    size_t p = at;
+    while (p > from) {
+        const unsigned char c = static_cast<unsigned char>(text[p - 1]);
+        if (c == '&') return p - 1;
+        const bool alnum =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum && c != '#') return kNoReference;
+        --p;
+    }
+    return kNoReference;
+}
+
+// "#" and decimal digits, or "#x" and hexadecimal digits: a numeric
+// character reference, without its ";".
+bool IsWholeNumber(std::string_view run) {
+    if (run.size() < 2 || run[0] != '#') return false;
+    const bool hex = run[1] == 'x' || run[1] == 'X';
+    const std::string_view digits = run.substr(hex ? 2 : 1);
+    if (digits.empty()) return false;
+    for (char c : digits) {
+        const bool digit = c >= '0' && c <= '9';
+        const bool hexDigit = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!digit && !(hex && hexDigit)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void OffsetShifts::Add(size_t at, std::ptrdiff_t by) {
@@ -159,6 +192,20 @@ std::optional<NulFreeMarkup> WithoutNul(std::string_view utf8) {
             out.back() = '&';
             out.append("lt;");
             clean.shifts.Add(at - 1, 3);
+        } else if (const size_t amp = ReferenceCutAt(utf8, from, at); amp != kNoReference) {
+            if (IsWholeNumber(utf8.substr(amp + 1, at - amp - 1))) {
+                // A number the NUL ended is a character already: it ends
+                // there, and what follows the NUL is text.
+                out += ';';
+                continue;
+            }
+            // "&" and the start of a name the NUL cut: the tokenizer has
+            // taken them as text already, so they stay text once the NUL is
+            // gone ("Next &\0gt;" shows "Next &gt;"). The "&" is written by
+            // its number, which a reader that decodes the names again after
+            // "&amp;" also takes for the "&" alone.
+            out.insert(out.size() - (at - amp) + 1, "#38;");
+            clean.shifts.Add(amp, 4);
         }
         clean.shifts.Add(at, -1);
     }

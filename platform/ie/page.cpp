@@ -289,7 +289,13 @@ const std::string& Page::AbsoluteHref(int e) const {
         if (it != hrefs_.end()) return it->second;
     }
     // Resolved outside the lock; a thread that raced here keeps the first.
-    std::string href = HasAttribute(e, "href") ? base_.Resolve(Attribute(e, "href")) : "";
+    // A base element's own address is resolved against the page's address,
+    // which it replaces as the base of everything else.
+    std::string href;
+    if (HasAttribute(e, "href")) {
+        href = Tag(e) == "base" ? UrlBase(url_, charset_).Resolve(Attribute(e, "href"))
+                                : base_.Resolve(Attribute(e, "href"));
+    }
     std::lock_guard<std::mutex> hold(hrefLock_);
     return hrefs_.emplace(e, std::move(href)).first->second;
 }

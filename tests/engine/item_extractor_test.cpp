@@ -72,6 +72,12 @@ TEST_F(ItemExtractor, MarkupCases) {
         // A bare "<a>" abandons the element; its closing tag completes it.
         {"<a href=1>One <a>two</a> three</a>", "[0|<a href=1>|One |two]"},
         {"</a><a href=1>One</a>", "[0|<a href=1>|One|]"},
+        // A tag's name ends at a blank, "/" or ">": "<a?" (an "a" and the
+        // view of a character the page could not give) and "<a-b>" are
+        // other elements, as the browser has them.
+        {"<a? href=x>Stop</a><a href=y>Y</a>", "[0|<a href=y>|Y|Stop]"},
+        {"<a-b href=x>Stop</a-b><a\thref=y>Y</a>", "[0|<a\thref=y>|Y|Stop]"},
+        {"<A\nHREF=y>Y</A\n>", "[0|<A\nHREF=y>|Y|]"},
         {"<a href=x>unclosed", ""},
         {"<a href=x", ""},
         {"", ""},

@@ -17,6 +17,7 @@
 #include "file_class.h"
 #include "ie/copy_format.h"
 #include "ie/url.h"
+#include "item_extractor.h"
 #include "logging.h"
 #include "navigation_context.h"
 #include "seq_identifier_factory.h"
@@ -852,10 +853,11 @@ TEST_F(NextNavigatorTest, LinksWithDotSegmentsGoOnAsTheBrowserResolvesThem) {
     }
 }
 
-// The pages the engine reads itself carry no head: the base that the run's
-// first page declared serves its later pages, until a page declares another
-// one or the browser is attached afresh for a new run.
-TEST_F(NextNavigatorTest, DeclaredBaseLastsForTheRun) {
+// Each page has the base it declares itself, else its own address: the base
+// that the run's first page declared does not serve a later page, which is
+// resolved against its own address ("SourceURL:"); attaching the browser
+// afresh for a new run forgets the base.
+TEST_F(NextNavigatorTest, EachPageHasItsOwnBase) {
     const std::string page = "http://lark.example/forum/threads/pond-7/page-1.html";
     CNextNavigator nav;
     nav.NoteDeclaredBase(
@@ -866,7 +868,7 @@ TEST_F(NextNavigatorTest, DeclaredBaseLastsForTheRun) {
         "SourceURL:http://lark.example/forum/threads/pond-7/page-2.html\r\n"
         "<html><body><p>2</p></body></html>";
     nav.NoteDeclaredBase(read.c_str(), page.c_str());
-    EXPECT_EQ(Str(nav.GetBaseUrl()), "http://lark.example/forum/");
+    EXPECT_EQ(Str(nav.GetBaseUrl()), "http://lark.example/forum/threads/pond-7/page-2.html");
     // A relative base resolves against the address of the page that declares it.
     const std::string other =
         "SourceURL:http://lark.example/board/list/p3.html\r\n"
@@ -875,6 +877,44 @@ TEST_F(NextNavigatorTest, DeclaredBaseLastsForTheRun) {
     EXPECT_EQ(Str(nav.GetBaseUrl()), "http://lark.example/board/");
     nav.AttachBrowser(nullptr);
     EXPECT_EQ(Str(nav.GetBaseUrl()), "");
+}
+
+// A page the browser read from several documents (a frameset's frames)
+// keeps each document's base: a link is resolved against the frame that
+// holds it, not against the frameset or the run's first page. Another page
+// text, which is not the page read, has its own address alone.
+TEST_F(NextNavigatorTest, ALinkIsResolvedAgainstTheDocumentThatHoldsIt) {
+    CNextNavigator nav;
+    const CString list = "<body><a href=\"next.html\">Next &gt;</a></body>";
+    const CString menu = "<body><a href=\"more.html\">More</a></body>";
+    CBrowserNavigator& browser = nav.GetBrowserNavigator();
+    browser.m_Connector.m_arrReadBases = {{0, "http://lark.example/list/one.html"},
+                                          {list.GetLength(), "http://cdn.example/menu/"}};
+    CString page = list + menu;
+    browser.WrapPage(page, "http://lark.example/set/frames.html");
+    const char* first = "http://lark.example/start/index.html";
+    nav.NoteDeclaredBase(page, first);
+    CNavItemExtractor extractor;
+    ASSERT_EQ(extractor.PopulateNavItems(page, nav.GetLinkItems(), nav.GetButtonItems()), 1);
+    ASSERT_EQ(nav.GetLinkItems().GetSize(), 2);
+    const char* expected[] = {"http://lark.example/list/next.html",
+                              "http://cdn.example/menu/more.html"};
+    for (int i = 0; i < 2; ++i) {
+        nav.SetChosenIndex(i);
+        CString url, text;
+        EXPECT_EQ(nav.BuildLinkUrl(first, url, text), 1);
+        EXPECT_EQ(Str(url), expected[i]);
+    }
+    // The same markup under another address is another page.
+    const CString other = "SourceURL:http://lark.example/other/p.html\r\n" + list;
+    nav.NoteDeclaredBase(other, first);
+    EXPECT_EQ(Str(nav.GetBaseUrl()), "http://lark.example/other/p.html");
+    DeleteNavItems(nav.GetLinkItems());
+    ASSERT_EQ(extractor.PopulateNavItems(other, nav.GetLinkItems(), nav.GetButtonItems()), 1);
+    nav.SetChosenIndex(0);
+    CString url, text;
+    EXPECT_EQ(nav.BuildLinkUrl(first, url, text), 1);
+    EXPECT_EQ(Str(url), "http://lark.example/other/next.html");
 }
 
 TEST_F(NextNavigatorTest, FindNextLinkAndTheSiteWithoutScriptLinks) {

@@ -232,8 +232,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "the listing ended: the first page ({/d0.html}) has no next page"},
         FramesCase{"LaterPageOfSeventyFrames", "/p1.html", 1, "page 1 ({/seventy.html}", 6,
                    "the listing ended: page 1 ({/seventy.html}) has no next page"},
-        // The fetcher takes the top page alone: no frames, nothing to say.
-        FramesCase{"InvisibleLaterPage", "/p1.html", 0, "", 0,
+        // A later frameset that the fetcher took is read with its frames, as
+        // visible mode reads it, and said the same way.
+        FramesCase{"InvisibleLaterPage", "/p1.html", 0, "page 1 ({/seventy.html}", 6,
                    "the listing ended: page 1 ({/seventy.html}) has no next page"},
         FramesCase{"FirstPagePast64MB", "/heavy.html", 1, "the first page ({/heavy.html}", 1,
                    "the listing ended: the first page ({/heavy.html}) has no next page", kPast64MB},

@@ -42,6 +42,13 @@ TEST(NulBytes, AreDroppedOrReplacedAsTheParserTreatsThem) {
         // A "<" that the NUL kept from starting a tag stays text.
         {"after a <", "<body><\0a href=x>n</a></body>"s, "<body>&lt;a href=x>n</a></body>"},
         {"two after a <", "<p><\0\0/p>q"s, "<p>&lt;/p>q"},
+        // An "&" that the NUL kept from starting a reference stays text.
+        {"after an &", "<a href=x>Next &\0gt;</a>"s, "<a href=x>Next &#38;gt;</a>"},
+        {"within a name", "<p>&g\0t;</p>"s, "<p>&#38;gt;</p>"},
+        {"within a number", "<p>&#\0x41;&#x\0"s + "41;</p>", "<p>&#38;#x41;&#38;#x41;</p>"},
+        // A number the NUL ended is a character of its own.
+        {"after a number", "<p>&#6\0"s + "5;&#x4\0"s + "1;</p>", "<p>&#6;5;&#x4;1;</p>"},
+        {"after an & and a blank", "<p>a& \0b</p>"s, "<p>a& b</p>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,6 +104,7 @@ TEST(NulBytes, TheTreeIsTheParsersOfThePagesOwnBytes) {
         {"an end tag of them", "<div><a href=x>a<\0/a>b</a></div>"s, 1},
         {"a comment of them", "<body><\0!-- <a href=x>x</a> --></body>"s, 1},
         {"a reference of them", "<body>&am\0p; &l\0t;a href=x></body>"s, 0},
+        {"a reference in a link's text", "<body><a href=x>Next &\0gt;</a></body>"s, 1},
         {"an ignored end tag", "<div><p>a</di\0v><a href=x>b</a></div>"s, 1},
         {"a NUL in the head", "<html><head>\0<title>T</title></head><body>b</body></html>"s, 0},
         {"in a table", "<table>\0<tr><td><\0a href=x>c</td></table>"s, 0},
