@@ -12,6 +12,7 @@
 
 #include "desktop_test_support.h"
 #include "win32/desktop.h"
+#include "platform/group_facts_scope.h"
 #include "win32/windows.h"
 
 using desktoptest::DesktopScope;
@@ -63,6 +64,8 @@ class DesktopWay : public ::testing::Test {
         return text;
     }
 
+    // Whatever groups the machine has, the test's group has another member.
+    pagelark::testkit::GroupFactsScope groups_;
     pagelark::testkit::TempDir base_;
 };
 

@@ -20,6 +20,7 @@
 #include "testkit/testkit.h"
 #include "win32/file_gate.h"
 #include "win32/files.h"
+#include "platform/group_facts_scope.h"
 #include "win32/profile.h"
 
 namespace {
@@ -102,6 +103,8 @@ class SettingsFileWayTest : public ::testing::Test {
         return all;
     }
 
+    // Whatever groups the machine has, the test's group has another member.
+    pagelark::testkit::GroupFactsScope groups_;
     TempDir dir_;
     std::string base_;
 };
