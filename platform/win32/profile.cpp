@@ -141,9 +141,16 @@ BOOL Save(const Profile& p, const char* fileName) {
     // system's reason.
     t_lastWriteReason = r.FailureText();
     // A write whose caller does not say it is said here, once per file and
-    // reason: some callers never read the result.
-    if (t_callerSays == 0)
-        pagelark::files::SayOnce(std::string(fileName) + " could not be saved: " + t_lastWriteReason);
+    // reason, since some callers never read the result: a refusal, and any
+    // failure but the system's denial of the user's right to write there
+    // (a program folder of root's, read only for the user, is no fault).
+    using pagelark::files::GateFault;
+    const bool refused = r.gate.fault != GateFault::kNone && r.gate.fault != GateFault::kMissing &&
+                         r.gate.fault != GateFault::kError;
+    const bool denied = r.error == EACCES || r.error == EPERM || r.error == EROFS;
+    if (t_callerSays == 0 && (refused || !denied))
+        pagelark::files::SayOnce(std::string(fileName) +
+                                 " could not be saved: " + t_lastWriteReason);
     errno = r.error;
     return FALSE;
 }

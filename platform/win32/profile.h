@@ -35,8 +35,12 @@ std::string LastWriteReason();
 
 // A write that fails is said on standard error, once per file and reason
 // and process ("F could not be saved: REASON"), so that one whose result
-// nobody reads is not lost unsaid; while one of these lives on a thread,
-// the thread's caller says its failed writes itself and they are not.
+// nobody reads is not lost unsaid: a refusal (a way or a file another user
+// could change, something that is not a regular file) and every failure but
+// the system's denial of the user's right to write there (EACCES, EPERM,
+// EROFS: a program folder the user may only read). While one of these
+// lives on a thread, the thread's caller says its failed writes itself and
+// they are not.
 class CallerSaysFailedWrites {
   public:
     CallerSaysFailedWrites();

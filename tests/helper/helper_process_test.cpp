@@ -23,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using helper_test::BinFolder;
-using helper_test::ChildEnvironment;
 using helper_test::ChildClock;
+using helper_test::ChildEnvironment;
 using helper_test::ChildProcess;
 using helper_test::EngineTrace;
 using helper_test::FakeEngineFolder;
@@ -465,10 +465,9 @@ TEST(HelperProcess, TestModeNamesThePageFileItCouldNotSave) {
         ASSERT_EQ(chown(theirs.c_str(), kOrdinaryUser, kOrdinaryUser), 0) << theirs;
     }
     env.vars()["PAGELARK_REGISTRY"] = env.Join("own/registry");
-    const std::vector<std::string> asUser = {"/usr/bin/setpriv",
-                                             "--reuid=" + std::to_string(kOrdinaryUser),
-                                             "--regid=" + std::to_string(kOrdinaryUser),
-                                             "--clear-groups"};
+    const std::vector<std::string> asUser = {
+        "/usr/bin/setpriv", "--reuid=" + std::to_string(kOrdinaryUser),
+        "--regid=" + std::to_string(kOrdinaryUser), "--clear-groups"};
     std::vector<std::string> owner = asUser;
     owner.insert(owner.end(), {BinFolder() + "/helper_host_window_owner", "--copying-browser",
                                pagelark::testkit::FixturePath("helper/listing.html"), "60"});

@@ -296,9 +296,14 @@ TEST(HostStores, APipeAtASettingsNameIsReadAsMissingAndTheCaptureRuns) {
     const struct Case {
         const char* name;  // beside the programs
         int visible;
+        const char* save;  // how its failed save is said ({P}: the pipe); "": none is made
     } cases[] = {
-        {"navigate.ini", 1}, {"customnavigate.ini", 0}, {"appdat.ini", 1}, {"QVDPagelark.ini", 0},
-        {"Pl.ini", 1},       {"registry.txt", 0},
+        {"navigate.ini", 1, ""},
+        {"customnavigate.ini", 0, ""},
+        {"appdat.ini", 1, "ActualInfo could not be saved in {P}: not a regular file"},
+        {"QVDPagelark.ini", 0, "{P} could not be saved: not a regular file"},
+        {"Pl.ini", 1, ""},
+        {"registry.txt", 0, "the registry store {P} could not be saved: not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ", VISIBLE=" + std::to_string(c.visible));
@@ -318,6 +323,16 @@ TEST(HostStores, APipeAtASettingsNameIsReadAsMissingAndTheCaptureRuns) {
         const size_t at = r.err.find(line);
         EXPECT_NE(at, std::string::npos) << r.err;
         EXPECT_EQ(r.err.find(line, at + 1), std::string::npos) << "said once\n" << r.err;
+        // A save that the run makes is said once too, as no regular file.
+        std::string save = c.save;
+        if (const size_t p = save.find("{P}"); p != std::string::npos) save.replace(p, 3, pipe);
+        if (!save.empty()) {
+            const std::string saveLine = "pagelark-host: " + save + "\n";
+            const size_t first = r.err.find(saveLine);
+            EXPECT_NE(first, std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find(saveLine, first + 1), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(r.err.find("Invalid argument"), std::string::npos) << r.err;
         EXPECT_EQ(ParsePageLines(r.out).size(), 1u) << r.out;
         struct stat st {};
         ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
@@ -378,8 +393,9 @@ TEST(HostStores, AStoreThatCannotBeSavedIsSaidOnceAndTheCaptureRuns) {
         const std::string store = shared + "/registry.txt";
         auto env = ChildEnv(install);
         env["PAGELARK_REGISTRY"] = store;
-        const std::vector<std::string> args = {"--url", SampleFileUrl("numbered", "page1.html"),
-                                               "--out", install.WorkFolder(), "--pages", "1"};
+        const std::vector<std::string> args = {"--url",   SampleFileUrl("numbered", "page1.html"),
+                                               "--out",   install.WorkFolder(),
+                                               "--pages", "1"};
         ChildResult r;
         if (shape == "pipe") {
             ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
@@ -410,16 +426,16 @@ TEST(HostStores, AStoreThatCannotBeSavedIsSaidOnceAndTheCaptureRuns) {
             r = RunAsOtherUser(install, env, args);
         } else if (shape == "full") {
             if (!Exists("/usr/bin/unshare")) continue;
-            const std::string script =
-                "mount -t tmpfs -o size=16k,mode=0700 tmpfs \"" + shared + "\" || exit 90\n" +
-                "printf '; Pagelark registry store\\n' > \"" + store + "\" || exit 90\n" +
-                "dd if=/dev/zero of=\"" + shared + "/fill\" bs=1024 2>/dev/null\n" +
-                "\"$@\"; rc=$?\ncat \"" + store + "\" > \"" + install.Join("after") +
-                "\"\nexit $rc\n";
+            const std::string script = "mount -t tmpfs -o size=16k,mode=0700 tmpfs \"" + shared +
+                                       "\" || exit 90\n" +
+                                       "printf '; Pagelark registry store\\n' > \"" + store +
+                                       "\" || exit 90\n" + "dd if=/dev/zero of=\"" + shared +
+                                       "/fill\" bs=1024 2>/dev/null\n" + "\"$@\"; rc=$?\ncat \"" +
+                                       store + "\" > \"" + install.Join("after") + "\"\nexit $rc\n";
             std::vector<std::string> all;
             if (::geteuid() != 0) all = {"--user", "--map-root-user"};
-            all.insert(all.end(), {"--mount", "--propagation", "private", "/bin/sh", "-c",
-                                   script, "sh", install.Join("pagelark-host")});
+            all.insert(all.end(), {"--mount", "--propagation", "private", "/bin/sh", "-c", script,
+                                   "sh", install.Join("pagelark-host")});
             all.insert(all.end(), args.begin(), args.end());
             r = RunChild("/usr/bin/unshare", all, env, 120000);
             if (r.exitCode == 90) continue;  // no mount namespace here

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "desktop_test_support.h"
-#include "win32/desktop.h"
 #include "platform/group_facts_scope.h"
+#include "win32/desktop.h"
 #include "win32/windows.h"
 
 using desktoptest::DesktopScope;

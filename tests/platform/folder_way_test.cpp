@@ -15,8 +15,8 @@
 #include <string>
 
 #include "platform/group_facts_scope.h"
-#include "win32/file_gate.h"
 #include "testkit/testkit.h"
+#include "win32/file_gate.h"
 
 namespace {
 
@@ -202,7 +202,8 @@ TEST_F(FolderWayTest, AGroupOfTheUsersOwnIsTheUsersAndNoOtherGroupIs) {
         {"nobody's group", {{}, {}}, false},
         {"another user's group alone", {{}, {kOtherUser}}, false},
     };
-    struct stat group {}, open {};
+    struct stat group {
+    }, open{};
     ASSERT_EQ(::lstat(At("group").c_str(), &group), 0);
     ASSERT_EQ(::lstat(At("open").c_str(), &open), 0);
     for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/kept_settings_file.h"
+#include "platform/robustness_support.h"
 #include "testkit/testkit.h"
 #include "win32/file_gate.h"
 #include "win32/files.h"
@@ -327,8 +328,8 @@ TEST(Profile, AFailedWriteIsSaidOnceUnlessItsCallerSaysIt) {
             EXPECT_FALSE(WritePrivateProfileStringA("QVDCLICK", "SLEEP", "0", c.file.c_str()));
         }
         const std::string errors = testing::internal::GetCapturedStderr();
-        const std::string line =
-            pagelark::files::ProgramName() + ": " + c.file + " could not be saved: " + c.reason + "\n";
+        const std::string line = pagelark::files::ProgramName() + ": " + c.file +
+                                 " could not be saved: " + c.reason + "\n";
         const size_t at = errors.find(line);
         if (c.callerSays) {
             EXPECT_EQ(at, std::string::npos) << errors;
@@ -338,6 +339,18 @@ TEST(Profile, AFailedWriteIsSaidOnceUnlessItsCallerSaysIt) {
         }
     }
     EXPECT_EQ(pagelark::testkit::ReadFileBytes(dir.Join("device.ini")), "");
+    // A folder the user may only read, as root's program folder is to
+    // others: the result and its reason tell it, and nothing is said.
+    TempDir program;
+    program.Write("QVDPagelark.ini", "[QVDCLICK]\r\nXTRAKEY=Next\r\n");
+    testing::internal::CaptureStderr();
+    {
+        pagelark::robustness::ReadOnlyFolder readOnly(program.path());
+        EXPECT_FALSE(WritePrivateProfileStringA("QVDCLICK", "XTRAKEY", "",
+                                                program.Join("QVDPagelark.ini").c_str()));
+        EXPECT_EQ(pagelark::profile::LastWriteReason(), "Permission denied");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

@@ -657,7 +657,8 @@ TEST(Registry, ASaveTakesANameNobodyCouldForeseeAndNoTakenNameStopsIt) {
     const std::string store = shared + "/reg.txt";
     std::vector<std::string> planted;
     for (int n = 0; n < 300; ++n) {
-        const std::string name = ".reg.txt." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".part";
+        const std::string name =
+            ".reg.txt." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".part";
         pagelark::testkit::WriteFileBytes(shared + "/" + name, "theirs");
         if (::geteuid() == 0) {
             ASSERT_EQ(::chown((shared + "/" + name).c_str(), kOtherUser, kOtherUser), 0);
@@ -691,9 +692,12 @@ TEST(Registry, ALockThatIsNoFileOfTheProgramsOwnRefusesTheStore) {
         const char* why;  // after "its lock L"
     };
     const Case cases[] = {
-        {"pipe", " is not a regular file"},   {"folder", " is not a regular file"},
-        {"socket", " is not a regular file"}, {"device", ""},
-        {"link", " is a link"},               {"second name", " has another name"},
+        {"pipe", " is not a regular file"},
+        {"folder", " is not a regular file"},
+        {"socket", " is not a regular file"},
+        {"device", ""},
+        {"link", " is a link"},
+        {"second name", " has another name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shape);

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/group_facts_scope.h"
 #include "platform/robustness_support.h"
 #include "testkit/testkit.h"
 #include "win32/file_gate.h"
 #include "win32/files.h"
-#include "platform/group_facts_scope.h"
 #include "win32/profile.h"
 
 namespace {
