@@ -186,6 +186,7 @@ using pagelark::files::GroupFacts;
 // folder the user keeps alone. Any other group with a write bit is open.
 TEST_F(FolderWayTest, AGroupOfTheUsersOwnIsTheUsersAndNoOtherGroupIs) {
     const uid_t me = ::geteuid();
+    const uid_t other = pagelark::testkit::GroupFactsScope::AnotherUser();
     const uid_t noUser = static_cast<uid_t>(-1);
     struct Case {
         const char* name;
@@ -196,11 +197,11 @@ TEST_F(FolderWayTest, AGroupOfTheUsersOwnIsTheUsersAndNoOtherGroupIs) {
         {"the user's primary group, no member", {{}, {me}}, true},
         {"the user its one member", {{me}, {}}, true},
         {"the user's primary group with the user as member", {{me}, {me}}, true},
-        {"another member too", {{me, kOtherUser}, {me}}, false},
-        {"another user's primary group too", {{}, {me, kOtherUser}}, false},
+        {"another member too", {{me, other}, {me}}, false},
+        {"another user's primary group too", {{}, {me, other}}, false},
         {"a member's name that is no user", {{me, noUser}, {}}, false},
         {"nobody's group", {{}, {}}, false},
-        {"another user's group alone", {{}, {kOtherUser}}, false},
+        {"another user's group alone", {{}, {other}}, false},
     };
     struct stat group {
     }, open{};

@@ -13,9 +13,10 @@ namespace pagelark::testkit {
 
 class GroupFactsScope {
   public:
-    static constexpr uid_t kAnotherUser = 65534;
+    // A user other than the one the test runs as.
+    static uid_t AnotherUser() { return ::geteuid() == 65534 ? 65533 : 65534; }
 
-    GroupFactsScope() { Set({{::geteuid(), kAnotherUser}, {}}); }
+    GroupFactsScope() { Set({{::geteuid(), AnotherUser()}, {}}); }
     ~GroupFactsScope() { pagelark::files::SetGroupFactsSourceForTest(nullptr); }
     GroupFactsScope(const GroupFactsScope&) = delete;
     GroupFactsScope& operator=(const GroupFactsScope&) = delete;
