@@ -425,7 +425,9 @@ TEST(HostStores, AStoreThatCannotBeSavedIsSaidOnceAndTheCaptureRuns) {
             ASSERT_EQ(::chown(install.WorkFolder().c_str(), kOtherUser, kOtherUser), 0);
             r = RunAsOtherUser(install, env, args);
         } else if (shape == "full") {
-            if (!Exists("/usr/bin/unshare")) continue;
+            // Only root can mount one: in another user's namespace of their
+            // own, root's folders show as a stranger's, and the way is refused.
+            if (::geteuid() != 0 || !Exists("/usr/bin/unshare")) continue;
             const std::string script = "mount -t tmpfs -o size=16k,mode=0700 tmpfs \"" + shared +
                                        "\" || exit 90\n" +
                                        "printf '; Pagelark registry store\\n' > \"" + store +
@@ -433,7 +435,6 @@ TEST(HostStores, AStoreThatCannotBeSavedIsSaidOnceAndTheCaptureRuns) {
                                        "/fill\" bs=1024 2>/dev/null\n" + "\"$@\"; rc=$?\ncat \"" +
                                        store + "\" > \"" + install.Join("after") + "\"\nexit $rc\n";
             std::vector<std::string> all;
-            if (::geteuid() != 0) all = {"--user", "--map-root-user"};
             all.insert(all.end(), {"--mount", "--propagation", "private", "/bin/sh", "-c", script,
                                    "sh", install.Join("pagelark-host")});
             all.insert(all.end(), args.begin(), args.end());
