@@ -111,9 +111,9 @@ int ForwardCaptureRequest() {
     if (folder.Find(name) < 0) {
         SayWentNowhere("the host " + name + " is not installed in " + folder + nowhere);
     } else if (windowClass.IsEmpty()) {
-        SayWentNowhere("the host's window class is not known (no " +
-                       CString(APPDAT_ACTUAL_INFO_KEY) + " in " + APPDAT_FILE_NAME +
-                       ", or no WindowClass under its registry key)" + nowhere);
+        SayWentNowhere("the host's window class is not known (no " + CString(APPDAT_ACTUAL_INFO_KEY) +
+                       " in " + APPDAT_FILE_NAME + ", or no WindowClass under its registry key)" +
+                       nowhere);
     } else if (HWND host = FindHostWindow(windowClass); host == nullptr) {
         SayWentNowhere("no window of class " + windowClass + " is open" + nowhere);
     } else if (!PostMessageA(host, WM_CAPTURE_REQUEST, 0, 0)) {

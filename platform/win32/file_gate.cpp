@@ -127,7 +127,8 @@ HeldFolders& Holds() {
 // A held folder that is no longer the one at its name is kFolderMoved.
 bool StillAtItsName(const Held& held, GateResult& result) {
     struct stat st {};
-    if (::stat(held.path.c_str(), &st) == 0 && st.st_dev == held.device && st.st_ino == held.inode)
+    if (::stat(held.path.c_str(), &st) == 0 && st.st_dev == held.device &&
+        st.st_ino == held.inode)
         return true;
     result = Fault(GateFault::kFolderMoved, ESTALE);
     result.where = held.path;
@@ -588,8 +589,8 @@ ScopedFd OpenOwnToChange(Place& place, int flags, mode_t mode, bool refuseSecond
 
 // A file of the program's own opened to change, with the access flags;
 // kEmpty empties it once it is known to be the program's own file.
-ScopedFd OpenOwnFile(const std::string& path, int flags, mode_t mode, bool make, Existing existing,
-                     GateResult& result) {
+ScopedFd OpenOwnFile(const std::string& path, int flags, mode_t mode, bool make,
+                     Existing existing, GateResult& result) {
     result = GateResult{};
     if (path.empty()) {
         result = Fault(GateFault::kMissing, ENOENT);

@@ -23,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using helper_test::BinFolder;
-using helper_test::ChildClock;
 using helper_test::ChildEnvironment;
+using helper_test::ChildClock;
 using helper_test::ChildProcess;
 using helper_test::EngineTrace;
 using helper_test::FakeEngineFolder;

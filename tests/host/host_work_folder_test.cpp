@@ -128,9 +128,8 @@ TEST_F(WorkFolderRun, AFolderOfAnotherUserThatCannotBeOpenedIsRefusedAsTheirs) {
     ASSERT_TRUE(r.started);
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(
-        r.err.find("the working folder " + folder + " is refused: it belongs to another user"),
-        std::string::npos)
+    EXPECT_NE(r.err.find("the working folder " + folder + " is refused: it belongs to another user"),
+              std::string::npos)
         << r.err;
     EXPECT_TRUE(Names(folder).empty());
 }
