@@ -57,13 +57,10 @@ int CINIArrayManager::SaveFile() {
     const pagelark::files::ReplaceResult r = pagelark::files::ReplaceSettingsFile(
         m_strFilePath.GetString(), pagelark::afx::TextModeBytes(text));
     if (r.error == 0) return 1;
-    // A way or a file that another user could change is named; anything
-    // else keeps the system's reason.
-    const pagelark::files::GateFault fault = r.gate.fault;
-    m_strSaveFailure = fault == pagelark::files::GateFault::kForeignWay ||
-                               fault == pagelark::files::GateFault::kForeignFile
-                           ? r.Reason().c_str()
-                           : std::strerror(r.error);
+    // A way or a file that another user could change is named, and so is
+    // something that is not a regular file; anything else keeps the
+    // system's reason.
+    m_strSaveFailure = r.FailureText().c_str();
     return -1;
 }
 

@@ -12,6 +12,7 @@
 #include "file_class.h"
 #include "message_window.h"
 #include "page_capture.h"
+#include "win32/step_record.h"
 #include "win32/terminal_text.h"
 #include "win32/windows.h"
 
@@ -68,6 +69,7 @@ int ToggleAutoNavigate() {
     const CString path = CFileClass::GetModulePath(APPDAT_FILE_NAME);
     const UINT value =
         GetPrivateProfileIntA(APPDAT_SETTINGS_SECTION, APPDAT_AUTO_NAVIGATE_KEY, 1, path);
+    const pagelark::profile::CallerSaysFailedWrites saidHere;
     if (!WritePrivateProfileStringA(APPDAT_SETTINGS_SECTION, APPDAT_AUTO_NAVIGATE_KEY,
                                     value != 0 ? "0" : "1", path)) {
         // 4. The switch stays as it was; the exit code is still 0.
@@ -150,20 +152,27 @@ void RunTestMode(HINSTANCE instance, int showCode) {
         //    an earlier start goes first, so the engine never tests it.
         DeleteFileA(pagePath);
         bool written = false;
+        std::string notSaved;  // the page file and why it could not be saved
         if (capture.Prepare() > 0 && capture.ClearWindow() > 0) {
             const int copied = capture.Capture(window, 1);
             if (copied > 0) {
                 ShowMessageWindow(instance, showCode, MessageWindow::Starting);
                 const CString html = capture.GetHtml();
-                CFileClass::WriteWholeFile(pagePath, html);
+                pagelark::step::Clear();
+                if (CFileClass::WriteWholeFile(pagePath, html) != 1 && !html.IsEmpty()) {
+                    if (const auto failed = pagelark::step::WriteFailure())
+                        notSaved = failed->target + " could not be saved: " + failed->cause;
+                }
                 written = !html.IsEmpty() && PageFileIsThisRuns(pagePath, html);
             }
             capture.ClearWindow();
             capture.Prepare();
         }
         if (!written) {
-            std::fprintf(stderr, "%s\n",
-                         "PagelarkHelper: the page of the browser window could not be copied");
+            // The copy that worked and the save that did not are told apart.
+            std::fprintf(stderr, "PagelarkHelper: %s\n",
+                         notSaved.empty() ? "the page of the browser window could not be copied"
+                                          : pagelark::text::ForTerminal(notSaved).c_str());
             EndProcess(1);
         }
         // 6. The engine from the program folder; quietly nothing without it.

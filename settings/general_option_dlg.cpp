@@ -183,6 +183,7 @@ int GeneralOptionDlg::SaveSettings() {
     waitText.Format("%d", m_nWaitTime);
     const char* section = navigate_settings::kSection;
     const char* file = navigate_settings::kFileName;
+    const pagelark::profile::CallerSaysFailedWrites saidHere;
     if (!WritePrivateProfileStringA(section, navigate_settings::kVisible, visible,
                                     GetSettingsPath(file)) ||
         !WritePrivateProfileStringA(section, navigate_settings::kMaxPages, maxText,

@@ -93,6 +93,7 @@ bool HostWindow::Publish() {
     // user has switched it already.
     // A save that fails is said, with the folder or link at fault.
     const std::string appdat = AppDatPath(config_.programFolder);
+    const pagelark::profile::CallerSaysFailedWrites saidHere;
     auto notSaved = [&appdat](const char* key) {
         pagelark::files::Say(std::string(key) + " could not be saved in " + appdat + ": " +
                              pagelark::profile::LastWriteReason());

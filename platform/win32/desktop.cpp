@@ -527,7 +527,10 @@ void NoteForeground(HWND hwnd) {
         Remove(folder + "/foreground");
         return;
     }
-    WriteFileAtomically(folder + "/foreground", HandleText(hwnd) + "\n");
+    // A record that could not be saved is said once, with its reason.
+    if (!WriteFileAtomically(folder + "/foreground", HandleText(hwnd) + "\n"))
+        pagelark::files::SayOnce(folder +
+                                 "/foreground could not be saved: " + std::strerror(errno));
 }
 
 }  // namespace pagelark::desktop

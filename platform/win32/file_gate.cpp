@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -328,19 +330,37 @@ ScopedFd OpenOwnToRead(const std::string& path, GateResult& result) {
 
 // --- Whole files ---------------------------------------------------------
 
+// 16 hexadecimal digits from the system's random source; a counter mixed
+// with the clock and the process where that source fails.
+std::string UnforeseeableText() {
+    uint64_t bits = 0;
+    ssize_t got;
+    do {
+        got = ::getrandom(&bits, sizeof bits, GRND_NONBLOCK);
+    } while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(sizeof bits)) {
+        static std::atomic<uint64_t> counter{0};
+        struct timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        bits = (static_cast<uint64_t>(now.tv_nsec) << 20) ^ static_cast<uint64_t>(now.tv_sec) ^
+               (static_cast<uint64_t>(::getpid()) << 40) ^ counter.fetch_add(0x9e3779b97f4a7c15u);
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
+    return text;
+}
+
 // A new file beside the name (in the folder `at` when it is held), made
-// exclusively: O_EXCL never opens an existing file or a link.
+// exclusively: O_EXCL never opens an existing file or a link. Its name
+// (".NAME.<random>.part") cannot be foreseen, so nobody can make it first;
+// a name that is taken all the same is passed over for another.
 int CreateTemp(int at, const std::string& name, mode_t mode, std::string& temp) {
-    static std::atomic<unsigned> counter{0};
     const size_t slash = name.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     if (base.size() > kLongestBaseForTempName) base = "pagelark";
     for (int i = 0; i < kTempNameTries; ++i) {
-        char suffix[48];
-        std::snprintf(suffix, sizeof suffix, ".%ld-%u.part", static_cast<long>(::getpid()),
-                      counter.fetch_add(1));
-        temp = folder + "." + base + suffix;
+        temp = folder + "." + base + "." + UnforeseeableText() + ".part";
         const int fd =
             OpenRetrying(at, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
@@ -442,6 +462,13 @@ int GateResult::Errno() const {
 std::string ReplaceResult::Reason() const {
     if (gate.fault != GateFault::kNone) return gate.Reason();
     return error != 0 ? std::strerror(error) : "";
+}
+
+std::string ReplaceResult::FailureText() const {
+    if (gate.fault == GateFault::kNotRegular && error == EISDIR) return std::strerror(EISDIR);
+    if (gate.fault == GateFault::kMissing || gate.fault == GateFault::kError)
+        return std::strerror(error != 0 ? error : gate.Errno());
+    return Reason();
 }
 
 // --- Reading -------------------------------------------------------------
@@ -611,7 +638,7 @@ ScopedFd TakeLockFile(const std::string& path, unsigned waitMs, GateResult& resu
     }
     Place place;
     if (!PlaceOwnFile(path, place, result)) return ScopedFd();
-    ScopedFd fd = OpenOwnToChange(place, write ? O_RDWR : O_RDONLY, 0600, false, result);
+    ScopedFd fd = OpenOwnToChange(place, write ? O_RDWR : O_RDONLY, 0600, true, result);
     if (!fd) return fd;
     if (result = LockWithin(fd.Get(), waitMs); !result.ok()) return ScopedFd();
     return fd;
@@ -884,7 +911,10 @@ void SayOnce(const std::string& text) {
 std::string OwnFolderRefusal(const struct stat& st, mode_t forbidden) {
     if (!S_ISDIR(st.st_mode)) return "not a folder";
     if (st.st_uid != ::geteuid()) return "it belongs to another user";
-    if (st.st_mode & forbidden) {
+    mode_t rights = st.st_mode & forbidden;
+    // The rights of a group of the user's own are the user's.
+    if ((rights & S_IRWXG) != 0 && GroupIsTheUsers(st.st_gid)) rights &= ~S_IRWXG;
+    if (rights != 0) {
         return (forbidden & 055) ? "others have rights on it" : "others may write to it";
     }
     return "";

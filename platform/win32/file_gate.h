@@ -183,6 +183,11 @@ struct ReplaceResult {
     GateResult gate;       // why it was refused or failed, for a message
 
     std::string Reason() const;
+    // Why the save failed, for a message that names the file: a refusal as
+    // Reason() words it, "not a regular file" for a pipe, a device or a
+    // socket at the name, else the system's reason ("Is a directory" for a
+    // folder at the name).
+    std::string FailureText() const;
 };
 
 // Writes all of bytes to fd, going on after a short write or a signal: 0,

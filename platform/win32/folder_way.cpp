@@ -1,11 +1,17 @@
 #include "win32/folder_way.h"
 
+#include <grp.h>
 #include <limits.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace pagelark::files {
@@ -42,12 +48,71 @@ std::string Parent(const std::string& folder) {
 }
 
 // A folder on the way passes when nobody but its user and root can change
-// the names in it.
+// the names in it: a write bit for a group of the user's own gives nobody
+// else that right.
 WayFault WayFolderFault(const struct stat& st) {
     if (!MayOwn(st.st_uid)) return WayFault::kForeignFolder;
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
+    if ((st.st_mode & S_ISVTX) != 0) return WayFault::kNone;
+    if ((st.st_mode & S_IWOTH) != 0) return WayFault::kOthersMayWrite;
+    if ((st.st_mode & S_IWGRP) != 0 && !GroupIsTheUsers(st.st_gid))
         return WayFault::kOthersMayWrite;
     return WayFault::kNone;
+}
+
+// The uid of a user's name; (uid_t)-1 for a name of no user.
+uid_t UidOfName(const char* name) {
+    std::vector<char> buffer(4096);
+    for (;;) {
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        const int e = ::getpwnam_r(name, &entry, buffer.data(), buffer.size(), &found);
+        if (e == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        return e == 0 && found ? found->pw_uid : static_cast<uid_t>(-1);
+    }
+}
+
+// The system's facts of a group: its members from the group database, and
+// every user of the user database whose primary group it is.
+GroupFacts SystemGroupFacts(gid_t group) {
+    GroupFacts facts;
+    std::vector<char> buffer(4096);
+    for (;;) {
+        struct group entry {};
+        struct group* found = nullptr;
+        const int e = ::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found);
+        if (e == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (e == 0 && found && found->gr_mem) {
+            for (char** member = found->gr_mem; *member; ++member)
+                facts.members.push_back(UidOfName(*member));
+        }
+        break;
+    }
+    // The walk through the user database is one per process at a time.
+    static std::mutex* walk = new std::mutex;  // to the end of the process
+    std::lock_guard guard(*walk);
+    ::setpwent();
+    while (struct passwd* user = ::getpwent()) {
+        if (user->pw_gid == group) facts.primaryOf.push_back(user->pw_uid);
+    }
+    ::endpwent();
+    return facts;
+}
+
+struct GroupJudgements {
+    std::mutex lock;
+    GroupFactsSource source = nullptr;
+    std::map<std::pair<uid_t, gid_t>, bool> judged;  // (user, group): the user's own
+};
+
+GroupJudgements& Judgements() {
+    static GroupJudgements* j = new GroupJudgements;  // to the end of the process
+    return *j;
 }
 
 FolderWay Fault(WayFault fault, const std::string& where, int error = 0) {
@@ -61,6 +126,33 @@ FolderWay Fault(WayFault fault, const std::string& where, int error = 0) {
 }  // namespace
 
 bool MayOwn(uid_t owner) { return owner == ::geteuid() || owner == 0; }
+
+bool GroupIsTheUsers(gid_t group) {
+    const uid_t user = ::geteuid();
+    GroupJudgements& j = Judgements();
+    GroupFactsSource source;
+    {
+        std::lock_guard guard(j.lock);
+        if (const auto it = j.judged.find({user, group}); it != j.judged.end()) return it->second;
+        source = j.source;
+    }
+    const GroupFacts facts = source ? source(group) : SystemGroupFacts(group);
+    auto onlyTheUser = [user](const std::vector<uid_t>& users) {
+        return std::all_of(users.begin(), users.end(), [user](uid_t u) { return u == user; });
+    };
+    const bool theUsers = (!facts.members.empty() || !facts.primaryOf.empty()) &&
+                          onlyTheUser(facts.members) && onlyTheUser(facts.primaryOf);
+    std::lock_guard guard(j.lock);
+    j.judged[{user, group}] = theUsers;
+    return theUsers;
+}
+
+void SetGroupFactsSourceForTest(GroupFactsSource source) {
+    GroupJudgements& j = Judgements();
+    std::lock_guard guard(j.lock);
+    j.source = source;
+    j.judged.clear();
+}
 
 int ReadLink(const std::string& path, std::string& target) {
     std::vector<char> buffer(PATH_MAX);

@@ -13,6 +13,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace pagelark::files {
 
@@ -41,6 +42,25 @@ struct FolderWay {
 // Whether the folders and links of a way may belong to owner: the
 // effective user's or root's.
 bool MayOwn(uid_t owner);
+
+// Whether a group is the effective user's own: the user's primary group or
+// one the user is a member of, with no other member and no other user's
+// primary group (as on systems that give every user a group of their own).
+// Its write bit lets nobody else write, so a folder or file writable by that
+// group counts as the user's alone.
+bool GroupIsTheUsers(gid_t group);
+
+// What the judgement of a group learns from the group and user databases.
+struct GroupFacts {
+    std::vector<uid_t> members;    // its members; a name of no user is (uid_t)-1
+    std::vector<uid_t> primaryOf;  // the users whose primary group it is
+};
+
+// Tests: where the facts of a group come from instead of the system's
+// databases (getgrgid_r, getpwnam_r, getpwent); null puts the system's
+// back. The facts are kept per group for the process until then.
+using GroupFactsSource = GroupFacts (*)(gid_t group);
+void SetGroupFactsSourceForTest(GroupFactsSource source);
 
 // The target of the link at path: 0, else the errno of the read (ENOENT
 // for an empty target).

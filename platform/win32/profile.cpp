@@ -20,6 +20,8 @@ namespace {
 std::mutex g_lock;
 // Why this thread's last write that failed was not saved, for a message.
 thread_local std::string t_lastWriteReason;
+// How many scopes of the thread say its failed writes themselves.
+thread_local int t_callerSays = 0;
 
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -134,13 +136,21 @@ BOOL Save(const Profile& p, const char* fileName) {
     // reason too, for a caller that words it.
     SetLastError(r.created && !r.written ? ERROR_WRITE_FAULT
                                          : pagelark::files::ErrorFromErrno(r.error));
-    // A way or a file that another user could change is named; anything
-    // else keeps the system's reason.
-    const pagelark::files::GateFault fault = r.gate.fault;
-    t_lastWriteReason = fault == pagelark::files::GateFault::kForeignWay ||
-                                fault == pagelark::files::GateFault::kForeignFile
-                            ? r.Reason()
-                            : std::strerror(r.error);
+    // A way or a file that another user could change is named, and so is
+    // something that is not a regular file; anything else keeps the
+    // system's reason.
+    t_lastWriteReason = r.FailureText();
+    // A write whose caller does not say it is said here, once per file and
+    // reason, since some callers never read the result: a refusal, and any
+    // failure but the system's denial of the user's right to write there
+    // (a program folder of root's, read only for the user, is no fault).
+    using pagelark::files::GateFault;
+    const bool refused = r.gate.fault != GateFault::kNone && r.gate.fault != GateFault::kMissing &&
+                         r.gate.fault != GateFault::kError;
+    const bool denied = r.error == EACCES || r.error == EPERM || r.error == EROFS;
+    if (t_callerSays == 0 && (refused || !denied))
+        pagelark::files::SayOnce(std::string(fileName) +
+                                 " could not be saved: " + t_lastWriteReason);
     errno = r.error;
     return FALSE;
 }
@@ -381,6 +391,9 @@ BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR lines, LPCSTR fileName) 
 }
 
 std::string pagelark::profile::LastWriteReason() { return t_lastWriteReason; }
+
+pagelark::profile::CallerSaysFailedWrites::CallerSaysFailedWrites() { ++t_callerSays; }
+pagelark::profile::CallerSaysFailedWrites::~CallerSaysFailedWrites() { --t_callerSays; }
 
 DWORD GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fileName) {
     if (!buffer || size == 0 || !fileName) return 0;

@@ -5,8 +5,9 @@
 // A write rewrites the whole file (CR LF lines) into a temporary file that is
 // renamed over the old one; like a change in place, it keeps the file's
 // rights, and a link stays a link (the file it leads to is the one
-// replaced). A write that fails sets the last error, and leaves the
-// system's reason (the errno of the step that failed) in errno. Any thread;
+// replaced). A write that fails sets the last error, leaves the system's
+// reason (the errno of the step that failed) in errno, and is said unless
+// its caller says it (CallerSaysFailedWrites). Any thread;
 // calls in one process are serialised.
 #pragma once
 
@@ -27,9 +28,26 @@ namespace pagelark::profile {
 // Why the last write of the calling thread that failed was not saved, for a
 // message: the folder or link at fault as the gate words it ("F on its way
 // belongs to another user", "others may write to F", "L on its way is a
-// link of another user"), "it belongs to another user", or the system's
-// reason for the step that failed.
+// link of another user"), "it belongs to another user", "not a regular
+// file" (a pipe, a device or a socket at the name), or the system's reason
+// for the step that failed.
 std::string LastWriteReason();
+
+// A write that fails is said on standard error, once per file and reason
+// and process ("F could not be saved: REASON"), so that one whose result
+// nobody reads is not lost unsaid: a refusal (a way or a file another user
+// could change, something that is not a regular file) and every failure but
+// the system's denial of the user's right to write there (EACCES, EPERM,
+// EROFS: a program folder the user may only read). While one of these
+// lives on a thread, the thread's caller says its failed writes itself and
+// they are not.
+class CallerSaysFailedWrites {
+  public:
+    CallerSaysFailedWrites();
+    ~CallerSaysFailedWrites();
+    CallerSaysFailedWrites(const CallerSaysFailedWrites&) = delete;
+    CallerSaysFailedWrites& operator=(const CallerSaysFailedWrites&) = delete;
+};
 
 }  // namespace pagelark::profile
 

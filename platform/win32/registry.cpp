@@ -99,7 +99,7 @@ FileStamp StampOf(const std::string& path) {
     return st;
 }
 
-// The store's file and its lock at the end of their links, or why the
+// The store's file at the end of its links, or why the
 // store is refused: a folder on the way to it (its own folder too) or a
 // link at its name or at its lock's name that another user may change, or
 // a file of another user at the end of either. kMake makes the missing
@@ -107,7 +107,6 @@ FileStamp StampOf(const std::string& path) {
 struct StoreWay {
     std::string refused;  // the line to say; empty when the store passed
     std::string file;     // empty when a folder is missing or the way could not be walked
-    std::string lock;
 };
 
 // Why the file at the end of the name's links is one the store may not
@@ -142,7 +141,6 @@ StoreWay WalkStoreWay(const std::string& path, MissingFolders missing) {
         }
     }
     if (file.fault == WayFault::kNone) store.file = file.file;
-    if (lock.fault == WayFault::kNone) store.lock = lock.file;
     return store;
 }
 
@@ -193,39 +191,64 @@ LSTATUS Save(State& s) {
         pagelark::files::ReplaceSettingsFile(path, detail::Serialise(s.store));
     if (r.error != 0) {
         // A refusal the way did not show (a file of another user put there
-        // meanwhile) is said as the way's are.
+        // meanwhile) is said as the way's are; every other failed save is
+        // said with its reason, so that no change is lost unsaid.
         if (r.gate.fault == pagelark::files::GateFault::kForeignFile ||
             r.gate.fault == pagelark::files::GateFault::kForeignWay)
             SayRefused("the registry store " + path + " is refused: " + r.Reason());
+        else
+            SayRefused("the registry store " + path + " could not be saved: " + r.FailureText());
         return r.created && !r.written ? ERROR_WRITE_FAULT : ERROR_ACCESS_DENIED;
     }
     s.loaded = StampOf(path);
     return ERROR_SUCCESS;
 }
 
+// Why the store's lock could not be taken, for the store's refusal: "its
+// lock L is a link", "... has another name", "... is not a regular file",
+// "... belongs to another user", else "its lock L cannot be made: " and the
+// reason.
+std::string LockRefusal(const std::string& lock, const pagelark::files::GateResult& r) {
+    using pagelark::files::GateFault;
+    switch (r.fault) {
+        case GateFault::kLink:
+        case GateFault::kSecondName:
+        case GateFault::kForeignFile:
+            return "its lock " + lock + r.Reason().substr(2);  // "it ..."
+        case GateFault::kNotRegular:
+            return "its lock " + lock + " is not a regular file";
+        default:
+            return "its lock " + lock + " cannot be made: " + r.Reason();
+    }
+}
+
 // Held by a call that changes the store, from reading the file to renaming
 // the new one into place, so that two processes writing at once do not lose
-// each other's changes. The lock is held to the store's rule (a refused
-// store gets no lock file, and its call fails at its save). Without a lock
-// file (a folder we cannot write, or something else than a file at its
-// name) the call goes on unlocked. A lock that another process holds past
-// kLockWaitMs is said, and the store is not used again in this process:
-// the call fails as a refused store's does.
+// each other's changes. The lock is a file of the program's own beside the
+// store's name, held to the store's rule (a refused store gets no lock
+// file, and its call fails at its save), never reached through a link or a
+// second name. A lock that cannot be taken (something else than a file of
+// the user's at its name, or a folder where it cannot be made) refuses the
+// store, and so does a lock that another process holds past kLockWaitMs:
+// either is said, and the store is not used again in this process, so the
+// call fails as a refused store's does.
 class WriteLock {
   public:
     explicit WriteLock(State& s) {
         const std::string path = CurrentPath(s);
         const StoreWay way = WalkStoreWay(path, MissingFolders::kMake);
-        if (!Refusal(s, way).empty() || way.lock.empty()) return;
+        if (!Refusal(s, way).empty()) return;
+        const std::string lock = path + ".lock";
         pagelark::files::GateResult r;
-        fd_ = pagelark::files::TakeLockFile(way.lock, kLockWaitMs, r);
-        if (r.fault == pagelark::files::GateFault::kBusy) {
-            s.unusablePath = path;
-            s.unusable = "the registry store " + path +
-                         " cannot be used: another process has held " + way.lock + " for " +
-                         std::to_string(kLockWaitMs / 1000) + " s";
-            s.valid = false;
-        }
+        fd_ = pagelark::files::TakeLockFile(lock, kLockWaitMs, r);
+        if (fd_) return;
+        s.unusablePath = path;
+        s.unusable = r.fault == pagelark::files::GateFault::kBusy
+                         ? "the registry store " + path +
+                               " cannot be used: another process has held " + lock + " for " +
+                               std::to_string(kLockWaitMs / 1000) + " s"
+                         : "the registry store " + path + " is refused: " + LockRefusal(lock, r);
+        s.valid = false;
     }
     WriteLock(const WriteLock&) = delete;
     WriteLock& operator=(const WriteLock&) = delete;

@@ -232,6 +232,8 @@ TEST(INIArrayManager, NoRegularFileLoadsNothingAndAnOpenWayIsNotSaved) {
                   pagelark::files::ProgramName() + ": " + dir.Join(name) +
                       " is not a regular file; it is read as missing\n");
         EXPECT_EQ(rules.SaveFile(), -1) << "nor is it replaced";
+        EXPECT_EQ(rules.SaveFailure(),
+                  std::string(name) == "folder.ini" ? "Is a directory" : "not a regular file");
     }
     ASSERT_EQ(::mkdir(dir.Join("open").c_str(), 0700), 0);
     ASSERT_EQ(::chmod(dir.Join("open").c_str(), 0777), 0);

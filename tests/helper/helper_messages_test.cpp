@@ -78,6 +78,8 @@ TEST(HelperMessages, ASwitchThatCannotBeSavedSaysWhyAndChangesNothing) {
     };
     const Case cases[] = {
         {"a folder at its name", "Is a directory"},
+        {"a pipe at its name", "not a regular file"},
+        {"a device at its name", "not a regular file"},
         {"a loop of links at its name", "Too many levels of symbolic links"},
         {"a file size limit, as on a full disk", "File too large"},
         {"a program folder the user may not write to", "Permission denied"},
@@ -90,8 +92,14 @@ TEST(HelperMessages, ASwitchThatCannotBeSavedSaysWhyAndChangesNothing) {
         const std::string appdat = folder.Path("appdat.ini");
         std::vector<std::string> before;
         std::string text = kAppDat;
+        const bool notRegular = what == "a folder at its name" || what == "a pipe at its name" ||
+                                what == "a device at its name";
         if (what == "a folder at its name") {
             ASSERT_EQ(mkdir(appdat.c_str(), 0700), 0);
+        } else if (what == "a pipe at its name") {
+            ASSERT_EQ(mkfifo(appdat.c_str(), 0600), 0);
+        } else if (what == "a device at its name") {
+            ASSERT_EQ(symlink("/dev/null", appdat.c_str()), 0);
         } else if (what == "a loop of links at its name") {
             ASSERT_EQ(symlink(folder.Path("other.ini").c_str(), appdat.c_str()), 0);
             ASSERT_EQ(symlink(appdat.c_str(), folder.Path("other.ini").c_str()), 0);
@@ -127,14 +135,13 @@ TEST(HelperMessages, ASwitchThatCannotBeSavedSaysWhyAndChangesNothing) {
         signal(SIGXFSZ, old);
         chmod(folder.Folder().c_str(), 0700);
         EXPECT_EQ(run.code, 0);
-        // A folder at the name is read as a missing file first, and said.
-        const std::string read =
-            what == "a folder at its name"
-                ? "PagelarkHelper: " + appdat + " is not a regular file; it is read as missing\n"
-                : "";
+        // What is no regular file is read as a missing file first, and said.
+        const std::string read = notRegular ? "PagelarkHelper: " + appdat +
+                                                  " is not a regular file; it is read as missing\n"
+                                            : "";
         EXPECT_EQ(run.errors, read + CouldNotBeSaved(folder, c.reason));
         EXPECT_EQ(folder.Files(), names) << "nothing is left beside it";
-        if (what != "a folder at its name" && what != "a loop of links at its name") {
+        if (!notRegular && what != "a loop of links at its name") {
             EXPECT_EQ(ReadFileBytes(appdat), text);
         }
     }

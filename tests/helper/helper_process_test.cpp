@@ -442,3 +442,51 @@ TEST(HelperProcess, TestModeWithARefusedWorkingFolderLogsInTheProgramFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// An ordinary user's test mode in root's program folder, where the user may
+// not make TestNext.html: the page was copied, and the line names the file
+// that could not be saved and why; the engine is not called.
+TEST(HelperProcess, TestModeNamesThePageFileItCouldNotSave) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the program folder to root alone";
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed";
+    constexpr uid_t kOrdinaryUser = 65534;
+    ProgramFolderCopy folder(FakeEngineFolder("full"));
+    ChildEnvironment env;
+    EngineTrace trace;
+    env.vars()["PAGELARK_FAKE_ENGINE_TRACE"] = trace.path();
+    // The user's own desktop, registry and work folder; root's program folder.
+    const std::string base = env.Join("");
+    ASSERT_EQ(chmod(base.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(folder.Folder().c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(env.Join("own").c_str(), 0700), 0);
+    for (const std::string& theirs : {env.desktop(), env.Join("work"), env.Join("own")}) {
+        ASSERT_EQ(chown(theirs.c_str(), kOrdinaryUser, kOrdinaryUser), 0) << theirs;
+    }
+    env.vars()["PAGELARK_REGISTRY"] = env.Join("own/registry");
+    const std::vector<std::string> asUser = {
+        "/usr/bin/setpriv", "--reuid=" + std::to_string(kOrdinaryUser),
+        "--regid=" + std::to_string(kOrdinaryUser), "--clear-groups"};
+    std::vector<std::string> owner = asUser;
+    owner.insert(owner.end(), {BinFolder() + "/helper_host_window_owner", "--copying-browser",
+                               pagelark::testkit::FixturePath("helper/listing.html"), "60"});
+    ChildProcess browser(owner, env);
+    ASSERT_TRUE(browser.WaitForOutput("ready", kQuickMs)) << browser.Errors();
+    std::vector<std::string> helper = asUser;
+    helper.push_back(folder.Path("PagelarkHelper"));
+    ChildProcess run(helper, env);
+    ASSERT_TRUE(run.started());
+    EXPECT_EQ(run.Wait(kQuickMs + 40000), 1);
+    ASSERT_FALSE(run.timedOut());
+    const std::string errors = run.Errors();
+    EXPECT_NE(errors.find("PagelarkHelper: " + folder.Path("TestNext.html") +
+                          " could not be saved: Permission denied\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("could not be copied"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(folder.Path("TestNext.html")));
+    EXPECT_TRUE(trace.Lines().empty()) << "the engine is not called";
+}
+
+}  // namespace

@@ -42,6 +42,8 @@ class WorkFolderWay : public ::testing::Test {
         }
         ASSERT_EQ(symlink(At("mine").c_str(), At("tomine").c_str()), 0);
         ASSERT_EQ(symlink(At("deep/inner").c_str(), At("toinner").c_str()), 0);
+        // The group's write bit is open to others in a group with others in it.
+        groupShared_ = InASharedGroup(At("group"));
         if (geteuid() != 0) return;
         // Another user's folder, with a folder of ours inside it (as when
         // the user's jobs folder sits in a folder the other user owns), a
@@ -76,6 +78,7 @@ class WorkFolderWay : public ::testing::Test {
 
     Install install_;
     std::string base_;
+    bool groupShared_ = false;
 };
 
 TEST_F(WorkFolderWay, AWayOthersCanChangeIsRefusedBeforeAnythingIsWritten) {
@@ -103,6 +106,7 @@ TEST_F(WorkFolderWay, AWayOthersCanChangeIsRefusedBeforeAnythingIsWritten) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.out) + c.workdir + " in " + c.cwd);
         if (c.needsRoot && geteuid() != 0) continue;
+        if (std::string(c.out).starts_with("{B}/group/") && !groupShared_) continue;
         const std::string cwd = Expand(c.cwd);
         const std::string out = Expand(c.out), workdir = Expand(c.workdir);
         std::string folder = out.empty() ? workdir : out;

@@ -8,11 +8,16 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -291,9 +296,14 @@ TEST(HostStores, APipeAtASettingsNameIsReadAsMissingAndTheCaptureRuns) {
     const struct Case {
         const char* name;  // beside the programs
         int visible;
+        const char* save;  // how its failed save is said ({P}: the pipe); "": none is made
     } cases[] = {
-        {"navigate.ini", 1}, {"customnavigate.ini", 0}, {"appdat.ini", 1}, {"QVDPagelark.ini", 0},
-        {"Pl.ini", 1},       {"registry.txt", 0},
+        {"navigate.ini", 1, ""},
+        {"customnavigate.ini", 0, ""},
+        {"appdat.ini", 1, "ActualInfo could not be saved in {P}: not a regular file"},
+        {"QVDPagelark.ini", 0, "{P} could not be saved: not a regular file"},
+        {"Pl.ini", 1, ""},
+        {"registry.txt", 0, "the registry store {P} could not be saved: not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ", VISIBLE=" + std::to_string(c.visible));
@@ -313,10 +323,202 @@ TEST(HostStores, APipeAtASettingsNameIsReadAsMissingAndTheCaptureRuns) {
         const size_t at = r.err.find(line);
         EXPECT_NE(at, std::string::npos) << r.err;
         EXPECT_EQ(r.err.find(line, at + 1), std::string::npos) << "said once\n" << r.err;
+        // A save that the run makes is said once too, as no regular file.
+        std::string save = c.save;
+        if (const size_t p = save.find("{P}"); p != std::string::npos) save.replace(p, 3, pipe);
+        if (!save.empty()) {
+            const std::string saveLine = "pagelark-host: " + save + "\n";
+            const size_t first = r.err.find(saveLine);
+            EXPECT_NE(first, std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find(saveLine, first + 1), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(r.err.find("Invalid argument"), std::string::npos) << r.err;
         EXPECT_EQ(ParsePageLines(r.out).size(), 1u) << r.out;
         struct stat st {};
         ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "a save never replaces it";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The other user's run of pagelark-host, as root through setpriv, with the
+// environment given.
+ChildResult RunAsOtherUser(const Install& install, std::map<std::string, std::string> env,
+                           const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"--reuid=" + std::to_string(kOtherUser),
+                                    "--regid=" + std::to_string(kOtherUser), "--clear-groups",
+                                    install.Join("pagelark-host")};
+    all.insert(all.end(), args.begin(), args.end());
+    env["PAGELARK_DESKTOP"] = "off";
+    return RunChild("/usr/bin/setpriv", all, env, 120000);
+}
+
+// A store that cannot be saved is said once, with the store and the reason,
+// whatever stands at its name; the capture runs (it needs no store), and
+// what stands there stays. An ordinary user's save of root's store in
+// root's sticky folder fails too, and a full file system (a tiny tmpfs in
+// a mount namespace of its own).
+TEST(HostStores, AStoreThatCannotBeSavedIsSaidOnceAndTheCaptureRuns) {
+    const char* engine = HaveRealEngine() ? kRealEngine : kFakeEngine;
+    struct Case {
+        const char* shape;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"pipe", "not a regular file"},
+        {"socket", "not a regular file"},
+        {"device", "not a regular file"},
+        {"folder", "Is a directory"},
+        {"root's file in root's sticky folder", "Operation not permitted"},
+        {"full", "No space left on device"},
+    };
+    const std::string text = "; Pagelark registry store\n\n[HKEY_LOCAL_MACHINE\\Kept]\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const std::string shape = c.shape;
+        Install install(engine);
+        ASSERT_TRUE(install.ok());
+        install.WriteSetting("navigate.ini", NavigateIni(0, 100));
+        const std::string shared = install.Join("shared");
+        ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+        const std::string store = shared + "/registry.txt";
+        auto env = ChildEnv(install);
+        env["PAGELARK_REGISTRY"] = store;
+        const std::vector<std::string> args = {"--url",   SampleFileUrl("numbered", "page1.html"),
+                                               "--out",   install.WorkFolder(),
+                                               "--pages", "1"};
+        ChildResult r;
+        if (shape == "pipe") {
+            ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
+        } else if (shape == "socket") {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(store.size(), sizeof address.sun_path);
+            std::memcpy(address.sun_path, store.c_str(), store.size() + 1);
+            ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ::close(fd);
+        } else if (shape == "device") {
+            ASSERT_EQ(::geteuid() == 0 ? ::mknod(store.c_str(), S_IFCHR | 0666, makedev(1, 3))
+                                       : ::symlink("/dev/null", store.c_str()),
+                      0);
+        } else if (shape == "folder") {
+            ASSERT_EQ(::mkdir(store.c_str(), 0700), 0);
+        }
+        if (shape == "root's file in root's sticky folder") {
+            if (::geteuid() != 0) continue;  // an ordinary user cannot make one
+            if (!Exists("/usr/bin/setpriv")) continue;
+            pagelark::testkit::WriteFileBytes(store, text);
+            ASSERT_EQ(::chmod(store.c_str(), 0644), 0);
+            ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+            ASSERT_EQ(::chmod(install.Folder().c_str(), 0755), 0);
+            ASSERT_EQ(::mkdir(install.WorkFolder().c_str(), 0700), 0);
+            ASSERT_EQ(::chown(install.WorkFolder().c_str(), kOtherUser, kOtherUser), 0);
+            r = RunAsOtherUser(install, env, args);
+        } else if (shape == "full") {
+            // Only root can mount one: in another user's namespace of their
+            // own, root's folders show as a stranger's, and the way is refused.
+            if (::geteuid() != 0 || !Exists("/usr/bin/unshare")) continue;
+            const std::string script = "mount -t tmpfs -o size=16k,mode=0700 tmpfs \"" + shared +
+                                       "\" || exit 90\n" +
+                                       "printf '; Pagelark registry store\\n' > \"" + store +
+                                       "\" || exit 90\n" + "dd if=/dev/zero of=\"" + shared +
+                                       "/fill\" bs=1024 2>/dev/null\n" + "\"$@\"; rc=$?\ncat \"" +
+                                       store + "\" > \"" + install.Join("after") + "\"\nexit $rc\n";
+            std::vector<std::string> all;
+            all.insert(all.end(), {"--mount", "--propagation", "private", "/bin/sh", "-c", script,
+                                   "sh", install.Join("pagelark-host")});
+            all.insert(all.end(), args.begin(), args.end());
+            r = RunChild("/usr/bin/unshare", all, env, 120000);
+            if (r.exitCode == 90) continue;  // no mount namespace here
+        } else {
+            r = RunChild(install.Join("pagelark-host"), args, env, 120000);
+        }
+        ASSERT_FALSE(r.timedOut) << "the run waited";
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(Count(r.err, "pagelark-host: the registry store " + store +
+                                   " could not be saved: " + c.reason + "\n"),
+                  1u)
+            << r.err;
+        EXPECT_EQ(ParsePageLines(r.out).size(), 1u) << r.out;
+        struct stat st {};
+        if (shape == "full") {
+            EXPECT_EQ(pagelark::testkit::ReadFileBytes(install.Join("after")),
+                      "; Pagelark registry store\n");
+        } else {
+            ASSERT_EQ(::lstat(store.c_str(), &st), 0);
+            EXPECT_FALSE(S_ISREG(st.st_mode) && shape != "root's file in root's sticky folder")
+                << "never replaced by a file";
+        }
+        if (shape == "root's file in root's sticky folder") {
+            EXPECT_EQ(st.st_uid, 0u);
+            EXPECT_EQ(pagelark::testkit::ReadFileBytes(store), text);
+        }
+        for (const std::string& name : Names(shared))
+            EXPECT_EQ(name.find(".part"), std::string::npos) << "no new file is left: " << name;
+    }
+}
+
+// The store's lock is a file of the program's own: a pipe, a folder, the
+// user's own link to a private file or a second name of it at the lock's
+// name refuses the store, which stops the run before it captures; the file
+// the lock's name leads to stays as it was, and the store is not written.
+TEST(HostStores, ALockThatIsNoFileOfTheProgramsOwnRefusesTheStore) {
+    const char* engine = HaveRealEngine() ? kRealEngine : kFakeEngine;
+    struct Case {
+        const char* shape;
+        const char* why;  // after "its lock L"
+    };
+    const Case cases[] = {
+        {"pipe", " is not a regular file"},
+        {"folder", " is not a regular file"},
+        {"link", " is a link"},
+        {"second name", " has another name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const std::string shape = c.shape;
+        Install install(engine);
+        ASSERT_TRUE(install.ok());
+        install.WriteSetting("navigate.ini", NavigateIni(1, 2));
+        const std::string store = install.Join("registry.txt");
+        const std::string lock = store + ".lock";
+        const std::string secret = install.Join("secret");
+        pagelark::testkit::WriteFileBytes(secret, "private\n");
+        ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+        if (shape == "pipe") {
+            ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+        } else if (shape == "folder") {
+            ASSERT_EQ(::mkdir(lock.c_str(), 0700), 0);
+        } else if (shape == "link") {
+            ASSERT_EQ(::symlink(secret.c_str(), lock.c_str()), 0);
+        } else {
+            ASSERT_EQ(::link(secret.c_str(), lock.c_str()), 0);
+        }
+        auto env = ChildEnv(install);
+        env["PAGELARK_REGISTRY"] = store;
+        const ChildResult r = RunChild(
+            install.Join("pagelark-host"),
+            {"--url", SampleFileUrl("numbered", "page1.html"), "--out", install.WorkFolder()}, env,
+            60000);
+        ASSERT_FALSE(r.timedOut) << "the run waited";
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "pagelark-host: the registry store " + store + " is refused: its lock " +
+                             lock + c.why + "\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(Exists(store)) << "never written";
+        EXPECT_EQ(pagelark::testkit::ReadFileBytes(secret), "private\n");
+        EXPECT_EQ(ModeOf(secret), 0600);
+        EXPECT_FALSE(Exists(install.WorkFolder()));
     }
 }
 

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include "win32/folder_way.h"
+
 extern char** environ;
 
 namespace host_test {
@@ -204,6 +206,11 @@ ChildResult RunHostAsNonRoot(const Install& install, std::vector<std::string> ar
         program = "/usr/bin/setpriv";
     }
     return RunChild(program, args, env, timeoutMs);
+}
+
+bool InASharedGroup(const std::string& path) {
+    if (geteuid() == 0) return chown(path.c_str(), static_cast<uid_t>(-1), kOtherUser) == 0;
+    return !pagelark::files::GroupIsTheUsers(getegid());
 }
 
 std::vector<std::string> Names(const std::string& folder) {

@@ -104,6 +104,12 @@ bool AsOtherUser(const std::function<bool()>& work);
 ChildResult RunHostAsNonRoot(const Install& install, std::vector<std::string> args,
                              const std::vector<std::string>& theirs, int timeoutMs = 120000);
 
+// Gives a folder of the test's to a group that has other users in it
+// (root gives it to kOtherUser's group, which is no group of root's); false
+// when the test's user can give it to none, its own group being the user's
+// alone, whose write bit lets nobody else write.
+bool InASharedGroup(const std::string& path);
+
 // The names in a folder, sorted; empty when it is missing.
 std::vector<std::string> Names(const std::string& folder);
 bool IsLink(const std::string& path);

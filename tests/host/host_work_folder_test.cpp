@@ -5,7 +5,9 @@
 // one capture at a time; the files of a capture never written through a
 // link. A refused folder is left exactly as it was.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +66,8 @@ TEST_F(WorkFolderRun, AFolderOthersMayWriteToIsRefusedUntouched) {
         const std::string folder = install_.Join("mode" + std::to_string(c.mode));
         ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
         ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+        // The group's write bit is open to others in a group with others in it.
+        if (!InASharedGroup(folder)) continue;
         ChildResult r = Host(folder);
         ASSERT_FALSE(r.timedOut);
         if (c.refused) {
@@ -196,6 +200,7 @@ TEST_F(WorkFolderRun, APageFolderOfAnotherUserOrOpenToOthersIsRefusedUntouched) 
         ASSERT_EQ(mkdir(pages.c_str(), 0700), 0);
         WriteFileBytes(pages + "/Tempfile1.html", "an earlier page");
         ASSERT_EQ(chmod(pages.c_str(), c.mode), 0);
+        if (!InASharedGroup(pages)) continue;
         if (c.theirs) {
             ASSERT_EQ(chown(pages.c_str(), kOtherUser, kOtherUser), 0);
         }
@@ -361,6 +366,92 @@ TEST_F(WorkFolderRun, AFolderTooLongForTheEnginesPathsIsRefusedFirst) {
         }
         // The program's own folder never receives the pages.
         EXPECT_FALSE(Exists(install_.Join("PLNAVFILES")));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the system's group database gives the group no member but the
+// user and makes it no other user's primary group, the user's being it.
+bool GroupOfTheUserAlone(gid_t group, uid_t user) {
+    const struct group* entry = getgrgid(group);
+    if (entry == nullptr) return false;
+    for (char** member = entry->gr_mem; member && *member; ++member) {
+        const struct passwd* who = getpwnam(*member);
+        if (who == nullptr || who->pw_uid != user) return false;
+    }
+    bool theirs = false, users = false;
+    setpwent();
+    while (const struct passwd* who = getpwent()) {
+        if (who->pw_gid != group) continue;
+        (who->pw_uid == user ? users : theirs) = true;
+    }
+    endpwent();
+    return users && !theirs;
+}
+
+// On a system that gives each user a group of their own (and a umask of
+// 002), the user's folders are group-writable: a working folder and a
+// folder on its way whose group is the user's alone are the user's, and the
+// capture runs; the same folders of a group with other users in it stay
+// refused. As root with root's group, and as another user with theirs.
+TEST_F(WorkFolderRun, AGroupWritableFolderOfTheUsersOwnGroupIsTheUsers) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give folders to groups";
+    struct Case {
+        const char* name;
+        uid_t user;
+        gid_t group;
+    };
+    const Case cases[] = {
+        {"root, root's group", 0, 0},
+        {"root, another user's group", 0, kOtherUser},
+        {"another user, their group", kOtherUser, kOtherUser},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.user != 0 && !Exists("/usr/bin/setpriv")) continue;
+        const bool theUsers = GroupOfTheUserAlone(c.group, c.user);
+        const std::string way = install_.Join("way" + std::to_string(++n));
+        const std::string folder = way + "/work";
+        for (const std::string& made : {way, folder}) {
+            ASSERT_EQ(mkdir(made.c_str(), 0700), 0);
+            ASSERT_EQ(chown(made.c_str(), c.user, c.group), 0);
+            ASSERT_EQ(chmod(made.c_str(), 0770), 0);
+        }
+        ASSERT_EQ(chmod(install_.Folder().c_str(), 0755), 0);
+        ChildResult r;
+        if (c.user == 0) {
+            r = Host(folder);
+        } else {
+            auto env = ChildEnv(install_);
+            env["PAGELARK_FAKE_PAGES"] = "2";
+            env["PAGELARK_DESKTOP"] = "off";
+            const std::string home = way + "-home";
+            ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+            ASSERT_EQ(chown(home.c_str(), c.user, c.group), 0);
+            env["PAGELARK_REGISTRY"] = home + "/registry.txt";
+            r = RunChild("/usr/bin/setpriv",
+                         {"--reuid=" + std::to_string(c.user), "--regid=" + std::to_string(c.group),
+                          "--clear-groups", install_.Join("pagelark-host"), "--url",
+                          SampleFileUrl("numbered", "page1.html"), "--out", folder},
+                         env);
+        }
+        ASSERT_FALSE(r.timedOut);
+        if (theUsers) {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(ParsePageLines(r.out).size(), 2u) << r.out;
+        } else {
+            EXPECT_EQ(r.exitCode, 1) << r.err;
+            EXPECT_NE(r.err.find("the working folder " + folder +
+                                 " is refused: others may write to " + way),
+                      std::string::npos)
+                << r.err;
+            EXPECT_TRUE(Names(folder).empty());
+        }
+        EXPECT_EQ(ModeOf(folder), 0770);
     }
 }
 

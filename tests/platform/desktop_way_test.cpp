@@ -11,7 +11,9 @@
 #include <cstring>
 
 #include "desktop_test_support.h"
+#include "platform/group_facts_scope.h"
 #include "win32/desktop.h"
+#include "win32/file_gate.h"
 #include "win32/windows.h"
 
 using desktoptest::DesktopScope;
@@ -63,6 +65,8 @@ class DesktopWay : public ::testing::Test {
         return text;
     }
 
+    // Whatever groups the machine has, the test's group has another member.
+    pagelark::testkit::GroupFactsScope groups_;
     pagelark::testkit::TempDir base_;
 };
 
@@ -193,7 +197,7 @@ TEST(DesktopFiles, ALinkAtANameTheDesktopWritesIsNeverFollowed) {
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // No temporary file is left behind: what holds ".tmp" is a planted link,
-    // and no new file beside a name (".NAME.<pid>-<n>.part") is left.
+    // and no new file beside a name (".NAME.<random>.part") is left.
     DIR* d = opendir(f.c_str());
     ASSERT_NE(d, nullptr);
     while (dirent* e = readdir(d)) {
@@ -205,6 +209,28 @@ TEST(DesktopFiles, ALinkAtANameTheDesktopWritesIsNeverFollowed) {
         EXPECT_EQ(name.find(".part"), std::string::npos) << name;
     }
     closedir(d);
+}
+
+// A record of the desktop that cannot be saved is said once, with its
+// file and reason, however often it is tried.
+TEST(DesktopFiles, AForegroundRecordThatCannotBeSavedIsSaidOnce) {
+    DesktopScope desk;
+    const std::string record = desk.folder() + "/foreground";
+    HWND w = MakeWindow("SaveCheck", "Save check");
+    ASSERT_TRUE(pagelark::desktop::IsOn());
+    unlink(record.c_str());
+    ASSERT_EQ(mkdir(record.c_str(), 0700), 0);
+    testing::internal::CaptureStderr();
+    SetForegroundWindow(w);
+    SetForegroundWindow(w);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string line =
+        pagelark::files::ProgramName() + ": " + record + " could not be saved: Is a directory\n";
+    const size_t at = err.find(line);
+    EXPECT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find(line, at + 1), std::string::npos) << "said once\n" << err;
+    DestroyWindow(w);
+    rmdir(record.c_str());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "desktop_test_support.h"
+#include "platform/group_facts_scope.h"
 #include "win32/desktop.h"
 #include "win32/windows.h"
 
@@ -317,6 +318,8 @@ TEST_F(DesktopWindows, APeerOfAnotherUserIsRefused) {
 // The folder must be ours and closed to others; else the desktop is off and
 // windows stay in their process.
 TEST(DesktopFolder, AFolderOpenToOthersOrOfAnotherUserIsRefused) {
+    // Whatever groups the machine has, the test's group has another member.
+    pagelark::testkit::GroupFactsScope groups;
     pagelark::testkit::TempDir dir;
     struct Case {
         const char* name;

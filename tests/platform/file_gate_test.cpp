@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -271,6 +272,50 @@ TEST_F(FileGateTest, ALockHeldByAnotherIsWaitedForOnlyWithinItsBound) {
     EXPECT_EQ(r.fault, GateFault::kLink);
     EXPECT_FALSE(TakeLockFile(At("mine/fifo"), 0, r));
     EXPECT_EQ(r.fault, GateFault::kNotRegular);
+}
+
+// A lock is a file of the program's own: a second name of a file (a hard
+// link) is no lock, and the file is neither opened nor locked.
+TEST_F(FileGateTest, ASecondNameOfAFileIsNoLock) {
+    ASSERT_EQ(::link(At("mine/f").c_str(), At("mine/second").c_str()), 0);
+    GateResult r;
+    EXPECT_FALSE(TakeLockFile(At("mine/second"), 0, r));
+    EXPECT_EQ(r.fault, GateFault::kSecondName);
+    EXPECT_EQ(r.Reason(), "it has another name");
+    ScopedFd fd(::open(At("mine/f").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd);
+    EXPECT_EQ(::flock(fd.Get(), LOCK_EX | LOCK_NB), 0) << "nobody holds it";
+    EXPECT_EQ(ReadFileBytes(At("mine/f")), "text");
+}
+
+// The new file beside a name cannot be foreseen: names taken beforehand, as
+// the new files of this process were once named, stop no save, settings
+// file or file of the program's own, and stay as they were.
+TEST_F(FileGateTest, ASaveTakesANameNobodyCouldForesee) {
+    std::vector<std::string> planted;
+    for (const char* name : {"own.txt", "settings.ini"}) {
+        for (int n = 0; n < 300; ++n) {
+            const std::string temp = std::string(".") + name + "." + std::to_string(::getpid()) +
+                                     "-" + std::to_string(n) + ".part";
+            WriteFileBytes(At("sticky/" + temp), "planted");
+            if (Root()) {
+                ASSERT_EQ(::chown(At("sticky/" + temp).c_str(), kOther, kOther), 0);
+            }
+            planted.push_back(temp);
+        }
+    }
+    EXPECT_EQ(ReplaceFileWhole(At("sticky/own.txt"), "own").error, 0);
+    EXPECT_EQ(ReplaceSettingsFile(At("sticky/settings.ini"), "settings").error, 0);
+    EXPECT_EQ(ReadFileBytes(At("sticky/own.txt")), "own");
+    EXPECT_EQ(ReadFileBytes(At("sticky/settings.ini")), "settings");
+    std::vector<std::string> names = ListFolder(At("sticky"));
+    for (const std::string& temp : planted) {
+        EXPECT_EQ(ReadFileBytes(At("sticky/" + temp)), "planted");
+        names.erase(std::remove(names.begin(), names.end(), temp), names.end());
+    }
+    std::vector<std::string> expected = {"f", "own.txt", "settings.ini"};
+    if (Root()) expected = {"f", "own.txt", "settings.ini", "theirlink", "theirs"};
+    EXPECT_EQ(names, expected) << "no new file is left";
 }
 
 TEST_F(FileGateTest, AForeignLockIsNoLock) {

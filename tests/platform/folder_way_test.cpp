@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/group_facts_scope.h"
 #include "testkit/testkit.h"
+#include "win32/file_gate.h"
 
 namespace {
 
@@ -65,6 +67,8 @@ class FolderWayTest : public ::testing::Test {
         return text;
     }
 
+    // Whatever groups the machine has, the test's group has another member.
+    pagelark::testkit::GroupFactsScope groups_;
     TempDir dir_;
     std::string base_;
 };
@@ -168,6 +172,58 @@ TEST_F(FolderWayTest, FoldersAndLinksOfAnotherUserOnTheWayAreRefused) {
     }
     EXPECT_EQ(ModeOf(At("theirs/x")), -1);
     EXPECT_EQ(ModeOf(At("theirs/inside/x")), -1);
+}
+
+}  // namespace
+
+namespace {
+
+using pagelark::files::GroupFacts;
+
+// On systems that give every user a group of their own (and a umask of
+// 002), the user's folders are group-writable: such a group lets nobody
+// else write, so its folder counts as the user's, on the way and as a
+// folder the user keeps alone. Any other group with a write bit is open.
+TEST_F(FolderWayTest, AGroupOfTheUsersOwnIsTheUsersAndNoOtherGroupIs) {
+    const uid_t me = ::geteuid();
+    const uid_t other = pagelark::testkit::GroupFactsScope::AnotherUser();
+    const uid_t noUser = static_cast<uid_t>(-1);
+    struct Case {
+        const char* name;
+        GroupFacts facts;
+        bool theUsers;
+    };
+    const Case cases[] = {
+        {"the user's primary group, no member", {{}, {me}}, true},
+        {"the user its one member", {{me}, {}}, true},
+        {"the user's primary group with the user as member", {{me}, {me}}, true},
+        {"another member too", {{me, other}, {me}}, false},
+        {"another user's primary group too", {{}, {me, other}}, false},
+        {"a member's name that is no user", {{me, noUser}, {}}, false},
+        {"nobody's group", {{}, {}}, false},
+        {"another user's group alone", {{}, {other}}, false},
+    };
+    struct stat group {
+    }, open{};
+    ASSERT_EQ(::lstat(At("group").c_str(), &group), 0);
+    ASSERT_EQ(::lstat(At("open").c_str(), &open), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        groups_.Set(c.facts);
+        EXPECT_EQ(pagelark::files::GroupIsTheUsers(group.st_gid), c.theUsers);
+        // On the way.
+        const FolderWay way = WalkFolderWay(At("group/x"), MissingFolders::kLeave);
+        EXPECT_EQ(way.fault, c.theUsers ? WayFault::kNone : WayFault::kOthersMayWrite);
+        EXPECT_EQ(WalkFolderWay(At("open/x"), MissingFolders::kLeave).fault,
+                  WayFault::kOthersMayWrite)
+            << "others' write bit stays refused";
+        // As a folder the user keeps alone (a working folder, a desktop).
+        EXPECT_EQ(pagelark::files::OwnFolderRefusal(group, 022),
+                  c.theUsers ? "" : "others may write to it");
+        EXPECT_EQ(pagelark::files::OwnFolderRefusal(group, 077),
+                  c.theUsers ? "" : "others have rights on it");
+        EXPECT_EQ(pagelark::files::OwnFolderRefusal(open, 022), "others may write to it");
+    }
 }
 
 }  // namespace

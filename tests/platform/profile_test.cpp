@@ -2,12 +2,17 @@
 #include "win32/profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/kept_settings_file.h"
+#include "platform/robustness_support.h"
 #include "testkit/testkit.h"
+#include "win32/file_gate.h"
 #include "win32/files.h"
 
 namespace {
@@ -285,6 +290,67 @@ TEST(Profile, WriteThroughALoopOfLinksFailsAndChangesNothing) {
     EXPECT_EQ(pagelark::kept_settings::LinkText(file), "loop.ini");
     EXPECT_EQ(pagelark::robustness::ListFolder(dir.path()),
               (std::vector<std::string>{"loop.ini", "navigate.ini"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A write that fails is said once per file and reason, since some callers
+// (the engine's resets of its own files) never read the result; a caller
+// that says it itself takes the reason, and nothing is said for it. A pipe
+// or a device at the name is "not a regular file".
+TEST(Profile, AFailedWriteIsSaidOnceUnlessItsCallerSaysIt) {
+    TempDir dir;
+    const std::string open = dir.Join("open");
+    ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    ASSERT_EQ(::mkfifo(dir.Join("pipe.ini").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/null", dir.Join("device.ini").c_str()), 0);
+    struct Case {
+        std::string file;
+        std::string reason;
+        bool callerSays;
+    };
+    const Case cases[] = {
+        {dir.Join("pipe.ini"), "not a regular file", false},
+        {dir.Join("device.ini"), "not a regular file", true},
+        {open + "/QVDPagelark.ini", "others may write to " + open, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        testing::internal::CaptureStderr();
+        {
+            std::optional<pagelark::profile::CallerSaysFailedWrites> says;
+            if (c.callerSays) says.emplace();
+            EXPECT_FALSE(WritePrivateProfileStringA("QVDCLICK", "XTRAKEY", "", c.file.c_str()));
+            EXPECT_EQ(pagelark::profile::LastWriteReason(), c.reason);
+            EXPECT_FALSE(WritePrivateProfileStringA("QVDCLICK", "SLEEP", "0", c.file.c_str()));
+        }
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string line = pagelark::files::ProgramName() + ": " + c.file +
+                                 " could not be saved: " + c.reason + "\n";
+        const size_t at = errors.find(line);
+        if (c.callerSays) {
+            EXPECT_EQ(at, std::string::npos) << errors;
+        } else {
+            EXPECT_NE(at, std::string::npos) << errors;
+            EXPECT_EQ(errors.find(line, at + 1), std::string::npos) << "said once\n" << errors;
+        }
+    }
+    EXPECT_EQ(pagelark::testkit::ReadFileBytes(dir.Join("device.ini")), "");
+    // A folder the user may only read, as root's program folder is to
+    // others: the result and its reason tell it, and nothing is said.
+    TempDir program;
+    program.Write("QVDPagelark.ini", "[QVDCLICK]\r\nXTRAKEY=Next\r\n");
+    testing::internal::CaptureStderr();
+    {
+        pagelark::robustness::ReadOnlyFolder readOnly(program.path());
+        EXPECT_FALSE(WritePrivateProfileStringA("QVDCLICK", "XTRAKEY", "",
+                                                program.Join("QVDPagelark.ini").c_str()));
+        EXPECT_EQ(pagelark::profile::LastWriteReason(), "Permission denied");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

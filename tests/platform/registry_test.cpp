@@ -4,13 +4,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -559,6 +563,178 @@ TEST(Registry, ALockHeldPastTheWaitIsSaidAndTheStoreIsNotUsed) {
     EXPECT_EQ(pagelark::registry::StoreRefusal(), line);
     EXPECT_EQ(scope.Text(), text);
     ::close(held);
+}
+
+}  // namespace
+
+namespace {
+
+// Makes something that is not a file of the user's at path: a pipe, a
+// folder, a socket, a device (root makes one; others get their own link to
+// /dev/null, which a settings name follows), a link of the user's to a
+// private file, or a second name of that file. False when it could not be
+// made here.
+bool MakeShape(const std::string& shape, const std::string& path, const std::string& privateFile) {
+    if (shape == "pipe") return ::mkfifo(path.c_str(), 0600) == 0;
+    if (shape == "folder") return ::mkdir(path.c_str(), 0700) == 0;
+    if (shape == "device") {
+        if (::geteuid() == 0) return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+        return ::symlink("/dev/null", path.c_str()) == 0;
+    }
+    if (shape == "socket") {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (fd < 0 || path.size() >= sizeof address.sun_path) return false;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return bound;
+    }
+    if (shape == "link") return ::symlink(privateFile.c_str(), path.c_str()) == 0;
+    if (shape == "second name") return ::link(privateFile.c_str(), path.c_str()) == 0;
+    return false;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// A save that fails is said once per process, with the store and the
+// reason, whatever is at the store's name: the change is never lost
+// unsaid. A full disk is a file size limit here.
+TEST(Registry, EverySaveThatFailsIsSaidOnceWithTheStoreAndItsReason) {
+    struct Case {
+        const char* shape;  // at the store's name; "full": a file size limit
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"pipe", "not a regular file"},   {"device", "not a regular file"},
+        {"socket", "not a regular file"}, {"folder", "Is a directory"},
+        {"full", "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        RegistryScope scope;
+        const std::string shape = c.shape;
+        if (shape == "full") {
+            pagelark::testkit::WriteFileBytes(scope.path(), "; Pagelark registry store\n");
+        } else {
+            ASSERT_TRUE(MakeShape(shape, scope.path(), "")) << std::strerror(errno);
+        }
+        const BYTE big[4096] = {'1'};
+        testing::internal::CaptureStderr();
+        {
+            std::optional<pagelark::robustness::FileSizeLimit> limit;
+            if (shape == "full") limit.emplace(1024);
+            EXPECT_NE(RegSetValueExA(HKEY_CURRENT_USER, "v", 0, REG_BINARY, big, sizeof big),
+                      ERROR_SUCCESS);
+            EXPECT_NE(RegSetValueExA(HKEY_CURRENT_USER, "w", 0, REG_BINARY, big, sizeof big),
+                      ERROR_SUCCESS);
+        }
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Count(errors, pagelark::files::ProgramName() + ": the registry store " +
+                                    scope.path() + " could not be saved: " + c.reason + "\n"),
+                  1u)
+            << errors;
+        const std::string folder = scope.path().substr(0, scope.path().rfind('/'));
+        for (const std::string& name : pagelark::robustness::ListFolder(folder))
+            EXPECT_EQ(name.find(".part"), std::string::npos) << "no new file is left: " << name;
+    }
+}
+
+// The new file of a save takes a name nobody can foresee: names made
+// beforehand in a shared sticky folder, as the new files were once named
+// (".NAME.<pid>-<n>.part"), neither stop the save nor change.
+TEST(Registry, ASaveTakesANameNobodyCouldForeseeAndNoTakenNameStopsIt) {
+    RegistryScope scope;
+    pagelark::testkit::TempDir dir;
+    const std::string shared = dir.Join("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string store = shared + "/reg.txt";
+    std::vector<std::string> planted;
+    for (int n = 0; n < 300; ++n) {
+        const std::string name =
+            ".reg.txt." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".part";
+        pagelark::testkit::WriteFileBytes(shared + "/" + name, "theirs");
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown((shared + "/" + name).c_str(), kOtherUser, kOtherUser), 0);
+        }
+        planted.push_back(name);
+    }
+    pagelark::registry::SetStorePath(store);
+    const BYTE one[] = {'1', 0};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(RegSetValueExA(HKEY_CURRENT_USER, "v", 0, REG_SZ, one, sizeof one),
+                  ERROR_SUCCESS);
+    }
+    std::vector<std::string> expected = planted;
+    expected.push_back("reg.txt");
+    expected.push_back("reg.txt.lock");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(pagelark::robustness::ListFolder(shared), expected);
+    for (const std::string& name : planted)
+        EXPECT_EQ(pagelark::testkit::ReadFileBytes(shared + "/" + name), "theirs") << name;
+    EXPECT_NE(pagelark::testkit::ReadFileBytes(store).find("\"v\"=sz:\"1\""), std::string::npos);
+}
+
+// The store's lock is a file of the program's own: never a pipe, a folder,
+// a socket or a device, never reached through a link or a second name. A
+// lock that cannot be taken so refuses the store, which is said; nothing is
+// written, unlocked or otherwise, and the file a link or second name leads
+// to is neither opened to write nor changed.
+TEST(Registry, ALockThatIsNoFileOfTheProgramsOwnRefusesTheStore) {
+    struct Case {
+        const char* shape;
+        const char* why;  // after "its lock L"
+    };
+    const Case cases[] = {
+        {"pipe", " is not a regular file"},
+        {"folder", " is not a regular file"},
+        {"socket", " is not a regular file"},
+        {"device", ""},
+        {"link", " is a link"},
+        {"second name", " has another name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        RegistryScope scope;
+        const std::string text = "; Pagelark registry store\n\n[HKEY_CURRENT_USER\\Kept]\n";
+        pagelark::testkit::WriteFileBytes(scope.path(), text);
+        pagelark::testkit::TempDir dir;
+        const std::string secret = dir.Join("secret");
+        pagelark::testkit::WriteFileBytes(secret, "private\n");
+        ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+        const std::string lock = scope.path() + ".lock";
+        ASSERT_TRUE(MakeShape(c.shape, lock, secret)) << std::strerror(errno);
+        // A device is made by root; the user's link to one is a link.
+        const std::string why = std::string(c.shape) != "device" ? c.why
+                                : ::geteuid() == 0               ? " is not a regular file"
+                                                                 : " is a link";
+        const std::string line =
+            "the registry store " + scope.path() + " is refused: its lock " + lock + why;
+        testing::internal::CaptureStderr();
+        const BYTE one[] = {'1', 0};
+        EXPECT_EQ(RegSetValueExA(HKEY_CURRENT_USER, "v", 0, REG_SZ, one, sizeof one),
+                  ERROR_ACCESS_DENIED);
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
+                  ERROR_ACCESS_DENIED);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  pagelark::files::ProgramName() + ": " + line + "\n");
+        EXPECT_EQ(pagelark::registry::StoreRefusal(), line);
+        EXPECT_EQ(scope.Text(), text);
+        EXPECT_EQ(pagelark::testkit::ReadFileBytes(secret), "private\n");
+        // Nobody holds the file the lock's name leads to.
+        const int fd = ::open(secret.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        ::close(fd);
+    }
 }
 
 }  // namespace

@@ -91,6 +91,11 @@ std::string Line(const std::string& path) {
            " is not a regular file; it is read as missing\n";
 }
 
+// Why a save of what the kind makes fails.
+std::string NotSaved(const Kind& kind) {
+    return std::string(kind.name) == "a folder" ? "Is a directory" : "not a regular file";
+}
+
 TEST(SettingsFileRead, ANameWithoutARegularFileReadsAsMissingAndIsSaidOnce) {
     for (const Kind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
@@ -117,7 +122,10 @@ TEST(SettingsFileRead, ANameWithoutARegularFileReadsAsMissingAndIsSaidOnce) {
             },
             dir.Join("stderr"));
         EXPECT_EQ(code, 0) << (code < 0 ? "the read waited" : "a read did not read as missing");
-        EXPECT_EQ(ReadFileBytes(dir.Join("stderr")), Line(ini));
+        // The save that failed is said once too.
+        EXPECT_EQ(ReadFileBytes(dir.Join("stderr")),
+                  Line(ini) + pagelark::files::ProgramName() + ": " + ini +
+                      " could not be saved: " + NotSaved(kind) + "\n");
         struct stat st {};
         ASSERT_EQ(::lstat(ini.c_str(), &st), 0);
         EXPECT_FALSE(S_ISREG(st.st_mode)) << "it is still what it was";
@@ -143,7 +151,9 @@ TEST(SettingsFileRead, ARegistryStoreWithoutARegularFileIsAnEmptyRegistry) {
             },
             dir.Join("stderr"));
         EXPECT_EQ(code, 0) << (code < 0 ? "the read waited" : "the store was not empty");
-        EXPECT_EQ(ReadFileBytes(dir.Join("stderr")), Line(store));
+        EXPECT_EQ(ReadFileBytes(dir.Join("stderr")),
+                  Line(store) + pagelark::files::ProgramName() + ": the registry store " + store +
+                      " could not be saved: " + NotSaved(kind) + "\n");
     }
 }
 

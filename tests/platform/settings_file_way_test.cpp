@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/group_facts_scope.h"
 #include "platform/robustness_support.h"
 #include "testkit/testkit.h"
 #include "win32/file_gate.h"
@@ -102,6 +103,8 @@ class SettingsFileWayTest : public ::testing::Test {
         return all;
     }
 
+    // Whatever groups the machine has, the test's group has another member.
+    pagelark::testkit::GroupFactsScope groups_;
     TempDir dir_;
     std::string base_;
 };

@@ -208,6 +208,36 @@ TEST(OptionsDialog, FailedWriteIsReportedAndKeepsTheDialogOpen) {
     EXPECT_EQ(texts[1], kQuit);
 }
 
+// A pipe or a device at navigate.ini is never written: the box says it is
+// not a regular file, not the system's "Invalid argument", and the page
+// stays open; nothing else is said on standard error than its read.
+TEST(OptionsDialog, ASaveOfAPipeOrADeviceIsNotARegularFile) {
+    for (const char* shape : {"pipe", "device"}) {
+        SCOPED_TRACE(shape);
+        VirtualClock clock;
+        IsolatedSettings folder;
+        const std::string ini = folder.Path("navigate.ini");
+        ASSERT_EQ(std::string(shape) == "pipe" ? ::mkfifo(ini.c_str(), 0600)
+                                               : ::symlink("/dev/null", ini.c_str()),
+                  0);
+        ScriptedUser user;
+        SetMaxPages(user, 100, "30");
+        user.At(200).Click(IDOK);
+        user.At(300).Click(IDOK);  // the report
+        user.At(400).Click(IDCANCEL);
+        user.At(500).Click(IDOK);  // unsaved: the question
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunOptionsDialog(), IDCANCEL);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors.find("could not be saved"), std::string::npos) << errors;
+        const auto texts = BoxTexts();
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_NE(texts[0].find("could not be saved in navigate.ini: not a regular file."),
+                  std::string::npos)
+            << texts[0];
+    }
+}
+
 // A save of navigate.ini through root's link to another user's file is
 // refused: the box names the file at fault, and their file stays theirs,
 // with its mode and its text.
