@@ -1,8 +1,9 @@
 // The profile-file reader over arbitrary file contents: every read keeps to
 // the buffer it is given (heap buffers of the exact size, so the address
 // checker sees one byte too many), counts stay below the buffer size, and a
-// write of a plain key into any file reads back as written and leaves no
-// temporary file beside it.
+// write of a plain key into any file reads back as written, keeps the
+// file's sections, leaves no temporary file beside it, and a second write
+// of the same key leaves the saved file byte for byte as it was.
 #include "win32/profile.h"
 
 #include <dirent.h>
@@ -46,6 +47,16 @@ int CountFiles() {
     return n;
 }
 
+std::string ReadFile() {
+    std::string bytes;
+    FILE* f = fopen(g_file.c_str(), "rb");
+    FUZZ_REQUIRE(f != nullptr);
+    char chunk[4096];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.append(chunk, n);
+    fclose(f);
+    return bytes;
+}
+
 void WriteFile(const std::string& bytes) {
     FILE* f = fopen(g_file.c_str(), "wb");
     FUZZ_REQUIRE(f != nullptr);
@@ -83,8 +94,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string plainSection = PlainName(in);
     const std::string plainKey = PlainName(in);
     const std::string plainValue = PlainName(in);
-    WriteFile(in.ConsumeRemainingBytesAsString());
+    const std::string bytes = in.ConsumeRemainingBytesAsString();
+    WriteFile(bytes);
     const char* file = g_file.c_str();
+    // Room for every section name the file can hold, and the new one.
+    const DWORD namesSize = static_cast<DWORD>(bytes.size() + 64);
+    auto sectionNames = [&] {
+        std::string names(namesSize, '\0');
+        names.resize(GetPrivateProfileSectionNamesA(names.data(), namesSize, file));
+        return names;
+    };
+    const std::string namesBefore = sectionNames();
 
     std::unique_ptr<char[]> buffer(new char[bufferSize]);
     auto bounded = [&](DWORD n) { FUZZ_REQUIRE(bufferSize == 0 ? n == 0 : n < bufferSize); };
@@ -103,5 +123,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GetPrivateProfileStringA(plainSection.c_str(), plainKey.c_str(), "", back, sizeof back, file);
     FUZZ_REQUIRE(plainValue == back);
     FUZZ_REQUIRE(CountFiles() == 1);
+    // The sections the file held are still there, in their order; a new
+    // one comes last.
+    const std::string namesAfter = sectionNames();
+    FUZZ_REQUIRE(namesAfter == namesBefore ||
+                 namesAfter == namesBefore + plainSection + std::string(1, '\0'));
+    // A saved file reads back as the lines it was saved from.
+    const std::string saved = ReadFile();
+    FUZZ_REQUIRE(WritePrivateProfileStringA(plainSection.c_str(), plainKey.c_str(),
+                                            plainValue.c_str(), file) == TRUE);
+    FUZZ_REQUIRE(ReadFile() == saved);
     return 0;
 }

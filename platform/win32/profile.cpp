@@ -98,6 +98,20 @@ std::string ReadText(std::string bytes) {
     return bytes;
 }
 
+// The bytes a save writes for the file's text, which ReadText takes back as
+// that text: the text as it stands, unless it begins as a byte order mark
+// does (FF FE, FE FF or EF BB BF, as the text of a file with a UTF-8 mark
+// and then FF FE may). Such a text is written after a UTF-8 mark, which the
+// reader skips.
+std::string FileBytes(std::string text) {
+    auto startsWith = [&](std::string_view mark) {
+        return std::string_view(text).substr(0, mark.size()) == mark;
+    };
+    if (startsWith("\xFF\xFE") || startsWith("\xFE\xFF") || startsWith("\xEF\xBB\xBF"))
+        text.insert(0, "\xEF\xBB\xBF");
+    return text;
+}
+
 // The file's lines, as every call takes them: a change too, so that what it
 // writes reads back. CR LF, LF and CR alone each end a line.
 Profile Load(const char* fileName) {
@@ -119,16 +133,18 @@ Profile Load(const char* fileName) {
     return p;
 }
 
-// The whole file replaces the old one, which keeps its rights, and a link
-// stays a link, as a change made in place leaves them; a failed write
-// leaves the old file as it was.
+// The whole file replaces the old one, as 8-bit text with CR LF after each
+// line that reads back as the same lines; it keeps the old one's rights,
+// and a link stays a link, as a change made in place leaves them; a failed
+// write leaves the old file as it was.
 BOOL Save(const Profile& p, const char* fileName) {
     std::string text;
     for (const Line& l : p.lines) {
         text += l.text;
         text += "\r\n";
     }
-    const pagelark::files::ReplaceResult r = pagelark::files::ReplaceSettingsFile(fileName, text);
+    const pagelark::files::ReplaceResult r =
+        pagelark::files::ReplaceSettingsFile(fileName, FileBytes(std::move(text)));
     if (r.error == 0) return TRUE;
     // A write that went wrong is a write fault; a file that could not be
     // made or named reports the system's reason (a way that another user

@@ -23,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using helper_test::BinFolder;
-using helper_test::ChildEnvironment;
 using helper_test::ChildClock;
+using helper_test::ChildEnvironment;
 using helper_test::ChildProcess;
 using helper_test::EngineTrace;
 using helper_test::FakeEngineFolder;
@@ -95,6 +95,48 @@ TEST(HelperProcess, EnableDisableKeepsAPrivateAppDatAndItsLink) {
         EXPECT_EQ(appdat.Text(),
                   "[PAGELARK]\r\nActualInfo=SOFTWARE\\Host\r\n[SETTINGS]\r\nAutoNavigate=0\r\n");
         appdat.ExpectKept();
+        EXPECT_EQ(folder.Files(), before) << "nothing left beside it";
+    }
+}
+
+// appdat.ini whose text begins as a byte order mark does (after a UTF-8
+// mark, or in UTF-16): each switch is saved so that the next run reads it,
+// and a file once saved is saved again as it was but for the value.
+TEST(HelperProcess, EnableDisableSwitchesInAFileWhoseTextBeginsAsAMark) {
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("\xFF\xFE\r\n[SETTINGS]\r\nAutoNavigate=1\r\n")) utf16 += {c, '\0'};
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string saved;  // after one switch
+    };
+    const Case cases[] = {
+        {"utf-8 mark, then ff fe", "\xEF\xBB\xBF\xFF\xFE\r\n[SETTINGS]\r\nAutoNavigate=1\r\n",
+         "\xEF\xBB\xBF\xFF\xFE\r\n[SETTINGS]\r\nAutoNavigate=0\r\n"},
+        {"utf-16 that begins with ff fe", utf16,
+         "\xEF\xBB\xBF\xFF\xFE\r\n[SETTINGS]\r\nAutoNavigate=0\r\n"},
+        // The second mark is text: no section is read before the new one.
+        {"two utf-8 marks", "\xEF\xBB\xBF\xEF\xBB\xBF[SETTINGS]\r\nAutoNavigate=1\r\n",
+         "\xEF\xBB\xBF\xEF\xBB\xBF[SETTINGS]\r\nAutoNavigate=1\r\n"
+         "[SETTINGS]\r\nAutoNavigate=0\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolderCopy folder(FakeEngineFolder("full"));
+        ChildEnvironment env;
+        WriteFileBytes(folder.Path("appdat.ini"), c.bytes);
+        const auto before = folder.Files();
+        std::string errors;
+        EXPECT_EQ(RunHelper(folder, env, {"PagelarkEnableDisable"}, &errors), 0);
+        EXPECT_EQ(errors, "");
+        EXPECT_EQ(ReadFileBytes(folder.Path("appdat.ini")), c.saved);
+        EXPECT_EQ(AutoNavigate(folder), "0");
+        EXPECT_EQ(RunHelper(folder, env, {"PagelarkEnableDisable"}, &errors), 0);
+        EXPECT_EQ(errors, "");
+        EXPECT_EQ(AutoNavigate(folder), "1");
+        std::string again = c.saved;
+        again[again.rfind("=0") + 1] = '1';
+        EXPECT_EQ(ReadFileBytes(folder.Path("appdat.ini")), again);
         EXPECT_EQ(folder.Files(), before) << "nothing left beside it";
     }
 }

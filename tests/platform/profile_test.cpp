@@ -18,6 +18,7 @@
 namespace {
 
 using pagelark::testkit::TempDir;
+using namespace std::string_literals;
 
 const char kSample[] =
     "; settings\r\n"
@@ -201,6 +202,10 @@ TEST(Profile, ReadsEachShapeOfFileAsTheTextItHolds) {
         {"utf-16 without a mark", Utf16(u"[SETTINGS]\r\nMAXPAGES=3\r\n", true).substr(2), "", 0},
         {"a mark later on", "[SETTINGS]\r\n\xEF\xBB\xBFMAXPAGES=3\r\nNAME=\xFF\xFE\r\n", "\xFF\xFE",
          0},
+        // Only the first mark counts: what follows a UTF-8 mark is 8-bit
+        // text, even when it begins as UTF-16 does.
+        {"utf-8 mark, then ff fe",
+         "\xEF\xBB\xBF\xFF\xFE\0\0\r\n[SETTINGS]\r\nNAME=x\r\nMAXPAGES=3\r\n"s, "x", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,7 +224,9 @@ TEST(Profile, ReadsEachShapeOfFileAsTheTextItHolds) {
 }
 
 // A change reads the file as a lookup does, so what it writes reads back,
-// and writes it as every change does: 8-bit text, CR LF after each line.
+// and writes it as every change does: 8-bit text, CR LF after each line. A
+// text that begins as a byte order mark does is written after a UTF-8
+// mark, so that it reads back as the same text.
 TEST(Profile, AChangeReadsTheFileAsALookupDoes) {
     struct Case {
         const char* name;
@@ -230,6 +237,16 @@ TEST(Profile, AChangeReadsTheFileAsALookupDoes) {
         {"utf-8 mark", "\xEF\xBB\xBF[A]\r\nx=caf\xC3\xA9\r\n", "[A]\r\nx=caf\xC3\xA9\r\ny=2\r\n"},
         {"utf-16 le", Utf16(u"[A]\r\nx=\u00E9\r\n", true), "[A]\r\nx=\xE9\r\ny=2\r\n"},
         {"utf-16 be", Utf16(u"[A]\rx=\u4E09", false), "[A]\r\nx=?\r\ny=2\r\n"},
+        {"utf-8 mark, then ff fe", "\xEF\xBB\xBF\xFF\xFE\0\0\r\n[A]\r\nx=1\r\n"s,
+         "\xEF\xBB\xBF\xFF\xFE\0\0\r\n[A]\r\nx=1\r\ny=2\r\n"s},
+        {"utf-8 mark, then fe ff", "\xEF\xBB\xBF\xFE\xFF\n[A]\nx=1\n",
+         "\xEF\xBB\xBF\xFE\xFF\r\n[A]\r\nx=1\r\ny=2\r\n"},
+        {"two utf-8 marks", "\xEF\xBB\xBF\xEF\xBB\xBF[A]\r\nx=1\r\n",
+         "\xEF\xBB\xBF\xEF\xBB\xBF[A]\r\nx=1\r\n[A]\r\ny=2\r\n"},
+        {"utf-16 text that begins as a mark", Utf16(u"\u00FF\u00FE[A]\r\nx=\u00E9\r\n", true),
+         "\xEF\xBB\xBF\xFF\xFE[A]\r\nx=\xE9\r\n[A]\r\ny=2\r\n"},
+        {"utf-16 text that begins as a utf-8 mark", Utf16(u"\u00EF\u00BB\u00BF[A]\rx=1", false),
+         "\xEF\xBB\xBF\xEF\xBB\xBF[A]\r\nx=1\r\n[A]\r\ny=2\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,6 +261,9 @@ TEST(Profile, AChangeReadsTheFileAsALookupDoes) {
         GetPrivateProfileStringA("A", "x", "", after, sizeof after, file.c_str());
         EXPECT_STREQ(after, before);
         EXPECT_EQ(GetPrivateProfileIntA("A", "y", 0, file.c_str()), 2u);
+        // A file a change saved is saved again byte for byte as it was.
+        ASSERT_TRUE(WritePrivateProfileStringA("A", "y", "2", file.c_str()));
+        EXPECT_EQ(dir.Read("navigate.ini"), c.written);
     }
 }
 
