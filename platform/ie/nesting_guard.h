@@ -1,14 +1,16 @@
 // A linear pre-scan of page markup ahead of the HTML parser. libgumbo's time
 // grows with the square of the depth of its stack of open elements (every
 // tag looks down the stack for an element in scope), so a page nested a
-// hundred thousand deep would take minutes. The scan follows the parser's
-// tree rules (implied end tags, scopes, raw text, foreign content, the list
-// of formatting elements) closely enough to know that depth, and erring on
-// the deep side. Where a tag would open an element past the bound, that tag
-// and the end tags that close such elements are blanked out (NUL bytes,
-// which the parser drops) in a copy of the same length: every offset of the
-// copy is the offset in the source, so element slices stay those of the
-// page's own bytes. Pure function; any thread.
+// hundred thousand deep would take minutes (the maintained line, 0.13, as
+// 0.10 before it: neither has a depth bound of its own, nor a parse status
+// to tell a cut tree by). The scan follows the parser's tree rules (implied
+// end tags, scopes, raw text, foreign content, the list of formatting
+// elements) closely enough to know that depth, and erring on the deep side.
+// Where a tag would open an element past the bound, that tag and the end
+// tags that close such elements are blanked out (NUL bytes, which the parser
+// drops) in a copy of the same length: every offset of the copy is the
+// offset in the source, so element slices stay those of the page's own
+// bytes. Pure function; any thread.
 #pragma once
 
 #include <cstddef>
