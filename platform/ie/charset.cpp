@@ -143,6 +143,46 @@ std::string QueryInCharset(std::string_view utf8, const std::string& charset) {
     return out;
 }
 
+std::string BytesInCharset(std::string_view utf8, const std::string& charset) {
+    bool ascii = true;
+    for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    const std::string cs = Lower(charset);
+    if (ascii || IsUtf8(cs) || cs.rfind("utf-16", 0) == 0) return std::string(utf8);
+    iconv_t cd = reinterpret_cast<iconv_t>(-1);
+    if (!IsWestern(cs)) {
+        cd = iconv_open(cs.c_str(), "UTF-8");
+        if (cd == reinterpret_cast<iconv_t>(-1)) return pagelark::com::AnsiFromUtf8(utf8);
+    }
+    auto reference = [](char32_t cp) {
+        return "&#" + std::to_string(static_cast<unsigned long>(cp)) + ";";
+    };
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t start = i;
+        const char32_t cp = pagelark::com::CodePointFromUtf8(utf8, i);
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cd == reinterpret_cast<iconv_t>(-1)) {
+            const char b = pagelark::com::AnsiFromCodePoint(cp);
+            out += b == '?' ? reference(cp) : std::string(1, b);
+        } else {
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            char buffer[32];
+            char* in = const_cast<char*>(utf8.data() + start);
+            size_t inLeft = i - start;
+            char* dst = buffer;
+            size_t dstLeft = sizeof buffer;
+            if (iconv(cd, &in, &inLeft, &dst, &dstLeft) == static_cast<size_t>(-1) ||
+                iconv(cd, nullptr, nullptr, &dst, &dstLeft) == static_cast<size_t>(-1))
+                out += reference(cp);
+            else
+                out.append(buffer, static_cast<size_t>(dst - buffer));
+        }
+    }
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    return out;
+}
+
 std::string CharsetFromContentType(std::string_view contentType) {
     std::string lower = Lower(contentType);
     size_t pos = lower.find("charset");
@@ -167,24 +207,51 @@ std::string CharsetFromMeta(std::string_view bytes) {
     return "";
 }
 
+std::string PageCharset(std::string_view bytes, std::string_view headerCharset) {
+    // 1. A byte-order mark decides.
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return "utf-8";
+    if (bytes.substr(0, 2) == "\xFF\xFE") return "utf-16le";
+    if (bytes.substr(0, 2) == "\xFE\xFF") return "utf-16be";
+    // 2. Then the header, then a <meta>, then the Western default.
+    std::string cs = Lower(headerCharset);
+    if (cs.empty()) {
+        // A <meta> is read from bytes that are ASCII where it stands: one
+        // that names UTF-16 stands in a page that is not, read as UTF-8.
+        cs = CharsetFromMeta(bytes);
+        if (cs.rfind("utf-16", 0) == 0) cs = "utf-8";
+    }
+    if (cs.empty()) cs = "windows-1252";
+    return cs;
+}
+
+bool IsCharsetOfItsOwn(const std::string& charset) {
+    const std::string cs = Lower(charset);
+    if (cs.empty() || IsUtf8(cs) || IsWestern(cs) || cs.rfind("utf-16", 0) == 0) return false;
+    iconv_t cd = iconv_open("UTF-8", cs.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv_close(cd);
+    return true;
+}
+
+std::string Utf8FromCharset(std::string_view bytes, const std::string& charset) {
+    if (IsCharsetOfItsOwn(charset)) {
+        bool ok = false;
+        std::string converted = ViaIconv(bytes, Lower(charset), ok);
+        if (ok) return converted;
+    }
+    return pagelark::com::Utf8FromAnsiOrUtf8(bytes);
+}
+
 DecodedPage DecodePage(std::string_view bytes, std::string_view headerCharset) {
     DecodedPage page;
-    // 1. A byte-order mark decides.
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    std::string cs = PageCharset(bytes, headerCharset);
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         page.charset = "utf-8";
         page.utf8 = std::string(bytes.substr(3));
         return page;
     }
-    std::string cs;
-    if (bytes.size() >= 2 &&
-        (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
-        cs = bytes[0] == '\xFF' ? "utf-16le" : "utf-16be";
+    if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")
         bytes.remove_prefix(2);
-    }
-    // 2. Then the header, then a <meta>, then the Western default.
-    if (cs.empty()) cs = Lower(headerCharset);
-    if (cs.empty()) cs = CharsetFromMeta(bytes);
-    if (cs.empty()) cs = "windows-1252";
     if (IsUtf8(cs)) {
         page.charset = "utf-8";
         page.utf8 = std::string(bytes);

@@ -368,6 +368,7 @@ BOOL CHttpFile::SendRequest(LPCTSTR headers, DWORD headersLength, LPVOID optiona
     request.user = options_.userName;
     request.password = options_.password;
     request.useProxy = options_.useProxy;
+    request.decode = options_.httpDecoding;
     request.connectTimeoutMs = options_.connectTimeoutMs;
     request.receiveTimeoutMs = options_.receiveTimeoutMs;
     request.exchange = options_.exchange;

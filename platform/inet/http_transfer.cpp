@@ -246,7 +246,9 @@ DWORD HttpTransfer::Start(const TransferRequest& request) {
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    // A body is handed on as it came unless its decoding was asked for;
+    // then what its content encoding holds is read, within the same bound.
+    curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, request.decode ? 1L : 0L);
     // Loopback never goes through a proxy; without a proxy setting none is used.
     curl_easy_setopt(h, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
     if (!request.useProxy) curl_easy_setopt(h, CURLOPT_PROXY, "");
