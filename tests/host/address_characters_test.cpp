@@ -168,9 +168,10 @@ TEST_P(AddressCharacters, BothModesAskForAndPrintTheAddressABrowserWrites) {
         << run.err;
     EXPECT_EQ(FirstRawByte(lines[0].address), std::string::npos);
     // The browser's own load, in visible mode, is of that address.
-    if (r.visible)
+    if (r.visible) {
         EXPECT_NE(ReadFileBytes(trace).find("GET " + shown + " 200"), std::string::npos)
             << ReadFileBytes(trace);
+    }
     if (!r.http) return;
     // What the server was asked for: the same target in both modes.
     bool asked = false;

@@ -258,10 +258,11 @@ TEST_P(HostileBodies, WhatTheFetcherGetsIsAPageOnlyWhenItIsOne) {
             EXPECT_NE(text.find(c.text), std::string::npos) << text;
             EXPECT_EQ(text.find('\0'), std::string::npos);
             EXPECT_EQ(ReadFileBytes(lines[0].markupPath).find("\x1f\x8b"), std::string::npos);
-            if (c.cause && !visible)
+            if (c.cause && !visible) {
                 EXPECT_NE(run.err.find(c.cause), std::string::npos) << run.err;
-            else
+            } else {
                 EXPECT_EQ(run.err.find("NUL"), std::string::npos) << run.err;
+            }
         } else {
             EXPECT_EQ(run.exitCode, 1) << run.err;
             EXPECT_TRUE(lines.empty()) << run.out;

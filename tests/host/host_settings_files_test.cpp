@@ -121,8 +121,9 @@ TEST(HostSettingsFiles, CustomNavigateIniIsReadInEachShapeOfText) {
         EXPECT_EQ(r.exitCode, 0) << r.err;
         const std::vector<PageLine> lines = ParsePageLines(r.out);
         ASSERT_EQ(lines.size(), shape.pages) << r.out << r.err;
-        if (shape.pages)
+        if (shape.pages) {
             EXPECT_EQ(lines[0].address, "file://" + site.Join("rules-site/page2.html"));
+        }
         // Read, never rewritten.
         EXPECT_EQ(pagelark::testkit::ReadFileBytes(install.Join("customnavigate.ini")),
                   shape.bytes);
