@@ -167,10 +167,13 @@ TEST_P(AddressCharacters, BothModesAskForAndPrintTheAddressABrowserWrites) {
               std::string::npos)
         << run.err;
     EXPECT_EQ(FirstRawByte(lines[0].address), std::string::npos);
-    // The browser's own load, in visible mode, is of that address.
+    // The browser's own load, in visible mode, is of that address (or ended
+    // there after a redirect).
     if (r.visible) {
-        EXPECT_NE(ReadFileBytes(trace).find("GET " + shown + " 200"), std::string::npos)
-            << ReadFileBytes(trace);
+        const std::string loads = ReadFileBytes(trace);
+        EXPECT_TRUE(loads.find("GET " + shown + " 200\n") != std::string::npos ||
+                    loads.find(" 200 " + shown + "\n") != std::string::npos)
+            << loads;
     }
     if (!r.http) return;
     // What the server was asked for: the same target in both modes.
