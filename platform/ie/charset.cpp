@@ -95,8 +95,8 @@ void AppendQueryBytes(std::string& out, std::string_view bytes) {
     }
 }
 
-// One character (its UTF-8) in the charset through iconv; false when the
-// charset cannot hold it.
+// One character (its UTF-8) in the charset through iconv, as its bytes
+// there; false when the charset cannot hold it.
 bool CharacterViaIconv(iconv_t cd, std::string_view utf8, std::string& out) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a stateful charset starts afresh
     char buffer[32];
@@ -107,13 +107,17 @@ bool CharacterViaIconv(iconv_t cd, std::string_view utf8, std::string& out) {
     if (iconv(cd, &in, &inLeft, &dst, &dstLeft) == static_cast<size_t>(-1) ||
         iconv(cd, nullptr, nullptr, &dst, &dstLeft) == static_cast<size_t>(-1))
         return false;
-    AppendQueryBytes(out, std::string_view(buffer, static_cast<size_t>(dst - buffer)));
+    out.assign(buffer, static_cast<size_t>(dst - buffer));
     return true;
 }
 
-}  // namespace
-
-std::string QueryInCharset(std::string_view utf8, const std::string& charset) {
+// Each character of the UTF-8 text as a page in `charset` sends it: ASCII
+// as it is, any other as its bytes in the charset (`bytes`), or its code
+// point when the charset lacks it (`missing`). A page in UTF-8 or UTF-16,
+// and a charset iconv does not know, send the UTF-8 as it is.
+template <typename Bytes, typename Missing>
+std::string EachInCharset(std::string_view utf8, const std::string& charset, Bytes bytes,
+                          Missing missing) {
     bool ascii = true;
     for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     const std::string cs = Lower(charset);
@@ -124,63 +128,44 @@ std::string QueryInCharset(std::string_view utf8, const std::string& charset) {
         if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(utf8);
     }
     std::string out;
+    std::string one;
     for (size_t i = 0; i < utf8.size();) {
         const size_t start = i;
         const char32_t cp = pagelark::com::CodePointFromUtf8(utf8, i);
         if (cp < 0x80) {
             out += static_cast<char>(cp);
-        } else if (cd == reinterpret_cast<iconv_t>(-1)) {
-            const char b = pagelark::com::AnsiFromCodePoint(cp);
-            if (b == '?')
-                out += EncodedCharacterReference(cp);
-            else
-                AppendQueryBytes(out, std::string_view(&b, 1));
-        } else if (!CharacterViaIconv(cd, utf8.substr(start, i - start), out)) {
-            out += EncodedCharacterReference(cp);
+            continue;
         }
+        bool held = false;
+        if (cd == reinterpret_cast<iconv_t>(-1)) {
+            one.assign(1, pagelark::com::AnsiFromCodePoint(cp));
+            held = one[0] != '?';
+        } else {
+            held = CharacterViaIconv(cd, utf8.substr(start, i - start), one);
+        }
+        if (held)
+            bytes(out, one);
+        else
+            missing(out, cp);
     }
     if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
     return out;
 }
 
+}  // namespace
+
+std::string QueryInCharset(std::string_view utf8, const std::string& charset) {
+    return EachInCharset(utf8, charset, AppendQueryBytes, [](std::string& out, char32_t cp) {
+        out += EncodedCharacterReference(cp);
+    });
+}
+
 std::string BytesInCharset(std::string_view utf8, const std::string& charset) {
-    bool ascii = true;
-    for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    const std::string cs = Lower(charset);
-    if (ascii || IsUtf8(cs) || cs.rfind("utf-16", 0) == 0) return std::string(utf8);
-    iconv_t cd = reinterpret_cast<iconv_t>(-1);
-    if (!IsWestern(cs)) {
-        cd = iconv_open(cs.c_str(), "UTF-8");
-        if (cd == reinterpret_cast<iconv_t>(-1)) return pagelark::com::AnsiFromUtf8(utf8);
-    }
-    auto reference = [](char32_t cp) {
-        return "&#" + std::to_string(static_cast<unsigned long>(cp)) + ";";
-    };
-    std::string out;
-    for (size_t i = 0; i < utf8.size();) {
-        const size_t start = i;
-        const char32_t cp = pagelark::com::CodePointFromUtf8(utf8, i);
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cd == reinterpret_cast<iconv_t>(-1)) {
-            const char b = pagelark::com::AnsiFromCodePoint(cp);
-            out += b == '?' ? reference(cp) : std::string(1, b);
-        } else {
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            char buffer[32];
-            char* in = const_cast<char*>(utf8.data() + start);
-            size_t inLeft = i - start;
-            char* dst = buffer;
-            size_t dstLeft = sizeof buffer;
-            if (iconv(cd, &in, &inLeft, &dst, &dstLeft) == static_cast<size_t>(-1) ||
-                iconv(cd, nullptr, nullptr, &dst, &dstLeft) == static_cast<size_t>(-1))
-                out += reference(cp);
-            else
-                out.append(buffer, static_cast<size_t>(dst - buffer));
-        }
-    }
-    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-    return out;
+    return EachInCharset(
+        utf8, charset, [](std::string& out, const std::string& bytes) { out += bytes; },
+        [](std::string& out, char32_t cp) {
+            out += "&#" + std::to_string(static_cast<unsigned long>(cp)) + ";";
+        });
 }
 
 std::string CharsetFromContentType(std::string_view contentType) {

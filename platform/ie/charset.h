@@ -39,7 +39,7 @@ std::string Utf8FromCharset(std::string_view bytes, const std::string& charset);
 // The text as a form of a page in `charset` sends it, before it is
 // encoded: each character as its bytes in that charset, and each one the
 // charset cannot hold as the character reference "&#N;". A page in UTF-8 or
-// UTF-16 sends UTF-8.
+// UTF-16 sends UTF-8, and so does one in a charset iconv does not know.
 std::string BytesInCharset(std::string_view utf8, const std::string& charset);
 
 struct DecodedPage {
