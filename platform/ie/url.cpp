@@ -303,7 +303,7 @@ UrlBase::UrlBase(std::string_view base, std::string charset) : charset_(std::mov
 
 std::string UrlBase::Resolve(std::string_view reference) const {
     std::string ref = TrimAddress(reference);
-    // Before its query and fragment, a "\\" of an address of a special
+    // Before its query and fragment, a "\" of an address of a special
     // scheme is a "/", as a browser reads it; elsewhere it is a character.
     const std::string refScheme = UrlScheme(ref);
     if (IsSpecialScheme(refScheme.empty() ? std::string_view(scheme_) : refScheme) ||

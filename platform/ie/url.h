@@ -30,7 +30,7 @@ enum class AddressBytes {
 // control bytes and those beyond ASCII. Before the query and in the
 // fragment, text is written in UTF-8 (a path's bytes as they are); the
 // query's bytes are taken as they are, as a page sends its query in its
-// own charset. Every other byte stays as written: "%" and "\\" too, so an
+// own charset. Every other byte stays as written: "%" and "\" too, so an
 // address already encoded keeps its bytes, and the tabs and line breaks
 // that a reader of an address drops.
 std::string EncodeAddress(std::string_view address, AddressBytes bytes = AddressBytes::kText);

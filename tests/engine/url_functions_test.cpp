@@ -183,7 +183,7 @@ TEST_F(UrlFunctions, LinksOfAPageInItsOwnCharset) {
     } cases[] = {
         {"windows-1251", "\xC4\xEE\xEC.html?q=\xC4\xEE\xEC#\xC4",
          "http://h.com/u8/%D0%94%D0%BE%D0%BC.html?q=%C4%EE%EC#%D0%94"},
-        // Its 0x5C is the second byte of a character, no "\\" of the path.
+        // Its 0x5C is the second byte of a character, no "\" of the path.
         {"shift_jis", "\x95\x5C\x8E\xA6/p.html?q=\x95\x5C",
          "http://h.com/u8/%E8%A1%A8%E7%A4%BA/p.html?q=%95\\"},
         {"gbk", "../\xCF\xC2\xD2\xB3.html", "http://h.com/%E4%B8%8B%E9%A1%B5.html"},

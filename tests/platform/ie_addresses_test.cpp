@@ -144,7 +144,7 @@ TEST(IeAddresses, EncodedAsABrowserWritesThem) {
         {"", ""},
         // The URL standard's percent-encode sets: the path's, the query's
         // (with "'" for a special scheme) and the fragment's; "|", "^" and
-        // "\\" are no part of them.
+        // "\" are no part of them.
         {"http://h/a b/c.html?x=<y>&z=\"", "http://h/a%20b/c.html?x=%3Cy%3E&z=%22"},
         {"http://h/p`{}|^\\.html?q=`{}'|^\\#f `{}'\"<>",
          "http://h/p%60%7B%7D|^\\.html?q=`{}%27|^\\#f%20%60{}'%22%3C%3E"},

@@ -114,7 +114,7 @@ TEST(IePage, AbsoluteAddresses) {
         {"http://h/d/p.html", "\x01\x1f \x0bq.html\x7f", "http://h/d/q.html%7F"},
         {"http://h/d/p.html", " \n\t/r.html?a=1\t&b=2 \x1f", "http://h/r.html?a=1&b=2"},
         {"http://h/d/p.html", "a b\x01.html", "http://h/d/a%20b%01.html"},
-        // A "\\" is a "/" before the query of a special scheme only.
+        // A "\" is a "/" before the query of a special scheme only.
         {"http://h/d/p.html", "x\\y.html?a=b\\c#d\\e", "http://h/d/x/y.html?a=b\\c#d\\e"},
         {"foo://h/d/p", "x\\y", "foo://h/d/x\\y"},
         {"http://h/d/p.html", "ht\ttp://o/\nx", "http://o/x"},
