@@ -169,7 +169,9 @@ bool HostWindow::PumpUntilRequests(int requests, DWORD ms) {
 HostWindowScope::HostWindowScope(std::ostream& report) : report_(report) {
     std::promise<std::pair<DWORD, HWND>> made;
     std::future<std::pair<DWORD, HWND>> ready = made.get_future();
-    thread_ = std::thread([this, &made] {
+    // The promise goes with the thread, which may still be telling it when
+    // this constructor has returned.
+    thread_ = std::thread([this, made = std::move(made)]() mutable {
         // Each line whole, never mixed with what the run writes meanwhile.
         LineStream lines(report_);
         HostWindow window(HostWindowConfig{}, [&lines](int requests) {
