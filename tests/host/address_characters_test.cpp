@@ -220,6 +220,37 @@ TEST(AddressCharactersPaths, APlainPathWithAddressSyntaxInItsFoldersNamesItsFile
     }
 }
 
+// An http address given to --url with a blank in it is asked for and shown
+// as a browser writes it, in both modes.
+TEST(AddressCharactersPaths, AnHttpAddressWithABlankIsTheOneABrowserAsksFor) {
+    if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
+    HttpServer server;
+    server.Route("/c/s%20p1.html", HttpResponse::Ok(Page("One", "s p2.html")));
+    server.Route("/c/s%20p2.html", HttpResponse::Ok(Page("Two", "")));
+    for (int visible : {1, 0}) {
+        SCOPED_TRACE(visible ? "visible" : "invisible");
+        server.ClearRequests();
+        Install install(kRealEngine);
+        ASSERT_TRUE(install.ok());
+        install.WriteSetting("navigate.ini", NavigateIni(visible, 10));
+        const ChildResult run =
+            RunChild(install.Join("pagelark-host"),
+                     {"--url", server.Url("/c/s p1.html"), "--out", install.WorkFolder()},
+                     ChildEnv(install), 60000);
+        ASSERT_FALSE(run.timedOut) << run.err;
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.err.find("pagelark-host: opening " + server.Url("/c/s%20p1.html") + "\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(SourceUrlOf(ReadFileBytes(install.WorkFolder() + "/PageInput.html")),
+                  server.Url("/c/s%20p1.html"));
+        const std::vector<PageLine> lines = ParsePageLines(run.out);
+        ASSERT_EQ(lines.size(), 1u) << run.out << run.err;
+        EXPECT_EQ(lines[0].address, server.Url("/c/s%20p2.html"));
+        EXPECT_EQ(server.CountRequests("/c/s%20p2.html"), 1);
+    }
+}
+
 // A working folder whose name holds the bidirectional format characters:
 // standard error and the two file fields of standard output show each one
 // escaped, as a control character is shown.
