@@ -7,11 +7,15 @@
 // the answers are the decoder's own.
 #pragma once
 
+#include <string>
+
 #include "afx/afx.h"
 
 class CComparedUrl {
   public:
-    explicit CComparedUrl(const CString& url);
+    // `charset`: that of the page whose anchor the address is, whose query
+    // holds its bytes; empty for an address in the system's text.
+    explicit CComparedUrl(const CString& url, const std::string& charset = {});
 
     // CUrlDecoder::SameUrl(*this, other): 0 when taken as equal, -1 when
     // either is empty.

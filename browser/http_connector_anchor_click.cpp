@@ -25,6 +25,17 @@ bool TextsMatch(const CString& anchorText, const CString& wantedText) {
     return CompareLinkText(anchorText, wantedText) == 0;
 }
 
+// The charset of the document that holds the element: its anchors' queries
+// are written in it. Empty when it cannot be read.
+std::string CharsetOfDocument(const IHTMLElementPtr& spElement) {
+    IDispatchPtr spDocDisp;
+    if (FAILED(spElement->get_document(&spDocDisp)) || !spDocDisp) return {};
+    IHTMLDocument2Ptr spDoc(spDocDisp);
+    CComBSTR bstrCharset;
+    if (!spDoc || FAILED(spDoc->get_charset(&bstrCharset))) return {};
+    return std::string(AnsiText(bstrCharset).view());
+}
+
 bool AddressesMatch(const CComparedUrl& anchorUrl, const CComparedUrl& wantedUrl) {
     return anchorUrl.SameUrl(wantedUrl) == 0 || anchorUrl.FindUrl(wantedUrl) >= 0 ||
            wantedUrl.FindUrl(anchorUrl) >= 0;
@@ -257,6 +268,7 @@ int CHttpConnector_IeOpen::FindAndClickAnchorInColln(IHTMLElementCollectionPtr s
         // 3. The anchors in document order, until one is clicked.
         bool clicked = false;
         CString csClickedUrl;
+        std::optional<std::string> charset;  // of the anchors' document, read once
         for (long i = 0; i < length && !clicked; ++i) {
             // 3.1 The item.
             IDispatchPtr spItemDisp;
@@ -296,7 +308,10 @@ int CHttpConnector_IeOpen::FindAndClickAnchorInColln(IHTMLElementCollectionPtr s
             // 3.5 - 3.8 The tests; the ones on the text also log the text.
             // The anchor's address is decoded once, for all the tests.
             std::optional<CComparedUrl> anchorUrl;
-            if (!csWantedUrl.IsEmpty()) anchorUrl.emplace(csAnchorUrl);
+            if (!csWantedUrl.IsEmpty()) {
+                if (!charset) charset = CharsetOfDocument(spElement);
+                anchorUrl.emplace(csAnchorUrl, *charset);
+            }
             bool logText = false;
             bool textOnlyClick = false;
             if (anchorUrl && AddressesMatch(*anchorUrl, wantedUrl) &&

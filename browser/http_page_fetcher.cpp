@@ -4,7 +4,9 @@
 #include <string>
 
 #include "com/com.h"
+#include "ie/charset.h"
 #include "ie/html_interfaces.h"
+#include "ie/page_bound.h"
 #include "logging.h"
 #include "url_functions.h"
 #include "win32/registry.h"
@@ -111,6 +113,9 @@ int CHttpPageFetcher::Exchange(CString address, const CString* postObject, const
         // the browser bounds a page load: a server that answers a byte at a
         // time cannot hold the engine past it.
         session->SetOption(pagelark::inet::kOptionExchangeTimeout, kTimeoutMs);
+        // A body sent compressed is read as the page it holds, as a browser
+        // reads it, whether or not the request asked for it.
+        session->SetOption(INTERNET_OPTION_HTTP_DECODING, TRUE);
 
         // 4. Counters for the whole call.
         int redirects = 0;
@@ -318,27 +323,53 @@ int CHttpPageFetcher::HandleStatus(CHttpConnection*& connection, CHttpFile*& req
 int CHttpPageFetcher::DownloadHtml(CHttpFile* request, CString& markup) {
     if (!request) return -2;
     LogMode0("Dl Html - Started");
-    // Chunks of up to 1023 bytes, each taken as text up to its first NUL;
-    // a short read is the end of the body. A chunk cut at a NUL is told to
-    // the capture, which lost what followed it, also when nothing came
-    // before the NUL. The body is the page whatever it holds: an empty one
-    // too, as the browser shows an empty page.
+    // The body in reads of up to 1023 bytes; a short read is the end of it.
+    std::string body;
     char buffer[1024];
-    std::memset(buffer, 0, sizeof buffer);
-    UINT read = request->Read(buffer, 1023);
-    buffer[read] = '\0';
-    bool cutAtNul = std::strlen(buffer) < read;
-    markup = buffer;
-    if (std::strlen(buffer) < read) MarkNulInTag(markup);
-    while (read == 1023) {
-        std::memset(buffer, 0, sizeof buffer);
+    UINT read = 0;
+    do {
         read = request->Read(buffer, 1023);
-        buffer[read] = '\0';
-        cutAtNul = cutAtNul || std::strlen(buffer) < read;
-        markup += buffer;
-        if (std::strlen(buffer) < read) MarkNulInTag(markup);
+        body.append(buffer, read);
+    } while (read == 1023);
+    // A page in UTF-16 (its byte order mark, or the charset of the answer)
+    // is the text it holds, in UTF-8, within the bound of a page; any other
+    // keeps its own bytes, which the engine reads in the page's charset.
+    const std::string url = request->GetFileURL().str();
+    CString contentType;
+    request->QueryInfo(HTTP_QUERY_CONTENT_TYPE, contentType);
+    std::string charset =
+        pagelark::ie::PageCharset(body, pagelark::ie::CharsetFromContentType(contentType.view()));
+    if (charset.rfind("utf-16", 0) == 0) {
+        std::string text =
+            pagelark::ie::DecodePage(body, charset == "utf-16" ? "utf-16le" : charset).utf8;
+        if (text.size() > pagelark::ie::kMaxPageBytes) {
+            pagelark::step::NoteHttpAnswer(url, pagelark::ie::PageTooLargeCause());
+            return 0;
+        }
+        body = std::move(text);
+        charset = "utf-8";
     }
-    if (cutAtNul) pagelark::step::NoteNulByteCut(request->GetFileURL().str());
+    NoteFetchedPageCharset(CString(std::string_view(url)), CString(std::string_view(charset)));
+    // Blocks of up to 1023 bytes, each taken as text up to its first NUL.
+    // A block cut at a NUL is told to the capture, which lost what followed
+    // it, also when nothing came before the NUL. The body is the page
+    // whatever it holds: an empty one too, as the browser shows an empty
+    // page.
+    markup.Empty();
+    markup.Preallocate(static_cast<int>(body.size()));
+    bool cutAtNul = false;
+    for (size_t at = 0; at < body.size(); at += 1023) {
+        std::string_view block = std::string_view(body).substr(at, 1023);
+        const size_t nul = block.find('\0');
+        const bool cut = nul != std::string_view::npos;
+        if (cut) {
+            cutAtNul = true;
+            block = block.substr(0, nul);
+        }
+        markup += CString(block);
+        if (cut) MarkNulInTag(markup);
+    }
+    if (cutAtNul) pagelark::step::NoteNulByteCut(url);
     LogMode0("Dl Html successful");
     return 1;
 }

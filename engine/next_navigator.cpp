@@ -247,7 +247,8 @@ int CNextNavigator::BuildLinkUrl(const CString& csPageUrl, CString& csUrl, CStri
     // An address built with dot segments becomes the one the browser
     // resolves from the link, which its anchors carry: every later step
     // compares, fetches and logs this one.
-    ResolveAsBrowser(csUrl, csLink, csBase);
+    // Read in the charset of the bytes of the page that holds the link.
+    ResolveAsBrowser(csUrl, csLink, csBase, GetPageCharset(GetSourceUrl()));
     return 1;
 }
 

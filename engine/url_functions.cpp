@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "html_entities.h"
+#include "ie/charset.h"
 #include "ie/url.h"
 #include "inet/parse_url.h"
 #include "text_functions.h"
@@ -266,8 +267,61 @@ void ResolveDotSegments(CString& address, const CString& link, const char* base)
 
 }  // namespace
 
-void ResolveAsBrowser(CString& address, const CString& link, const char* base) {
-    ResolveDotSegments(address, link, base);
+namespace {
+
+// The address with its path and fragment read in the page's charset and
+// written in UTF-8; its query keeps the page's bytes.
+CString InUtf8BeforeTheQuery(const CString& address, const std::string& charset) {
+    const std::string_view text = address.view();
+    if (std::none_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return address;
+    const size_t hash = text.find('#');
+    const size_t queryEnd = hash == std::string_view::npos ? text.size() : hash;
+    const size_t pathEnd = std::min(text.substr(0, queryEnd).find('?'), queryEnd);
+    std::string written = pagelark::ie::Utf8FromCharset(text.substr(0, pathEnd), charset);
+    written.append(text.substr(pathEnd, queryEnd - pathEnd));
+    if (hash != std::string_view::npos)
+        written += pagelark::ie::Utf8FromCharset(text.substr(hash), charset);
+    return CString(std::move(written));
+}
+
+struct FetchedPage {
+    CString address;  // without its fragment
+    CString charset;
+};
+
+FetchedPage& LastFetchedPage() {
+    static FetchedPage page;
+    return page;
+}
+
+CString WithoutFragment(const CString& address) {
+    CString written(address);
+    WriteAsBrowser(written);
+    return CString(pagelark::ie::StripFragment(written.view()));
+}
+
+}  // namespace
+
+void NoteFetchedPageCharset(const CString& address, const CString& charset) {
+    LastFetchedPage() = FetchedPage{WithoutFragment(address), charset};
+}
+
+CString GetPageCharset(const CString& address) {
+    const FetchedPage& page = LastFetchedPage();
+    if (page.address.IsEmpty() || page.address != WithoutFragment(address)) return CString();
+    return page.charset;
+}
+
+void ResolveAsBrowser(CString& address, const CString& link, const char* base,
+                      const CString& charset) {
+    if (!charset.IsEmpty() && pagelark::ie::IsCharsetOfItsOwn(charset.str())) {
+        address = InUtf8BeforeTheQuery(address, charset.str());
+        ResolveDotSegments(address, InUtf8BeforeTheQuery(link, charset.str()), base);
+    } else {
+        ResolveDotSegments(address, link, base);
+    }
     // Then written as a browser writes an address; an ASCII one stays as it is.
     WriteAsBrowser(address);
 }

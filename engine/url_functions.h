@@ -38,7 +38,19 @@ int MakeAbsoluteUrl(CString& link, const char* base);
 // anchor the browser resolves when it is clicked) keep their places. Then
 // the address is written as a browser writes it (WriteAsBrowser); one in
 // ASCII stays byte for byte.
-void ResolveAsBrowser(CString& address, const CString& link, const char* base);
+// `charset`: that of the page's own bytes, when the link was read from them
+// (a page the engine's fetcher got, see GetPageCharset); in a charset of its
+// own, the path and fragment are first read in it, the query keeps its
+// bytes, as the page sends it. Empty: the system's text.
+void ResolveAsBrowser(CString& address, const CString& link, const char* base,
+                      const CString& charset = CString());
+// The engine's fetcher notes the charset of each page it got, by the
+// address it came from: the engine's view of that page holds the page's own
+// bytes. Only the last page noted is kept.
+void NoteFetchedPageCharset(const CString& address, const CString& charset);
+// The charset noted for the page at `address` (its fragment aside), else
+// empty: the engine's view of any other page is the system's text.
+CString GetPageCharset(const CString& address);
 // The address in ASCII, as a browser writes it: each character beyond ASCII
 // percent-encoded in UTF-8 before the query (bytes that form UTF-8 are
 // taken as such, any other byte as its Windows-1252 character: the markup

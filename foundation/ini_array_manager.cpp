@@ -4,8 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "com/codepage.h"
 #include "file_class.h"
 #include "win32/file_gate.h"
+#include "win32/profile.h"
 
 namespace {
 
@@ -28,9 +30,15 @@ int CINIArrayManager::LoadFile(const char* fileName) {
     m_strFilePath =
         std::strchr(fileName, PATH_SEP) ? CString(fileName) : CFileClass::GetModulePath(fileName);
     // 3. The whole text, up to its first NUL byte; a failed read, or a name
-    //    that holds anything but a regular file, leaves it empty.
+    //    that holds anything but a regular file, leaves it empty. It is read
+    //    as every settings file is: UTF-16 with its mark, a UTF-8 mark skipped.
+    //    A file marked as UTF-8 writes its rules' mark (0xB6 of the system's
+    //    text) in UTF-8 as well, so its text becomes the system's text.
     std::string bytes;
     (void)pagelark::files::ReadSettingsFile(m_strFilePath.GetString(), bytes);
+    const bool utf8 = std::string_view(bytes).starts_with("\xEF\xBB\xBF");
+    bytes = pagelark::profile::SettingsText(std::move(bytes));
+    if (utf8) bytes = pagelark::com::AnsiFromAnsiOrUtf8(bytes);
     const CString text(bytes.c_str());
     if (text.IsEmpty()) return -1;
     // 4. Its lines.

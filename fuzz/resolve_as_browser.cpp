@@ -1,12 +1,14 @@
 // The address a browser resolves, as the navigator builds it from a link
 // and its page's address (MakeAbsoluteUrl, then ResolveAsBrowser), for any
-// link and base: it is written in ASCII with no control byte (the tabs and
-// line breaks stay for the reader that drops them); an address already so
-// written keeps its bytes; writing it again, or resolving it again from the
-// same link, changes nothing.
+// link and base, read in any charset of the page: it is written in ASCII
+// with no control byte (the tabs and line breaks stay for the reader that
+// drops them); an address that holds nothing a browser encodes keeps its
+// bytes; writing it again, or resolving it again from the same link,
+// changes nothing.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "fuzz_check.h"
@@ -24,17 +26,36 @@ bool Written(const CString& address) {
     return true;
 }
 
+// Nothing a browser encodes in any part of an address: printable ASCII
+// without the blank and '"', "<", ">", "`", "{", "}", "'".
+bool Plain(const CString& address) {
+    if (!Written(address)) return false;
+    for (const char c : address.view()) {
+        if (c == ' ' || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' || c == '}' ||
+            c == '\'')
+            return false;
+    }
+    return true;
+}
+
+// Charsets of the page the link is read on: the system's text, UTF-8, and
+// some of their own, one stateful.
+constexpr const char* kCharsets[] = {"",    "utf-8", "windows-1251", "shift_jis",
+                                     "gbk", "big5",  "euc-kr",       "iso-2022-jp"};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
+    const CString charset(
+        kCharsets[in.ConsumeIntegralInRange<size_t>(0, std::size(kCharsets) - 1)]);
     const CString base(in.ConsumeRandomLengthString(300).c_str());
     const CString link(in.ConsumeRemainingBytesAsString().c_str());
 
     CString address = link;
     (void)MakeAbsoluteUrl(address, base);
     const CString built = address;
-    ResolveAsBrowser(address, link, base);
+    ResolveAsBrowser(address, link, base, charset);
     FUZZ_REQUIRE(Written(address));
 
     // Written again, and resolved again from the same link, it stays.
@@ -45,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // own anchor; written, it is no longer that link.)
     if (!address.view().starts_with("./")) {
         again = address;
-        ResolveAsBrowser(again, link, base);
+        ResolveAsBrowser(again, link, base, charset);
         FUZZ_REQUIRE(again == address);
     }
 
@@ -53,10 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CString plain = built;
     WriteAsBrowser(plain);
     FUZZ_REQUIRE(Written(plain));
-    if (Written(built)) FUZZ_REQUIRE(plain == built);
+    if (Plain(built)) FUZZ_REQUIRE(plain == built);
     CString raw = link;
     WriteAsBrowser(raw);
     FUZZ_REQUIRE(Written(raw));
-    if (Written(link)) FUZZ_REQUIRE(raw == link);
+    if (Plain(link)) FUZZ_REQUIRE(raw == link);
     return 0;
 }

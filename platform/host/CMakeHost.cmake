@@ -7,6 +7,7 @@ set(HOST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/host_engine_log.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/host_run.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/host_window.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/line_stream.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/host_limits.cpp)
 add_library(pagelark_host_code STATIC ${HOST_SOURCES})
 target_include_directories(pagelark_host_code PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)

@@ -4,6 +4,7 @@
 #include "host/host_options.h"
 #include "host/host_run.h"
 #include "host/host_window.h"
+#include "host/line_stream.h"
 #include "win32/file_gate.h"
 #include "win32/registry.h"
 #include "win32/terminal_text.h"
@@ -29,10 +30,14 @@ int main(int argc, char** argv) {
     // The host window receives the helper's capture requests. A store that
     // could not be used while it published (its lock held by another
     // process) stops the run as a refused one does.
+    // Its requests are reported as they arrive, on a thread of its own, in
+    // whole lines among those of the run, and none after the run's last two.
     pagelark::host::HostWindowScope hostWindow(std::cerr);
     if (const std::string refused = pagelark::registry::StoreRefusal(); !refused.empty()) {
         pagelark::files::SayOnce(refused);
         return pagelark::host::kExitFailure;
     }
-    return pagelark::host::RunHost(parsed.options, std::cout, std::cerr);
+    pagelark::host::LineStream errors(std::cerr);
+    return pagelark::host::RunHost(parsed.options, std::cout, errors, "",
+                                   [&hostWindow] { hostWindow.Close(); });
 }

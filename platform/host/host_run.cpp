@@ -166,7 +166,7 @@ std::string FailureText(const pagelark::step::Failure& f) {
 }  // namespace
 
 int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
-            const std::string& enginePath) {
+            const std::string& enginePath, const std::function<void()>& beforeSummary) {
     // 1. The working folder, which the engine learns from qorvik.dll: paths
     // too long for the engine are refused before anything is made; then it
     // is made or checked, and held for the run.
@@ -312,6 +312,7 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
         if (!markupPath.empty()) stepInput = markupPath;
     }
     if (stop.empty()) stop = "stopped at the count asked for: --pages " + std::to_string(count);
+    if (beforeSummary) beforeSummary();
     err << "pagelark-host: " << Shown(stop) << "\n";
     err << "pagelark-host: " << count << (count == 1 ? " page" : " pages") << " captured in "
         << Shown(folder + "/" + kPageFolderName) << "\n";

@@ -7,6 +7,7 @@
 // which owns the browser window and calls the engine.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -24,8 +25,11 @@ inline constexpr int kExitUsage = 2;
 inline constexpr const char* kInputFileName = "PageInput.html";
 
 // Everything but the command line. An empty enginePath takes Larkcore.dll
-// beside the program.
+// beside the program. beforeSummary, when given, runs just before a run's
+// last two lines (why it stopped, how many pages it captured) are written,
+// so that nothing another thread reports can follow them.
 int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
-            const std::string& enginePath = "");
+            const std::string& enginePath = "",
+            const std::function<void()>& beforeSummary = nullptr);
 
 }  // namespace pagelark::host

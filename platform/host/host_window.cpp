@@ -2,12 +2,16 @@
 #include "host/host_window.h"
 
 #include <cstring>
+#include <future>
+#include <utility>
 
+#include "host/line_stream.h"
 #include "win32/clock.h"
 #include "win32/file_gate.h"
 #include "win32/module.h"
 #include "win32/profile.h"
 #include "win32/registry.h"
+#include "win32/sync.h"
 #include "win32/window.h"
 
 namespace pagelark::host {
@@ -163,16 +167,41 @@ bool HostWindow::PumpUntilRequests(int requests, DWORD ms) {
     return running;
 }
 
-HostWindowScope::HostWindowScope(std::ostream& report)
-    : window_(HostWindowConfig{}, [&report](int requests) {
-          report << "capture request (message " << kCaptureRequestMessage << ") " << requests
-                 << "\n";
-          report.flush();
-      }) {
-    // Without the window the host still runs; only capture requests go unseen.
-    window_.Create();
+HostWindowScope::HostWindowScope(std::ostream& report) : report_(report) {
+    std::promise<std::pair<DWORD, HWND>> made;
+    std::future<std::pair<DWORD, HWND>> ready = made.get_future();
+    // The promise goes with the thread, which may still be telling it when
+    // this constructor has returned.
+    thread_ = std::thread([this, made = std::move(made)]() mutable {
+        // Each line whole, never mixed with what the run writes meanwhile.
+        LineStream lines(report_);
+        HostWindow window(HostWindowConfig{}, [&lines](int requests) {
+            lines << "pagelark-host: capture request (message " << kCaptureRequestMessage << ") "
+                  << requests << "\n";
+        });
+        // Without the window the host still runs; only capture requests go unseen.
+        window.Create();
+        made.set_value({GetCurrentThreadId(), window.hwnd()});
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        // What came before the end is still reported.
+        window.PumpPending();
+    });
+    const auto [threadId, hwnd] = ready.get();
+    threadId_ = threadId;
+    hwnd_ = hwnd;
 }
 
-HostWindowScope::~HostWindowScope() { window_.PumpPending(); }
+HostWindowScope::~HostWindowScope() { Close(); }
+
+void HostWindowScope::Close() {
+    if (!thread_.joinable()) return;
+    PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
+    thread_.join();
+    hwnd_ = nullptr;
+}
 
 }  // namespace pagelark::host

@@ -10,6 +10,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "win32/types.h"
 
@@ -66,19 +67,27 @@ class HostWindow {
     bool timedOut_ = false;
 };
 
-// The host window of the program folder for the length of a scope: each
-// capture request is reported as one line on `report` when the thread
-// handles its messages, and those still queued when the scope ends.
+// The host window of the program folder for the length of a scope, on a
+// thread of its own that handles its messages: each capture request is
+// reported as it arrives, as one whole line on `report` ("pagelark-host:
+// capture request (message 2055) 1"), while the scope's own thread is busy
+// with a run. Close (or the end of the scope) reports what is still queued
+// and takes the window away, so no request is reported after it.
 class HostWindowScope {
   public:
     explicit HostWindowScope(std::ostream& report);
     ~HostWindowScope();
     HostWindowScope(const HostWindowScope&) = delete;
     HostWindowScope& operator=(const HostWindowScope&) = delete;
-    const HostWindow& window() const { return window_; }
+    // Null when the window could not be made; valid until Close.
+    HWND hwnd() const { return hwnd_; }
+    void Close();
 
   private:
-    HostWindow window_;
+    std::ostream& report_;
+    std::thread thread_;
+    DWORD threadId_ = 0;
+    HWND hwnd_ = nullptr;
 };
 
 // appdat.ini of a program folder (with its trailing separator).

@@ -95,8 +95,8 @@ void AppendQueryBytes(std::string& out, std::string_view bytes) {
     }
 }
 
-// One character (its UTF-8) in the charset through iconv; false when the
-// charset cannot hold it.
+// One character (its UTF-8) in the charset through iconv, as its bytes
+// there; false when the charset cannot hold it.
 bool CharacterViaIconv(iconv_t cd, std::string_view utf8, std::string& out) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a stateful charset starts afresh
     char buffer[32];
@@ -107,13 +107,17 @@ bool CharacterViaIconv(iconv_t cd, std::string_view utf8, std::string& out) {
     if (iconv(cd, &in, &inLeft, &dst, &dstLeft) == static_cast<size_t>(-1) ||
         iconv(cd, nullptr, nullptr, &dst, &dstLeft) == static_cast<size_t>(-1))
         return false;
-    AppendQueryBytes(out, std::string_view(buffer, static_cast<size_t>(dst - buffer)));
+    out.assign(buffer, static_cast<size_t>(dst - buffer));
     return true;
 }
 
-}  // namespace
-
-std::string QueryInCharset(std::string_view utf8, const std::string& charset) {
+// Each character of the UTF-8 text as a page in `charset` sends it: ASCII
+// as it is, any other as its bytes in the charset (`bytes`), or its code
+// point when the charset lacks it (`missing`). A page in UTF-8 or UTF-16,
+// and a charset iconv does not know, send the UTF-8 as it is.
+template <typename Bytes, typename Missing>
+std::string EachInCharset(std::string_view utf8, const std::string& charset, Bytes bytes,
+                          Missing missing) {
     bool ascii = true;
     for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     const std::string cs = Lower(charset);
@@ -124,23 +128,44 @@ std::string QueryInCharset(std::string_view utf8, const std::string& charset) {
         if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(utf8);
     }
     std::string out;
+    std::string one;
     for (size_t i = 0; i < utf8.size();) {
         const size_t start = i;
         const char32_t cp = pagelark::com::CodePointFromUtf8(utf8, i);
         if (cp < 0x80) {
             out += static_cast<char>(cp);
-        } else if (cd == reinterpret_cast<iconv_t>(-1)) {
-            const char b = pagelark::com::AnsiFromCodePoint(cp);
-            if (b == '?')
-                out += EncodedCharacterReference(cp);
-            else
-                AppendQueryBytes(out, std::string_view(&b, 1));
-        } else if (!CharacterViaIconv(cd, utf8.substr(start, i - start), out)) {
-            out += EncodedCharacterReference(cp);
+            continue;
         }
+        bool held = false;
+        if (cd == reinterpret_cast<iconv_t>(-1)) {
+            one.assign(1, pagelark::com::AnsiFromCodePoint(cp));
+            held = one[0] != '?';
+        } else {
+            held = CharacterViaIconv(cd, utf8.substr(start, i - start), one);
+        }
+        if (held)
+            bytes(out, one);
+        else
+            missing(out, cp);
     }
     if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
     return out;
+}
+
+}  // namespace
+
+std::string QueryInCharset(std::string_view utf8, const std::string& charset) {
+    return EachInCharset(utf8, charset, AppendQueryBytes, [](std::string& out, char32_t cp) {
+        out += EncodedCharacterReference(cp);
+    });
+}
+
+std::string BytesInCharset(std::string_view utf8, const std::string& charset) {
+    return EachInCharset(
+        utf8, charset, [](std::string& out, const std::string& bytes) { out += bytes; },
+        [](std::string& out, char32_t cp) {
+            out += "&#" + std::to_string(static_cast<unsigned long>(cp)) + ";";
+        });
 }
 
 std::string CharsetFromContentType(std::string_view contentType) {
@@ -167,24 +192,51 @@ std::string CharsetFromMeta(std::string_view bytes) {
     return "";
 }
 
+std::string PageCharset(std::string_view bytes, std::string_view headerCharset) {
+    // 1. A byte-order mark decides.
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return "utf-8";
+    if (bytes.substr(0, 2) == "\xFF\xFE") return "utf-16le";
+    if (bytes.substr(0, 2) == "\xFE\xFF") return "utf-16be";
+    // 2. Then the header, then a <meta>, then the Western default.
+    std::string cs = Lower(headerCharset);
+    if (cs.empty()) {
+        // A <meta> is read from bytes that are ASCII where it stands: one
+        // that names UTF-16 stands in a page that is not, read as UTF-8.
+        cs = CharsetFromMeta(bytes);
+        if (cs.rfind("utf-16", 0) == 0) cs = "utf-8";
+    }
+    if (cs.empty()) cs = "windows-1252";
+    return cs;
+}
+
+bool IsCharsetOfItsOwn(const std::string& charset) {
+    const std::string cs = Lower(charset);
+    if (cs.empty() || IsUtf8(cs) || IsWestern(cs) || cs.rfind("utf-16", 0) == 0) return false;
+    iconv_t cd = iconv_open("UTF-8", cs.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv_close(cd);
+    return true;
+}
+
+std::string Utf8FromCharset(std::string_view bytes, const std::string& charset) {
+    if (IsCharsetOfItsOwn(charset)) {
+        bool ok = false;
+        std::string converted = ViaIconv(bytes, Lower(charset), ok);
+        if (ok) return converted;
+    }
+    return pagelark::com::Utf8FromAnsiOrUtf8(bytes);
+}
+
 DecodedPage DecodePage(std::string_view bytes, std::string_view headerCharset) {
     DecodedPage page;
-    // 1. A byte-order mark decides.
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    std::string cs = PageCharset(bytes, headerCharset);
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         page.charset = "utf-8";
         page.utf8 = std::string(bytes.substr(3));
         return page;
     }
-    std::string cs;
-    if (bytes.size() >= 2 &&
-        (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
-        cs = bytes[0] == '\xFF' ? "utf-16le" : "utf-16be";
+    if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")
         bytes.remove_prefix(2);
-    }
-    // 2. Then the header, then a <meta>, then the Western default.
-    if (cs.empty()) cs = Lower(headerCharset);
-    if (cs.empty()) cs = CharsetFromMeta(bytes);
-    if (cs.empty()) cs = "windows-1252";
     if (IsUtf8(cs)) {
         page.charset = "utf-8";
         page.utf8 = std::string(bytes);

@@ -23,6 +23,25 @@ std::string CharsetFromMeta(std::string_view bytes);
 // sends UTF-8, left as it is here; so is the query's ASCII.
 std::string QueryInCharset(std::string_view utf8, const std::string& charset);
 
+// The charset a page's bytes are read in: its byte-order mark, else the
+// charset of the response header, else that of a <meta> near its start,
+// else Windows-1252; lower-cased.
+std::string PageCharset(std::string_view bytes, std::string_view headerCharset);
+// Whether text in the charset is read by its own table: one that iconv
+// knows and that is neither Western (Windows-1252 and its kin, read as the
+// system's text) nor UTF-8 or UTF-16.
+bool IsCharsetOfItsOwn(const std::string& charset);
+// The UTF-8 of text in `charset` (U+FFFD for a byte it cannot read); in a
+// charset that is not one of its own, bytes that form UTF-8 are taken as
+// such and any other byte as its Windows-1252 character.
+std::string Utf8FromCharset(std::string_view bytes, const std::string& charset);
+
+// The text as a form of a page in `charset` sends it, before it is
+// encoded: each character as its bytes in that charset, and each one the
+// charset cannot hold as the character reference "&#N;". A page in UTF-8 or
+// UTF-16 sends UTF-8, and so does one in a charset iconv does not know.
+std::string BytesInCharset(std::string_view utf8, const std::string& charset);
+
 struct DecodedPage {
     std::string utf8;
     std::string charset;  // the charset used, lower-cased

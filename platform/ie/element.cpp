@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "afx/cstring.h"
+#include "ie/charset.h"
 #include "ie/objects.h"
 #include "ie/url.h"
 
@@ -21,8 +22,8 @@ std::string Lower(std::string s) {
 std::string Utf8(BSTR s) { return pagelark::com::Utf8FromUtf16(pagelark::com::BstrView(s)); }
 
 // application/x-www-form-urlencoded in the page's charset.
-std::string FormEncode(const std::string& utf8, bool western) {
-    std::string bytes = western ? pagelark::com::AnsiFromUtf8(utf8) : utf8;
+std::string FormEncode(const std::string& utf8, const std::string& charset) {
+    const std::string bytes = BytesInCharset(utf8, charset);
     static const char* hex = "0123456789ABCDEF";
     std::string r;
     for (char ch : bytes) {
@@ -337,11 +338,11 @@ IHTMLElement* NewElement(Document* doc, int index) { return new Element(doc, ind
 HRESULT Browser::SubmitForm(Document* doc, int form, int submitter) {
     if (!doc) return S_OK;
     const Page& p = doc->GetPage();
-    const bool western = p.Charset() != "utf-8";
+    const std::string& charset = p.Charset();
     std::string data;
     auto add = [&](const std::string& name, const std::string& value) {
         if (!data.empty()) data += '&';
-        data += FormEncode(name, western) + "=" + FormEncode(value, western);
+        data += FormEncode(name, charset) + "=" + FormEncode(value, charset);
     };
     // The form data set: the named controls in document order; of the
     // buttons only the one that submitted.

@@ -53,6 +53,9 @@ struct Body {
     // Where the redirects lead, written as the browser writes an address
     // (libcurl writes the bytes it encodes itself in small letters).
     std::string browserUrl;
+    // The target of the redirect that is followed, as the browser resolves
+    // it from the answer's Location and writes it.
+    std::string target;
 };
 
 // Whether two addresses differ at most in the case of percent-encoded digits.
@@ -107,6 +110,7 @@ size_t WatchRedirect(char* data, size_t size, size_t count, void* user) {
     char* from = nullptr;
     if (curl_easy_getinfo(out->curl, CURLINFO_EFFECTIVE_URL, &from) != CURLE_OK || !from) return n;
     const std::string target = ResolveUrl(from, value);
+    out->target = target;
     out->browserUrl = ResolveUrl(out->browserUrl, value);
     if (!RefusedAsLocal(from, target)) return n;
     out->refused = target;
@@ -153,18 +157,20 @@ CURLcode PerformFollowingRedirects(CURL* curl, Body& body, long timeoutMs, bool 
                          std::max<long>(1, static_cast<long>(left.count())));
         body.status = 0;
         body.location = false;
+        body.target.clear();
         const CURLcode rc = curl_easy_perform(curl);
         if (rc != CURLE_OK || !IsFollowed(body)) return rc;
         long status = 0;
-        char* next = nullptr;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || !next) return rc;
+        // The target as the browser resolves and writes it (a control byte
+        // or a blank of the Location percent-encoded), not as libcurl does.
+        if (body.target.empty()) return rc;
         if (redirects == kMaxRedirects) {
             std::snprintf(reason, CURL_ERROR_SIZE, "Maximum (%d) redirects followed",
                           kMaxRedirects);
             return CURLE_TOO_MANY_REDIRECTS;
         }
-        const std::string target = next;  // owned by the handle until the next call
+        const std::string target = body.target;
         char* from = nullptr;
         curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &from);
         const std::string referer = from ? RefererOf(from) : "";
@@ -189,9 +195,9 @@ LoadResult LoadFile(const LoadRequest& req) {
         r.error = req.url + " names a host";
         return r;
     }
-    std::string path = FilePathFromUrl(req.url);
-    size_t q = path.find_first_of("?#");
-    if (q != std::string::npos) path.resize(q);
+    // The path without the address's query and fragment, decoded: a "#" or
+    // "?" written encoded is a character of the file's name.
+    const std::string path = FilePathFromUrl(req.url);
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) {
         r.error = path.empty() || errno == ENOENT || errno == ENOTDIR

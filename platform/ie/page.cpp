@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "afx/cstring.h"
+#include "com/codepage.h"
 #include "ie/inner_text.h"
 #include "ie/nesting_guard.h"
 #include "ie/nul_bytes.h"
@@ -61,6 +62,57 @@ std::atomic<int> livePages{0};
 constexpr uint32_t kNoOffset = UINT32_MAX;
 uint32_t Narrow(size_t at) { return at >= kNoOffset ? kNoOffset : static_cast<uint32_t>(at); }
 size_t Widen(uint32_t at) { return at == kNoOffset ? std::string::npos : at; }
+
+// Whether the parser puts U+FFFD in the place of the character: the
+// control characters a browser's parser keeps (all of C0 but NUL and the
+// blanks, DEL, C1).
+bool ReplacedByTheParser(char32_t cp) {
+    return (cp >= 0x01 && cp <= 0x08) || cp == 0x0B || (cp >= 0x0E && cp <= 0x1F) ||
+           (cp >= 0x7F && cp <= 0x9F);
+}
+
+// An attribute's value as a browser's parser gives it: the parser used puts
+// U+FFFD in the place of a control character, where a browser keeps it (an
+// address then holds it percent-encoded). Each U+FFFD of the value is put
+// back to what the attribute's source held in that place, when the source
+// is plain (no character reference) and its U+FFFD and control characters
+// are as many as the value's U+FFFD.
+std::string WithItsControls(const char* value, std::string_view source) {
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    std::string_view written(value);
+    if (written.find(kReplacement) == std::string_view::npos ||
+        source.find('&') != std::string_view::npos)
+        return std::string(written);
+    // The source's characters that became U+FFFD, in order; U+FFFD itself
+    // (the place of a NUL) stays.
+    std::vector<std::string> places;
+    bool control = false;
+    for (size_t at = 0; at < source.size();) {
+        const size_t start = at;
+        const char32_t cp = pagelark::com::CodePointFromUtf8(source, at);
+        const bool replaced = ReplacedByTheParser(cp);
+        const bool literal = cp == 0xFFFD && source.substr(start, 3) == kReplacement;
+        if (replaced || literal) places.emplace_back(source.substr(start, at - start));
+        control = control || replaced;
+    }
+    if (!control) return std::string(written);
+    size_t count = 0;
+    for (size_t at = written.find(kReplacement); at != std::string_view::npos;
+         at = written.find(kReplacement, at + 3))
+        ++count;
+    if (count != places.size()) return std::string(written);
+    std::string out;
+    out.reserve(written.size());
+    size_t place = 0;
+    for (size_t at = 0;;) {
+        const size_t next = written.find(kReplacement, at);
+        out.append(written.substr(at, next - at));
+        if (next == std::string_view::npos) break;
+        out.append(places[place++]);
+        at = next + 3;
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -269,7 +321,10 @@ std::string Page::Attribute(int e, std::string_view name) const {
     const GumboVector& attrs = elements_[e]->v.element.attributes;
     for (unsigned i = 0; i < attrs.length; ++i) {
         auto* a = static_cast<GumboAttribute*>(attrs.data[i]);
-        if (SameNoCase(a->name, name)) return a->value ? a->value : "";
+        if (SameNoCase(a->name, name))
+            return a->value ? WithItsControls(a->value, std::string_view(a->original_value.data,
+                                                                         a->original_value.length))
+                            : "";
     }
     return "";
 }

@@ -165,15 +165,51 @@ std::string Join(std::string_view scheme, bool hasAuthority, std::string_view au
     return r;
 }
 
-bool NeedsEncoding(unsigned char c) {
-    return c >= 0x80 || c == 0x7F || (c < 0x20 && c != '\t' && c != '\n' && c != '\r');
+// The parts of an address a browser writes with a percent-encode set of
+// their own.
+enum class Part { kOpaque, kPath, kQuery, kFragment };
+
+// The URL standard's percent-encode sets: the C0 control set for an opaque
+// path ("javascript:", "mailto:"), the path, query (with "'" for a special
+// scheme) and fragment sets. Tabs and line breaks stay, for the reader of
+// an address that drops them; "%" stays, so an encoded address keeps its
+// bytes.
+bool NeedsEncoding(unsigned char c, Part part, bool special) {
+    if (c >= 0x7F) return true;
+    if (c < 0x20) return c != '\t' && c != '\n' && c != '\r';
+    if (part == Part::kOpaque) return false;
+    switch (c) {
+        case ' ':
+        case '"':
+        case '<':
+        case '>':
+            return true;
+        case '`':
+            return part != Part::kQuery;
+        case '{':
+        case '}':
+            return part == Part::kPath;
+        case '\'':
+            return part == Part::kQuery && special;
+        default:
+            return false;
+    }
 }
 
-void AppendEncoded(std::string& out, std::string_view bytes) {
+// Whether any byte may need encoding in some part: most addresses hold none.
+bool MayNeedEncoding(std::string_view address) {
+    for (const char ch : address) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (NeedsEncoding(c, Part::kPath, true) || c == '\'') return true;
+    }
+    return false;
+}
+
+void AppendEncoded(std::string& out, std::string_view bytes, Part part, bool special) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (const char ch : bytes) {
         const unsigned char c = static_cast<unsigned char>(ch);
-        if (NeedsEncoding(c)) {
+        if (NeedsEncoding(c, part, special)) {
             out += '%';
             out += kHex[c >> 4];
             out += kHex[c & 15];
@@ -183,26 +219,40 @@ void AppendEncoded(std::string& out, std::string_view bytes) {
     }
 }
 
+bool IsSpecialScheme(std::string_view scheme) {
+    return scheme == "http" || scheme == "https" || scheme == "file" || scheme == "ftp" ||
+           scheme == "ws" || scheme == "wss";
+}
+
 }  // namespace
 
 std::string EncodeAddress(std::string_view address, AddressBytes bytes) {
-    bool plain = true;
-    for (const char c : address) plain = plain && !NeedsEncoding(static_cast<unsigned char>(c));
-    if (plain) return std::string(address);
+    if (!MayNeedEncoding(address)) return std::string(address);
     const size_t hash = address.find('#');
-    const size_t query = address.substr(0, hash).find('?');
     const size_t queryEnd = hash == std::string_view::npos ? address.size() : hash;
     // Text is written as the UTF-8 of its characters, a path's bytes as they are.
     auto asText = [bytes](std::string_view part) {
         return bytes == AddressBytes::kText ? pagelark::com::Utf8FromAnsiOrUtf8(part)
                                             : std::string(part);
     };
+    // A scheme that is not special and is followed by no "/" has an opaque
+    // path, which keeps all but control bytes and those beyond ASCII; an
+    // address without a scheme is written as a special one's.
+    const std::string scheme = UrlScheme(address);
+    const std::string_view afterScheme =
+        scheme.empty() ? address : address.substr(scheme.size() + 1);
+    const bool special = scheme.empty() || IsSpecialScheme(scheme);
+    const bool opaque = !special && (afterScheme.empty() || afterScheme[0] != '/');
+    const size_t query = address.substr(0, queryEnd).find('?');
+    const size_t pathEnd = std::min(query, queryEnd);
     std::string out;
     out.reserve(address.size() * 3);
-    AppendEncoded(out, asText(address.substr(0, std::min(query, queryEnd))));
+    AppendEncoded(out, asText(address.substr(0, pathEnd)), opaque ? Part::kOpaque : Part::kPath,
+                  special);
     if (query != std::string_view::npos)
-        AppendEncoded(out, address.substr(query, queryEnd - query));
-    if (hash != std::string_view::npos) AppendEncoded(out, asText(address.substr(hash)));
+        AppendEncoded(out, address.substr(query, queryEnd - query), Part::kQuery, special);
+    if (hash != std::string_view::npos)
+        AppendEncoded(out, asText(address.substr(hash)), Part::kFragment, special);
     return out;
 }
 
@@ -253,8 +303,15 @@ UrlBase::UrlBase(std::string_view base, std::string charset) : charset_(std::mov
 
 std::string UrlBase::Resolve(std::string_view reference) const {
     std::string ref = TrimAddress(reference);
-    for (char& c : ref) {
-        if (c == '\\') c = '/';
+    // Before its query and fragment, a "\" of an address of a special
+    // scheme is a "/", as a browser reads it; elsewhere it is a character.
+    const std::string refScheme = UrlScheme(ref);
+    if (IsSpecialScheme(refScheme.empty() ? std::string_view(scheme_) : refScheme) ||
+        (refScheme.empty() && scheme_.empty())) {
+        const size_t rest = ref.find_first_of("?#");
+        for (size_t i = 0; i < std::min(rest, ref.size()); ++i) {
+            if (ref[i] == '\\') ref[i] = '/';
+        }
     }
     Parts r = Split(ref);
     // The reference's own query in the page's charset; a query taken from
@@ -336,10 +393,28 @@ std::string FileUrlHost(std::string_view url) {
     return std::string(p.authority);
 }
 
+std::string FileUrlOfPath(std::string_view path) {
+    // "#", "?" and "%" are characters of a file's name: encoded, they stay
+    // in the path of the address.
+    std::string escaped;
+    escaped.reserve(path.size());
+    for (const char c : path) {
+        if (c == '#')
+            escaped += "%23";
+        else if (c == '?')
+            escaped += "%3F";
+        else if (c == '%')
+            escaped += "%25";
+        else
+            escaped += c;
+    }
+    return Cat("file://", EncodeAddress(escaped, AddressBytes::kFileSystem));
+}
+
 std::string NormalizeTypedUrl(std::string_view typed) {
     std::string t = TrimAddress(typed);
     if (t.empty()) return "about:blank";
-    if (t[0] == '/') return Cat("file://", EncodeAddress(t, AddressBytes::kFileSystem));
+    if (t[0] == '/') return FileUrlOfPath(t);
     std::string scheme = UrlScheme(t);
     if (!scheme.empty() && scheme.size() > 1)
         return EncodeAddress(t, scheme == "file" ? AddressBytes::kFileSystem : AddressBytes::kText);

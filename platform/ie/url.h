@@ -21,13 +21,18 @@ enum class AddressBytes {
     // A path's bytes, as the file system names the file.
     kFileSystem,
 };
-// The address as a browser writes it, all ASCII: each byte beyond ASCII and
-// each control byte percent-encoded, with upper-case digits ("%C3%A9",
-// "%1B"). Before the query and in the fragment, text is written in UTF-8
-// (a path's bytes as they are); the query's bytes are taken as they are,
-// as a page sends its query in its own charset. Every other byte stays as
-// written: "%" too, so an address already encoded keeps its bytes, and the
-// tabs and line breaks that a reader of an address drops.
+// The address as a browser writes it, all ASCII, with the URL standard's
+// percent-encode sets and upper-case digits ("%C3%A9", "%1B", "%20"): in
+// the path each byte beyond ASCII, each control byte, the blank, '"', "<",
+// ">", "`", "{" and "}"; in the query the same but "`", "{" and "}", with
+// "'" for a special scheme (http, https, file); in the fragment the same
+// as the path but "{" and "}"; in an opaque path ("javascript:...") only
+// control bytes and those beyond ASCII. Before the query and in the
+// fragment, text is written in UTF-8 (a path's bytes as they are); the
+// query's bytes are taken as they are, as a page sends its query in its
+// own charset. Every other byte stays as written: "%" and "\" too, so an
+// address already encoded keeps its bytes, and the tabs and line breaks
+// that a reader of an address drops.
 std::string EncodeAddress(std::string_view address, AddressBytes bytes = AddressBytes::kText);
 
 // The reference is taken as a URL parser takes it (see TrimAddress); the
@@ -55,6 +60,10 @@ class UrlBase {
 // An address as written in markup, as a URL parser reads it: C0 controls
 // and blanks around it stripped, every tab, LF and CR inside dropped.
 std::string TrimAddress(std::string_view address);
+// The file:// address of a local path, as a browser writes it: its bytes
+// as the file system names the file, encoded where the path set asks and
+// where they would be read as address syntax ("#" %23, "?" %3F, "%" %25).
+std::string FileUrlOfPath(std::string_view path);
 // What the address bar makes of a typed address: "/tmp/a.html" becomes
 // "file:///tmp/a.html", "www.x.com/a" becomes "http://www.x.com/a"; a path
 // and a file: address are encoded as a path's bytes, others as text.

@@ -27,6 +27,9 @@ BOOL HandleOptions::Set(DWORD option, DWORD value) {
         case kOptionExchangeTimeout:
             exchange = std::make_shared<ExchangeBound>(value);
             return TRUE;
+        case INTERNET_OPTION_HTTP_DECODING:
+            httpDecoding = value != 0;
+            return TRUE;
         default:
             return FALSE;
     }
@@ -73,6 +76,9 @@ BOOL HandleOptions::Query(DWORD option, DWORD& value) const {
         case kOptionExchangeTimeout:
             if (!exchange) return FALSE;
             value = exchange->Ms();
+            return TRUE;
+        case INTERNET_OPTION_HTTP_DECODING:
+            value = httpDecoding ? 1 : 0;
             return TRUE;
         default:
             return FALSE;

@@ -20,6 +20,9 @@ struct HandleOptions {
     std::string userAgent;
     std::string userName, password;
     bool useProxy = true;
+    // INTERNET_OPTION_HTTP_DECODING: a body sent with a content encoding
+    // (gzip, deflate) is read decoded, whether it was asked for or not.
+    bool httpDecoding = false;
     // The bound of the whole exchange, shared with the handles made from
     // this one; none unless kOptionExchangeTimeout was set.
     std::shared_ptr<ExchangeBound> exchange;

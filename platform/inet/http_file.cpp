@@ -157,14 +157,16 @@ ParsedHead ParseHead(const std::string& raw) {
     return out;
 }
 
-// Percent-encodes the bytes a request line cannot carry as they are. The
-// system's text beyond ASCII is written as a browser writes it (its path
-// in UTF-8, its query's bytes as they are).
+// The object as a browser asks for it: written as a browser writes an
+// address (the system's text beyond ASCII with its path in UTF-8, its
+// query's bytes as they are; the URL standard's percent-encode sets), and
+// the tabs and line breaks that writing keeps encoded as well, so that the
+// request line carries none.
 std::string EncodeObject(const std::string& object) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : pagelark::ie::EncodeAddress(object)) {
-        if (c <= 0x20 || c >= 0x7F || std::strchr("\"<>\\^`{|}", c)) {
+        if (c <= 0x20 || c >= 0x7F) {
             out += '%';
             out += hex[c >> 4];
             out += hex[c & 15];
@@ -366,6 +368,7 @@ BOOL CHttpFile::SendRequest(LPCTSTR headers, DWORD headersLength, LPVOID optiona
     request.user = options_.userName;
     request.password = options_.password;
     request.useProxy = options_.useProxy;
+    request.decode = options_.httpDecoding;
     request.connectTimeoutMs = options_.connectTimeoutMs;
     request.receiveTimeoutMs = options_.receiveTimeoutMs;
     request.exchange = options_.exchange;

@@ -1,6 +1,7 @@
 #include "inet/http_transfer.h"
 
 #include <curl/curl.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <chrono>
@@ -161,6 +162,9 @@ struct HttpTransfer::State {
                 if (msg->msg == CURLMSG_DONE) {
                     done = true;
                     result = msg->data.result;
+                    // A body whose content encoding cannot be read is no page.
+                    if (result == CURLE_BAD_CONTENT_ENCODING && cause.empty())
+                        cause = "its content encoding cannot be read";
                 }
             }
             if (ready() || done) break;
@@ -246,7 +250,12 @@ DWORD HttpTransfer::Start(const TransferRequest& request) {
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    // A body is handed on as it came unless its decoding was asked for;
+    // then what its content encoding holds is read, within the same bound,
+    // and the request still names no encoding of its own (libcurl decodes
+    // only with an accepted encoding set, whose header is taken out below).
+    curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, request.decode ? 1L : 0L);
+    if (request.decode) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     // Loopback never goes through a proxy; without a proxy setting none is used.
     curl_easy_setopt(h, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
     if (!request.useProxy) curl_easy_setopt(h, CURLOPT_PROXY, "");
@@ -260,6 +269,11 @@ DWORD HttpTransfer::Start(const TransferRequest& request) {
     for (const auto& line : request.headers) list = curl_slist_append(list, line.c_str());
     // libcurl's own additions that WinInet does not make.
     list = curl_slist_append(list, "Expect:");
+    const bool namesEncoding =
+        std::any_of(request.headers.begin(), request.headers.end(), [](const std::string& line) {
+            return line.size() >= 16 && strncasecmp(line.c_str(), "Accept-Encoding:", 16) == 0;
+        });
+    if (request.decode && !namesEncoding) list = curl_slist_append(list, "Accept-Encoding:");
     s.headerList.reset(list);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
 

@@ -30,6 +30,7 @@ struct TransferRequest {
     std::string userAgent;
     std::string user, password;  // Basic credentials when user is not empty
     bool useProxy = true;        // false: direct, never a proxy
+    bool decode = false;         // a content-encoded body is read decoded
     DWORD connectTimeoutMs = 60000;
     DWORD receiveTimeoutMs = 30000;
     std::shared_ptr<ExchangeBound> exchange;  // the whole exchange's bound, if any

@@ -74,31 +74,7 @@ bool KeyValueOf(std::string_view line, std::string_view& key, std::string_view& 
     return true;
 }
 
-// The text a reader takes from a settings file's bytes: UTF-16 with its byte
-// order mark (either order) becomes the system's 8-bit text, where a
-// character that Windows-1252 cannot hold becomes "?" (an odd last byte is
-// left out); a UTF-8 mark is skipped. Any other file is its bytes.
-std::string ReadText(std::string bytes) {
-    auto startsWith = [&](std::string_view mark) {
-        return std::string_view(bytes).substr(0, mark.size()) == mark;
-    };
-    const bool little = startsWith("\xFF\xFE");
-    if (little || startsWith("\xFE\xFF")) {
-        std::u16string wide;
-        wide.reserve(bytes.size() / 2);
-        for (size_t at = 2; at + 1 < bytes.size(); at += 2) {
-            const auto first = static_cast<unsigned char>(bytes[at]);
-            const auto second = static_cast<unsigned char>(bytes[at + 1]);
-            wide.push_back(
-                static_cast<char16_t>(little ? first | second << 8 : first << 8 | second));
-        }
-        return pagelark::com::AnsiFromUtf16(wide);
-    }
-    if (startsWith("\xEF\xBB\xBF")) bytes.erase(0, 3);
-    return bytes;
-}
-
-// The bytes a save writes for the file's text, which ReadText takes back as
+// The bytes a save writes for the file's text, which SettingsText takes back as
 // that text: the text as it stands, unless it begins as a byte order mark
 // does (FF FE, FE FF or EF BB BF, as the text of a file with a UTF-8 mark
 // and then FF FE may). Such a text is written after a UTF-8 mark, which the
@@ -121,7 +97,7 @@ Profile Load(const char* fileName) {
     if (pagelark::files::ReadSettingsFile(fileName, all) != pagelark::files::SettingsRead::kRead)
         return p;
     p.existed = true;
-    all = ReadText(std::move(all));
+    all = pagelark::profile::SettingsText(std::move(all));
     std::string_view rest(all);
     while (!rest.empty()) {
         const size_t end = rest.find_first_of("\r\n");
@@ -416,3 +392,27 @@ DWORD GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fileName) 
     std::lock_guard guard(g_lock);
     return CopyList(SectionNames(Load(fileName)), buffer, size);
 }
+
+namespace pagelark::profile {
+
+std::string SettingsText(std::string bytes) {
+    auto startsWith = [&](std::string_view mark) {
+        return std::string_view(bytes).substr(0, mark.size()) == mark;
+    };
+    const bool little = startsWith("\xFF\xFE");
+    if (little || startsWith("\xFE\xFF")) {
+        std::u16string wide;
+        wide.reserve(bytes.size() / 2);
+        for (size_t at = 2; at + 1 < bytes.size(); at += 2) {
+            const auto first = static_cast<unsigned char>(bytes[at]);
+            const auto second = static_cast<unsigned char>(bytes[at + 1]);
+            wide.push_back(
+                static_cast<char16_t>(little ? first | second << 8 : first << 8 | second));
+        }
+        return pagelark::com::AnsiFromUtf16(wide);
+    }
+    if (startsWith("\xEF\xBB\xBF")) bytes.erase(0, 3);
+    return bytes;
+}
+
+}  // namespace pagelark::profile

@@ -49,6 +49,12 @@ class CallerSaysFailedWrites {
     CallerSaysFailedWrites& operator=(const CallerSaysFailedWrites&) = delete;
 };
 
+// The text a reader takes from a settings file's bytes: UTF-16 with its byte
+// order mark (either order) becomes the system's 8-bit text, where a
+// character that Windows-1252 cannot hold becomes "?" (an odd last byte is
+// left out); a UTF-8 mark is skipped. Any other file is its bytes.
+std::string SettingsText(std::string bytes);
+
 }  // namespace pagelark::profile
 
 #define GetPrivateProfileString GetPrivateProfileStringA

@@ -150,9 +150,10 @@ TEST_F(UrlFunctions, BuiltLinksAreWrittenAsABrowserWritesThem) {
         {"/end/a\x1b]0;T\x07\x1b[31mR", "http://h.com/end/a%1B]0;T%07%1B[31mR"},
         {"p\t\xfc.html", "http://h.com/u8/p\t%C3%BC.html"},
         {"javascript:go('\xe9')", "javascript:go('%C3%A9')"},
-        // ASCII as MakeAbsoluteUrl builds it.
+        // ASCII as MakeAbsoluteUrl builds it, with what a browser encodes
+        // in an address encoded.
         {"page2.html", "http://h.com/u8/page2.html"},
-        {"p 2.html?a=<b>", "http://h.com/u8/p 2.html?a=<b>"},
+        {"p 2.html?a=<b>", "http://h.com/u8/p%202.html?a=%3Cb%3E"},
         {"?page=2", "?page=2"},
         {"p\t2.html", "http://h.com/u8/p\t2.html"},
     };
@@ -167,6 +168,43 @@ TEST_F(UrlFunctions, BuiltLinksAreWrittenAsABrowserWritesThem) {
     CString raw("zwei-\xfc.html");
     EXPECT_EQ(MakeAbsoluteUrl(raw, base), 27);
     EXPECT_EQ(raw.str(), "http://h.com/u8/zwei-\xfc.html");
+}
+
+// A link read from the bytes of a page in a charset of its own (a page the
+// engine's fetcher got): its path and fragment are the UTF-8 of what the
+// bytes mean there, its query keeps the page's bytes. The charset is the
+// one noted for the page's address, fragment aside; any other page's is the
+// system's text.
+TEST_F(UrlFunctions, LinksOfAPageInItsOwnCharset) {
+    struct {
+        const char* charset;
+        const char* link;
+        const char* built;
+    } cases[] = {
+        {"windows-1251", "\xC4\xEE\xEC.html?q=\xC4\xEE\xEC#\xC4",
+         "http://h.com/u8/%D0%94%D0%BE%D0%BC.html?q=%C4%EE%EC#%D0%94"},
+        // Its 0x5C is the second byte of a character, no "\" of the path.
+        {"shift_jis", "\x95\x5C\x8E\xA6/p.html?q=\x95\x5C",
+         "http://h.com/u8/%E8%A1%A8%E7%A4%BA/p.html?q=%95\\"},
+        {"gbk", "../\xCF\xC2\xD2\xB3.html", "http://h.com/%E4%B8%8B%E9%A1%B5.html"},
+        // UTF-8 and the Western charsets are read as before.
+        {"utf-8", "\xD0\x94.html?q=\xD0\x94", "http://h.com/u8/%D0%94.html?q=%D0%94"},
+        {"windows-1252", "caf\xE9.html?q=caf\xE9", "http://h.com/u8/caf%C3%A9.html?q=caf%E9"},
+        {"", "caf\xE9.html", "http://h.com/u8/caf%C3%A9.html"},
+        {"no-such-charset", "caf\xE9.html", "http://h.com/u8/caf%C3%A9.html"},
+    };
+    const char* base = "http://h.com/u8/page1.html";
+    for (const auto& c : cases) {
+        CString address(c.link);
+        MakeAbsoluteUrl(address, base);
+        ResolveAsBrowser(address, CString(c.link), base, c.charset);
+        EXPECT_EQ(address.str(), c.built) << c.charset << " " << c.link;
+    }
+    NoteFetchedPageCharset("http://h.com/u8/page%202.html", "gbk");
+    EXPECT_EQ(GetPageCharset("http://h.com/u8/page 2.html#top"), CString("gbk"));
+    EXPECT_EQ(GetPageCharset("http://h.com/u8/page1.html"), CString());
+    NoteFetchedPageCharset("http://h.com/u8/page1.html", "utf-8");
+    EXPECT_EQ(GetPageCharset("http://h.com/u8/page%202.html"), CString());
 }
 
 TEST_F(UrlFunctions, DeclaredBaseHref) {

@@ -95,7 +95,7 @@ TEST(INIArrayManager, LenientReader) {
     dir.Write("empty.ini", "");
     CINIArrayManager bom;
     ASSERT_EQ(bom.LoadFile(dir.Join("bom.ini").c_str()), 1);
-    EXPECT_EQ(Items(*bom.GetKeys()), (V{"\xef\xbb\xbfkey"}));
+    EXPECT_EQ(Items(*bom.GetKeys()), (V{"key"}));
     CINIArrayManager none;
     EXPECT_EQ(none.LoadFile(dir.Join("nothing.ini").c_str()), 1);  // lines kept, no pairs
     EXPECT_TRUE(none.GetKeys()->IsEmpty());
@@ -103,6 +103,64 @@ TEST(INIArrayManager, LenientReader) {
     EXPECT_EQ(none.LoadFile(dir.Join("missing.ini").c_str()), -1);
     EXPECT_EQ(none.LoadFile(""), -1);
     EXPECT_EQ(none.LoadFile(nullptr), -1);
+}
+
+// The rule file is read as every settings file is: in UTF-16 with its mark
+// (either order), or with a UTF-8 mark, its rules are the ones the 8-bit
+// file holds; a character that the system's text lacks reads as "?".
+TEST(INIArrayManager, RuleFileInUtf16OrWithAUtf8MarkReadsAsItsText) {
+    auto utf16 = [](std::u16string_view text, bool little) {
+        std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (const char16_t c : text) {
+            const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
+            bytes += little ? low : high;
+            bytes += little ? high : low;
+        }
+        return bytes;
+    };
+    const std::string eight =
+        "www.listings.example = next,more\xb6"
+        "anchor\r\r\nsearch.example.net = caf\xe9\xb6"
+        "button\r\r\n";
+    const std::u16string wide =
+        u"www.listings.example = next,more\u00B6anchor\r\nsearch.example.net = "
+        u"caf\u00E9\u00B6button\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"8-bit", eight},
+        {"utf-16 le", utf16(wide, true)},
+        {"utf-16 be", utf16(wide, false)},
+        {"utf-8 mark",
+         "\xEF\xBB\xBFwww.listings.example = next,more\xC2\xB6"
+         "anchor\nsearch.example.net = caf\xC3\xA9\xC2\xB6"
+         "button\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.Write("customnavigate.ini", c.bytes);
+        CINIArrayManager rules;
+        ASSERT_EQ(rules.LoadFile(dir.Join("customnavigate.ini").c_str()), 1);
+        EXPECT_EQ(Items(*rules.GetKeys()), (V{"www.listings.example", "search.example.net"}));
+        CStringArray tokens;
+        CString type;
+        EXPECT_EQ(rules.LookupValueList("http://www.listings.example/p", tokens, ",", type), 1);
+        EXPECT_EQ(Items(tokens), (V{"next", "more"}));
+        EXPECT_EQ(type, CString("anchor"));
+        EXPECT_EQ(rules.LookupValueList("http://search.example.net/", tokens, ",", type), 1);
+        EXPECT_EQ(Items(tokens), (V{"caf\xe9"}));
+        EXPECT_EQ(type, CString("button"));
+    }
+    // Beyond the system's text: "?", as navigate.ini reads it.
+    TempDir dir;
+    dir.Write("customnavigate.ini", utf16(u"x.example = \u4E09\u00B6anchor\r\n", true));
+    CINIArrayManager rules;
+    ASSERT_EQ(rules.LoadFile(dir.Join("customnavigate.ini").c_str()), 1);
+    EXPECT_EQ(Items(*rules.GetValues()), (V{"?\xb6"
+                                            "anchor"}));
 }
 
 TEST(INIArrayManager, SeparatorCharacters) {

@@ -110,19 +110,25 @@ TEST(HelperModes, CaptureRequestReachesTheHostWindow) {
     EXPECT_EQ(reported, 2);
 }
 
-TEST(HelperModes, TheHostsScopeReportsEachRequest) {
+// The scope's window has a thread of its own: each request is reported as
+// it arrives, while the scope's thread is busy elsewhere, with the
+// program's name; after Close none is taken any more.
+TEST(HelperModes, TheHostsScopeReportsEachRequestAsItArrives) {
     HostScene scene;
     std::ostringstream report;
-    {
-        pagelark::host::HostWindowScope host(report);
-        ASSERT_NE(host.window().hwnd(), nullptr);
-        EXPECT_EQ(AppDatReader().GetWindowClass(), CString(pagelark::host::kHostWindowClass));
-        EXPECT_EQ(ForwardCaptureRequest(), 0);
-        EXPECT_EQ(ForwardCaptureRequest(), 0);
-        EXPECT_EQ(report.str(), "") << "reported when the host handles its messages";
-    }
-    EXPECT_EQ(report.str(), "capture request (message 2055) 1\ncapture request (message 2055) 2\n");
-    EXPECT_EQ(FindHostWindow(pagelark::host::kHostWindowClass), nullptr) << "gone with the scope";
+    pagelark::host::HostWindowScope host(report);
+    ASSERT_NE(host.hwnd(), nullptr);
+    EXPECT_EQ(AppDatReader().GetWindowClass(), CString(pagelark::host::kHostWindowClass));
+    EXPECT_EQ(ForwardCaptureRequest(), 0);
+    EXPECT_EQ(ForwardCaptureRequest(), 0);
+    host.Close();
+    EXPECT_EQ(report.str(),
+              "pagelark-host: capture request (message 2055) 1\n"
+              "pagelark-host: capture request (message 2055) 2\n");
+    EXPECT_EQ(FindHostWindow(pagelark::host::kHostWindowClass), nullptr) << "gone with Close";
+    const std::string before = report.str();
+    EXPECT_EQ(ForwardCaptureRequest(), 0);
+    EXPECT_EQ(report.str(), before) << "nothing takes a request after Close";
 }
 
 TEST(HelperModes, CaptureRequestGoesNowhereElse) {

@@ -252,6 +252,43 @@ TEST(HelperProcess, CaptureRequestReachesPagelarkHost) {
         << host.Errors();
 }
 
+// A request that arrives while the host is in the middle of a run is told
+// when it arrives, with the program's name; the run's last two lines stay
+// why it stopped and how many pages it captured.
+TEST(HelperProcess, CaptureRequestDuringARunIsToldWhenItArrives) {
+    if (!fs::exists(BinFolder() + "/pagelark-host")) GTEST_SKIP() << "pagelark-host is not built";
+    ProgramFolderCopy folder(FakeEngineFolder("all"));
+    fs::copy_file(BinFolder() + "/pagelark-host", folder.Path("pagelark-host"));
+    ChildEnvironment env;
+    EngineTrace trace;
+    env.vars()["PAGELARK_FAKE_ENGINE_TRACE"] = trace.path();
+    // The host stays in its step for a while.
+    env.vars()["PAGELARK_FAKE_ENGINE_DELAY_MS"] = "3000";
+    const std::string page = "file://" + pagelark::testkit::FixturePath("helper/listing.html");
+    ChildProcess host(
+        {folder.Path("pagelark-host"), "--url", page, "--pages", "1", "--out", env.Join("work")},
+        env);
+    ASSERT_TRUE(host.WaitForErrors("pagelark-host: opening", 60000)) << host.Errors();
+    EXPECT_EQ(RunHelper(folder, env, {"CaptureBtnClickRequest"}), 0);
+    EXPECT_TRUE(host.WaitForErrors("pagelark-host: capture request (message 2055) 1\n", 60000))
+        << host.Errors();
+    host.Wait(60000);
+    EXPECT_FALSE(host.timedOut());
+    const std::string errors = host.Errors();
+    const size_t request = errors.find("pagelark-host: capture request (message 2055) 1\n");
+    const size_t summary =
+        errors.find("pagelark-host: stopped at the count asked for: --pages 1\n");
+    ASSERT_NE(request, std::string::npos) << errors;
+    ASSERT_NE(summary, std::string::npos) << errors;
+    EXPECT_LT(request, summary) << errors;
+    EXPECT_EQ(errors.find("pagelark-host: 1 page captured in "), errors.find('\n', summary) + 1)
+        << errors;
+    EXPECT_EQ(errors.back(), '\n');
+    EXPECT_EQ(errors.find('\n', errors.find("pagelark-host: 1 page captured in ")),
+              errors.size() - 1)
+        << errors;
+}
+
 TEST(HelperProcess, CaptureRequestNotFromTheHostsInstallation) {
     ProgramFolderCopy folder(FakeEngineFolder("full"));
     ProgramFolderCopy elsewhere(FakeEngineFolder("full"));

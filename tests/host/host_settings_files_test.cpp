@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,69 @@ TEST(HostSettingsFiles, NavigateIniIsReadInEachShapeOfText) {
             << r.err;
         // Read, never rewritten.
         EXPECT_EQ(pagelark::testkit::ReadFileBytes(install.Join("navigate.ini")), bytes);
+    }
+}
+
+// customnavigate.ini is read as navigate.ini is: its rule leads the run on
+// a page whose only link the keyword road does not take, in each shape of
+// text, in both modes.
+TEST(HostSettingsFiles, CustomNavigateIniIsReadInEachShapeOfText) {
+    if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
+    pagelark::testkit::TempDir site;
+    std::filesystem::create_directories(site.Join("rules-site"));
+    site.Write("rules-site/page1.html",
+               "<html><head><title>One</title></head><body><h1>One</h1><ul><li>One entry</li></ul>"
+               "<p><a href=\"page2.html\">Onward</a></p></body></html>");
+    site.Write("rules-site/page2.html",
+               "<html><head><title>Two</title></head><body><h1>Two</h1><ul><li>Two entry</li></ul>"
+               "</body></html>");
+    const std::string rule =
+        "rules-site = Onward\xB6"
+        "anchor\r\r\n";
+    auto utf16 = [](const std::string& text, bool little) {
+        std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (const char c : text) {
+            const std::string unit = {c, '\0'};
+            bytes += little ? unit : std::string{'\0', c};
+        }
+        return bytes;
+    };
+    const struct Shape {
+        const char* name;
+        int visible;
+        std::string bytes;
+        size_t pages;
+    } shapes[] = {
+        {"no rule", 1, "", 0},
+        {"8-bit", 0, rule, 1},
+        {"utf-16 le", 1, utf16(rule, true), 1},
+        {"utf-16 be", 0, utf16(rule, false), 1},
+        {"utf-8 mark", 1,
+         "\xEF\xBB\xBFrules-site = Onward\xC2\xB6"
+         "anchor\r\n",
+         1},
+        {"utf-8 mark", 0,
+         "\xEF\xBB\xBFrules-site = Onward\xC2\xB6"
+         "anchor\r\n",
+         1},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(std::string(shape.name) + ", VISIBLE=" + std::to_string(shape.visible));
+        Install install(kRealEngine);
+        ASSERT_TRUE(install.ok());
+        install.WriteSetting("navigate.ini", NavigateIni(shape.visible, 10));
+        install.WriteSetting("customnavigate.ini", shape.bytes);
+        const ChildResult r = RunCapture(install, "file://" + site.Join("rules-site/page1.html"));
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const std::vector<PageLine> lines = ParsePageLines(r.out);
+        ASSERT_EQ(lines.size(), shape.pages) << r.out << r.err;
+        if (shape.pages) {
+            EXPECT_EQ(lines[0].address, "file://" + site.Join("rules-site/page2.html"));
+        }
+        // Read, never rewritten.
+        EXPECT_EQ(pagelark::testkit::ReadFileBytes(install.Join("customnavigate.ini")),
+                  shape.bytes);
     }
 }
 

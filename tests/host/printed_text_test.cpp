@@ -81,9 +81,9 @@ TEST_F(PrintedText, ALinkWithTerminalControlsIsPrintedPercentEncoded) {
             EXPECT_EQ(FirstControl(run.err), std::string::npos) << run.err;
             EXPECT_EQ(FirstControl(run.out, true), std::string::npos) << run.out;
             EXPECT_TRUE(ParsePageLines(run.out).empty()) << run.out;
-            // The engine's fetcher asks for the page as a browser writes its
-            // address, and names it so when it is not there.
-            if (http && visible == 0) {
+            // Both modes ask for the page as a browser writes its address,
+            // and name it so when it is not there.
+            if (http) {
                 EXPECT_EQ(run.exitCode, 1) << run.err;
                 EXPECT_NE(run.err.find("the next page did not load: " + server.Url("/end/a") +
                                        kControlsEncoded + ": HTTP 404"),
@@ -92,7 +92,7 @@ TEST_F(PrintedText, ALinkWithTerminalControlsIsPrintedPercentEncoded) {
             }
         }
     }
-    EXPECT_EQ(server.CountRequests("/end/a" + kControlsEncoded), 1);
+    EXPECT_EQ(server.CountRequests("/end/a" + kControlsEncoded), 2);
     for (const auto& request : server.Requests())
         EXPECT_EQ(FirstControl(request.target), std::string::npos) << request.target;
 }

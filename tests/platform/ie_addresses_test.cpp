@@ -141,8 +141,18 @@ TEST(IeAddresses, EncodedAsABrowserWritesThem) {
         // Encoded already, or no character to encode: byte for byte.
         {"http://h/caf%C3%A9/p.html?q=%e9#%20", "http://h/caf%C3%A9/p.html?q=%e9#%20"},
         {"http://h/100%/x%zz.html", "http://h/100%/x%zz.html"},
-        {"http://h/a b/c.html?x=<y>&z=\"", "http://h/a b/c.html?x=<y>&z=\""},
         {"", ""},
+        // The URL standard's percent-encode sets: the path's, the query's
+        // (with "'" for a special scheme) and the fragment's; "|", "^" and
+        // "\" are no part of them.
+        {"http://h/a b/c.html?x=<y>&z=\"", "http://h/a%20b/c.html?x=%3Cy%3E&z=%22"},
+        {"http://h/p`{}|^\\.html?q=`{}'|^\\#f `{}'\"<>",
+         "http://h/p%60%7B%7D|^\\.html?q=`{}%27|^\\#f%20%60{}'%22%3C%3E"},
+        {"foo://h/a b?q='", "foo://h/a%20b?q='"},
+        // An opaque path keeps all but controls and bytes beyond ASCII.
+        {"javascript:go('a b', \"<c>\")\x1b", "javascript:go('a b', \"<c>\")%1B"},
+        {"mailto:a b@h", "mailto:a b@h"},
+        {"file:///tmp/a b{c}.html", "file:///tmp/a%20b%7Bc%7D.html", AddressBytes::kFileSystem},
         // Control bytes; the tabs and line breaks a reader drops stay for it.
         {"http://h/end/a\x1b]0;T\x07\x1b[31mR", "http://h/end/a%1B]0;T%07%1B[31mR"},
         {"http://h/a\x7f?b\x01#c\x1f", "http://h/a%7F?b%01#c%1F"},

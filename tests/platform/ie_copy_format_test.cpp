@@ -99,12 +99,13 @@ class CopyFormatOfPage : public ::testing::Test {
 TEST_F(CopyFormatOfPage, DeclaredBaseGoesBeforeTheFragment) {
     Window w(FixtureUrl("based.html"));
     ASSERT_TRUE(w.tab());
-    // Declared relative, the base is made absolute against the page.
-    const std::string base = FixtureUrl("sub/?a=1&b=\"2\"");
+    // Declared relative, the base is made absolute against the page, and
+    // written as a browser writes it ('"' of its query encoded).
+    const std::string base = FixtureUrl("sub/?a=1&b=%222%22");
     EXPECT_EQ(pagelark::ie::DeclaredBaseUrl(w.tab()), base);
     const std::string html = Copy(w);
     const std::string context = "<html><head><base href=\"" + FixtureUrl("sub/") +
-                                "?a=1&amp;b=&quot;2&quot;\"></head><body>\r\n"
+                                "?a=1&amp;b=%222%22\"></head><body>\r\n"
                                 "<!--StartFragment-->";
     EXPECT_NE(html.find("SourceURL:" + FixtureUrl("based.html") + "\r\n" + context),
               std::string::npos)

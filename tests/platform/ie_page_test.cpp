@@ -113,7 +113,10 @@ TEST(IePage, AbsoluteAddresses) {
         {"http://h/d/p.html", "pa\tge\n2.ht\r\nml", "http://h/d/page2.html"},
         {"http://h/d/p.html", "\x01\x1f \x0bq.html\x7f", "http://h/d/q.html%7F"},
         {"http://h/d/p.html", " \n\t/r.html?a=1\t&b=2 \x1f", "http://h/r.html?a=1&b=2"},
-        {"http://h/d/p.html", "a b\x01.html", "http://h/d/a b%01.html"},
+        {"http://h/d/p.html", "a b\x01.html", "http://h/d/a%20b%01.html"},
+        // A "\" is a "/" before the query of a special scheme only.
+        {"http://h/d/p.html", "x\\y.html?a=b\\c#d\\e", "http://h/d/x/y.html?a=b\\c#d\\e"},
+        {"foo://h/d/p", "x\\y", "foo://h/d/x\\y"},
         {"http://h/d/p.html", "ht\ttp://o/\nx", "http://o/x"},
         {"http://h/d/p.html", "\t\r\n", "http://h/d/p.html"},
     };
@@ -123,7 +126,12 @@ TEST(IePage, AbsoluteAddresses) {
     }
     auto p = Parse("<head><base href='http://b/x/'></head><a href=y.html>y</a>");
     EXPECT_EQ(p->AbsoluteAttribute(First(*p, "a"), "href"), "http://b/x/y.html");
-    EXPECT_EQ(pagelark::ie::NormalizeTypedUrl("/tmp/a b.html"), "file:///tmp/a b.html");
+    EXPECT_EQ(pagelark::ie::NormalizeTypedUrl("/tmp/a b.html"), "file:///tmp/a%20b.html");
+    // A path's "#", "?" and "%" are characters of its names.
+    EXPECT_EQ(pagelark::ie::NormalizeTypedUrl("/tmp/a#b?c%41d/p.html"),
+              "file:///tmp/a%23b%3Fc%2541d/p.html");
+    EXPECT_EQ(pagelark::ie::FilePathFromUrl("file:///tmp/a%23b%3Fc%2541d/p.html"),
+              "/tmp/a#b?c%41d/p.html");
     EXPECT_EQ(pagelark::ie::FilePathFromUrl("file:///tmp/a%20b.html"), "/tmp/a b.html");
 }
 
@@ -168,7 +176,8 @@ TEST(IePage, OneBaseResolvesManyReferences) {
         EXPECT_EQ(pagelark::ie::ResolveUrl("HTTP://h/d/p.html?a=1#top", c.ref), c.want);
     }
     EXPECT_EQ(pagelark::ie::UrlBase("http://h").Resolve(""), "http://h/");
-    EXPECT_EQ(pagelark::ie::UrlBase("file:///t/a.html").Resolve("b c.html"), "file:///t/b c.html");
+    EXPECT_EQ(pagelark::ie::UrlBase("file:///t/a.html").Resolve("b c.html"),
+              "file:///t/b%20c.html");
 }
 
 TEST(IePage, AbsoluteHrefIsWorkedOutOnceAndKept) {

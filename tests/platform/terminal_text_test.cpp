@@ -32,6 +32,17 @@ TEST(TerminalText, ControlsAreShownAsEscapes) {
          "a\\u009B31m \\u0085"},
         // Continuation bytes of UTF-8 in 0x80..0x9F are no controls.
         {"\xe4\xb8\x89 \xe2\x82\xac", "\xe4\xb8\x89 \xe2\x82\xac"},
+        // The bidirectional format characters reorder the line: each one.
+        {"/tmp/a\xe2\x80\xaetxt.html", "/tmp/a\\u202Etxt.html"},
+        {"\xe2\x80\x8e\xe2\x80\x8f", "\\u200E\\u200F"},
+        {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad", "\\u202A\\u202B\\u202C\\u202D"},
+        {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "\\u2066\\u2067\\u2068\\u2069"},
+        {"x\xd8\x9cy", "x\\u061Cy"},
+        // Their neighbours are letters and marks that stay, and so do lone
+        // bytes of Windows-1252 text that lead them in UTF-8.
+        {"\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xd8\x9b\xd8\xa7",
+         "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xd8\x9b\xd8\xa7"},
+        {"\xe2t\xd8 caf\xe9", "\xe2t\xd8 caf\xe9"},
     };
     for (const Case& c : cases) EXPECT_EQ(pagelark::text::ForTerminal(c.text), c.shown) << c.text;
 }
