@@ -26,7 +26,18 @@ bool EngineLibrary::Load(const std::string& path, std::string& error) {
     module_ = LoadLibraryA(path.c_str());
     if (!module_) {
         const char* why = pagelark::module::LastLoadError();
+        if (GetLastError() == ERROR_ACCESS_DENIED) {
+            error = why;  // "PATH is refused: REASON"
+            return false;
+        }
         error = "cannot load " + path + (why && *why ? std::string(": ") + why : std::string());
+        return false;
+    }
+    // A module the engine loaded as it started (qorvik.dll) that was
+    // refused leaves the engine without it: the run does not go on.
+    if (const std::string refused = pagelark::module::FirstRefusedModule(); !refused.empty()) {
+        Unload();
+        error = refused;
         return false;
     }
     if (!Bind(module_, 1, init, error) || !Bind(module_, 2, nextPage, error) ||

@@ -5,11 +5,14 @@
 #include "host/host_run.h"
 #include "host/host_window.h"
 #include "win32/file_gate.h"
+#include "win32/module.h"
 #include "win32/registry.h"
 #include "win32/terminal_text.h"
 
 int main(int argc, char** argv) {
     const std::string program = "pagelark-host";
+    // The libraries taken from the program folder as it started.
+    if (!pagelark::module::ProgramLibrariesPass()) return pagelark::host::kExitFailure;
     pagelark::host::ParseResult parsed = pagelark::host::ParseCommandLine(argc, argv);
     if (!parsed.ok) {
         std::cerr << program << ": " << pagelark::text::ForTerminal(parsed.error) << "\n\n"
