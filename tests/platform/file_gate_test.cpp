@@ -480,7 +480,9 @@ TEST(FileGateTerminal, TheTerminalIsOpenedOnlyWhenTheProcessHasOne) {
 // that folder's descriptor: never in a folder others may write to or one of
 // another user (nothing is made there), never through a link at its name.
 TEST_F(FileGateTest, ASocketIsMadeAndReachedOnlyInAFolderThatPasses) {
-    if (Root()) ASSERT_EQ(::symlink(At("their").c_str(), At("totheirs").c_str()), 0);
+    if (Root()) {
+        ASSERT_EQ(::symlink(At("their").c_str(), At("totheirs").c_str()), 0);
+    }
     struct Case {
         const char* folder;
         const char* reason;  // "" when the socket is made
@@ -546,7 +548,9 @@ TEST_F(FileGateTest, APageIsOpenedOnlyAsTheRegularFileItsNameHeld) {
         GateResult r;
         ScopedFd fd = OpenToRead(At(name), FileKind::kPage, r);
         EXPECT_EQ(static_cast<bool>(fd), ok) << r.Reason();
-        if (!ok) EXPECT_EQ(r.fault, GateFault::kNotRegular);
+        if (!ok) {
+            EXPECT_EQ(r.fault, GateFault::kNotRegular);
+        }
     }
 }
 
