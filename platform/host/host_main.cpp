@@ -1,6 +1,7 @@
 // pagelark-host: the host product's part in a capture, on the command line.
 #include <iostream>
 
+#include "host/host_engine.h"
 #include "host/host_options.h"
 #include "host/host_run.h"
 #include "host/host_window.h"
@@ -22,6 +23,14 @@ int main(int argc, char** argv) {
     if (parsed.options.help) {
         std::cout << pagelark::host::UsageText(program);
         return pagelark::host::kExitDone;
+    }
+    // The engine and the qorvik.dll it loads, judged as the gate will load
+    // them: a refused one ends the run before anything is published or made.
+    if (const std::string refused =
+            pagelark::host::EngineModulesRefusal(pagelark::host::EnginePathBesideProgram());
+        !refused.empty()) {
+        std::cerr << program << ": " << pagelark::text::ForTerminal(refused) << "\n";
+        return pagelark::host::kExitFailure;
     }
     // A registry store that another user could turn elsewhere stops the run
     // before the host window publishes anything in it.

@@ -1,7 +1,8 @@
 // The code pagelark-host runs from its folder: Larkcore.dll, the qorvik.dll
 // it loads, and the libraries the loader takes from the program folder are
 // held to the rule of a settings file. A refused one is not run: the host
-// says why and ends with 1 before anything is written. The programs find
+// says why and ends with 1 before anything is written (the engine and
+// qorvik.dll are judged before the run begins). The programs find
 // their libraries in their own folder alone.
 #include <gtest/gtest.h>
 #include <limits.h>
@@ -89,6 +90,8 @@ TEST(HostModules, ARefusedModuleIsNotRunAndTheHostEndsWithItsReason) {
             if (test) args.push_back("--test");
             auto env = ChildEnv(install);
             env["PAGELARK_FAKE_PAGES"] = "2";
+            const std::vector<std::string> installed = Names(install.Folder());
+            const std::vector<std::string> desktop = Names(install.Join("desktop"));
             const ChildResult r = RunChild(install.Join("pagelark-host"), args, env);
             ASSERT_FALSE(r.timedOut);
             EXPECT_EQ(r.exitCode, 1) << r.err;
@@ -99,6 +102,12 @@ TEST(HostModules, ARefusedModuleIsNotRunAndTheHostEndsWithItsReason) {
             EXPECT_FALSE(Exists(install.OutputFolder() + "/Tempfile1.html"));
             if (std::string(c.refused) != "qorvik.dll")
                 EXPECT_FALSE(Exists(install.WorkFolder() + "/Larkcore.log"));
+            // Nothing at all was written: no working folder (nor its
+            // PageInput.html or PLNAVFILES), no registry store of the host
+            // window, nothing on the desktop.
+            EXPECT_FALSE(Exists(install.WorkFolder()));
+            EXPECT_EQ(Names(install.Folder()), installed);
+            EXPECT_EQ(Names(install.Join("desktop")), desktop);
         }
     }
 }
