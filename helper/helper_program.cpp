@@ -144,6 +144,16 @@ void RunTestMode(HINSTANCE instance, int showCode) {
     const CString pagePath = CFileClass::GetModulePath(HELPER_TEST_PAGE_FILE);
     // 4. Trace (no target file is set, so nothing is written).
     CFileClass::AppendLineToTarget("b4 select all");
+    //    The engine and the qorvik.dll it loads beside it are judged as they
+    //    will be loaded: a refused one fails the test navigation before
+    //    anything is copied or written.
+    for (const char* name : {LARKCORE_FILE_NAME, "qorvik.dll"}) {
+        const std::string module = std::string(CFileClass::GetModuleFolder()) + name;
+        if (const std::string refused = pagelark::module::ModuleRefusal(module); !refused.empty()) {
+            pagelark::files::Say(refused);
+            EndProcess(1);
+        }
+    }
 
     PageCapture capture;
     EngineLoader loader;

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "win32/file_gate.h"
 #include "win32/files.h"
 #include "win32/module.h"
 #include "win32/windows.h"
@@ -19,14 +18,6 @@ bool Bind(HMODULE module, int ordinal, Fn& fn, std::string& error) {
     }
     fn = reinterpret_cast<Fn>(proc);
     return true;
-}
-
-// A module the gate would not load; a missing or unreadable one is not a
-// refusal (its load says what it is).
-bool Refused(const pagelark::files::GateResult& r) {
-    using pagelark::files::GateFault;
-    return !r.ok() && r.fault != GateFault::kMissing && r.fault != GateFault::kError &&
-           r.fault != GateFault::kBusy;
 }
 
 }  // namespace
@@ -86,8 +77,8 @@ std::string EngineModulesRefusal(const std::string& path) {
     if (path.find('/') != std::string::npos)
         modules.push_back(std::string(pagelark::files::DirName(path)) + "/qorvik.dll");
     for (const std::string& module : modules) {
-        if (const pagelark::files::GateResult r = pagelark::files::JudgeModule(module); Refused(r))
-            return module + " is refused: " + r.Reason();
+        if (std::string refused = pagelark::module::ModuleRefusal(module); !refused.empty())
+            return refused;
     }
     return {};
 }

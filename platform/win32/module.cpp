@@ -105,6 +105,15 @@ std::string FirstRefusedModule() {
     return g_firstRefused;
 }
 
+std::string ModuleRefusal(const std::string& path) {
+    using pagelark::files::GateFault;
+    const pagelark::files::GateResult r = pagelark::files::JudgeModule(path);
+    if (r.ok() || r.fault == GateFault::kMissing || r.fault == GateFault::kError ||
+        r.fault == GateFault::kBusy)
+        return {};
+    return path + " is refused: " + r.Reason();
+}
+
 std::string ProgramLibrariesRefusal() {
     // The program's folder as the loader's $ORIGIN names it: its real path.
     char real[PATH_MAX];
@@ -117,10 +126,7 @@ std::string ProgramLibrariesRefusal() {
         if (!m->l_name || m->l_name[0] != '/') continue;
         const std::string path = m->l_name;
         if (pagelark::files::DirName(path) != folder) continue;
-        using pagelark::files::GateFault;
-        const pagelark::files::GateResult r = pagelark::files::JudgeModule(path);
-        if (!r.ok() && r.fault != GateFault::kMissing && r.fault != GateFault::kError)
-            return path + " is refused: " + r.Reason();
+        if (std::string refused = ModuleRefusal(path); !refused.empty()) return refused;
     }
     return {};
 }

@@ -66,6 +66,12 @@ const char* LastLoadError();
 // module it loaded (a library that module loads) too.
 std::string FirstRefusedModule();
 
+// Why LoadLibraryA would refuse the module at path, judged as the gate
+// would load it but without loading it, so that a program can refuse its
+// run before it writes anything: "PATH is refused: REASON", or empty (a
+// missing or unreadable module is left to its load to say).
+std::string ModuleRefusal(const std::string& path);
+
 // The libraries the loader took from the program's own folder (the run path
 // $ORIGIN) before the program ran, held to the same rule. This can only be
 // judged after the fact: their code has run by then. The first refusal

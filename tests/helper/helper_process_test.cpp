@@ -443,8 +443,8 @@ TEST(HelperProcess, TestModeWithARefusedWorkingFolderLogsInTheProgramFolder) {
 
 // A module the helper would run that another user could change is not run:
 // the engine reached through a link into a folder everybody may write to.
-// The test navigation fails with the refusal, exit 1, and the engine kept
-// no log anywhere.
+// The test navigation fails with the refusal, exit 1, before the page is
+// copied, and the engine kept no log anywhere.
 TEST(HelperProcess, TestModeWithARefusedEngineFailsWithItsReason) {
     if (!fs::exists(BinFolder() + "/pagelark-browser"))
         GTEST_SKIP() << "pagelark-browser is not built";
@@ -459,6 +459,7 @@ TEST(HelperProcess, TestModeWithARefusedEngineFailsWithItsReason) {
     fs::create_symlink(open + "/Larkcore.dll", engine);
     const std::string work = scene.env.Join("work");
     scene.env.vars()["PAGELARK_WORKDIR"] = work;
+    WriteFileBytes(scene.folder.Path("TestNext.html"), "<html>older page</html>");
     ASSERT_TRUE(scene.browser->WaitForOutput("\n", kQuickMs)) << scene.browser->Errors();
     ChildProcess helper({scene.folder.Path("PagelarkHelper")}, scene.env);
     EXPECT_EQ(helper.Wait(kQuickMs + 40000), 1) << helper.Errors();
@@ -469,6 +470,9 @@ TEST(HelperProcess, TestModeWithARefusedEngineFailsWithItsReason) {
         << helper.Errors();
     EXPECT_FALSE(fs::exists(work + "/Larkcore.log"));
     EXPECT_FALSE(fs::exists(scene.folder.Path("Larkcore.log")));
+    // Nothing was copied or written: the page file of an earlier start is
+    // still there as it was.
+    EXPECT_EQ(ReadFileBytes(scene.folder.Path("TestNext.html")), "<html>older page</html>");
 }
 
 }  // namespace
