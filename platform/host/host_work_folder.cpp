@@ -122,6 +122,20 @@ std::string CaptureLockFolder() {
     return "/tmp/pagelark-captures-" + std::to_string(static_cast<unsigned long>(::geteuid()));
 }
 
+// The folder of the user's capture locks, made when missing: why it cannot
+// hold a lock of the user's alone, else empty. Judged before the working
+// folder is made, so that a capture that could not be locked makes nothing.
+std::string CaptureLockFolderRefusal(const std::string& folder) {
+    const std::string locks = CaptureLockFolder();
+    pagelark::files::GateResult opened;
+    struct stat own {};
+    const pagelark::files::ScopedFd made =
+        pagelark::files::OpenFolder(locks, MissingFolders::kMake, opened, own);
+    std::string why = made ? pagelark::files::OwnFolderRefusal(own, 077) : opened.Reason();
+    return why.empty() ? why
+                       : "cannot lock the working folder " + folder + ": " + Refused(locks, why);
+}
+
 // One capture at a time on a folder: the lock of a file named after the
 // folder's device and inode in the folder of the user's capture locks,
 // which only the user (and root) may open, so that nobody but a capture of
@@ -135,22 +149,9 @@ bool TakeCaptureLock(int folderFd, const std::string& folder, pagelark::files::S
         error = cannot + std::strerror(errno);
         return false;
     }
-    const std::string locks = CaptureLockFolder();
-    {
-        pagelark::files::GateResult opened;
-        struct stat own {};
-        const pagelark::files::ScopedFd made =
-            pagelark::files::OpenFolder(locks, MissingFolders::kMake, opened, own);
-        if (!made) {
-            error = cannot + Refused(locks, opened.Reason());
-            return false;
-        }
-        if (const std::string why = pagelark::files::OwnFolderRefusal(own, 077); !why.empty()) {
-            error = cannot + Refused(locks, why);
-            return false;
-        }
-    }
-    lockPath = locks + "/" + std::to_string(static_cast<unsigned long long>(st.st_dev)) + "-" +
+    // The folder of the locks was judged before the working folder was made.
+    lockPath = CaptureLockFolder() + "/" +
+               std::to_string(static_cast<unsigned long long>(st.st_dev)) + "-" +
                std::to_string(static_cast<unsigned long long>(st.st_ino)) + ".lock";
     for (int tries = 0; tries < 3; ++tries) {
         pagelark::files::GateResult taken;
@@ -191,6 +192,8 @@ WorkFolder::~WorkFolder() {
 }
 
 bool WorkFolder::Open(const std::string& folder, PageFolder pages, std::string& error) {
+    // 0. The folder of the capture's lock, before anything is made.
+    if (error = CaptureLockFolderRefusal(folder); !error.empty()) return false;
     // 1-2. The way, made where it is missing, and the folder itself.
     const int fd = OpenChecked(folder, MissingFolders::kMake, error);
     if (fd < 0) return false;

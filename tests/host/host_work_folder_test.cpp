@@ -355,6 +355,65 @@ TEST_F(WorkFolderRun, AnotherUsersLockStopsNoCapture) {
     EXPECT_EQ(st.st_uid, geteuid());
 }
 
+// A folder of capture locks that is not the user's alone (made beforehand
+// by another user in a shared folder, open to others, a link, a file) is
+// said as the refusal it is, never as another capture, and nothing of the
+// capture is made.
+TEST_F(WorkFolderRun, AFolderOfLocksNotTheUsersOwnIsRefusedBeforeAnythingIsMade) {
+    struct Case {
+        const char* name;
+        const char* reason;
+        bool needsRoot;
+        void (*shape)(const std::string& locks);
+    };
+    const Case cases[] = {
+        {"another user's folder", "it belongs to another user", true,
+         [](const std::string& locks) {
+             ASSERT_EQ(mkdir(locks.c_str(), 0700), 0);
+             ASSERT_EQ(chown(locks.c_str(), kOtherUser, kOtherUser), 0);
+         }},
+        {"a folder others may open", "others have rights on it", false,
+         [](const std::string& locks) {
+             ASSERT_EQ(mkdir(locks.c_str(), 0700), 0);
+             ASSERT_EQ(chmod(locks.c_str(), 0755), 0);
+         }},
+        {"a link", "it is a link", false,
+         [](const std::string& locks) {
+             ASSERT_EQ(mkdir((locks + ".real").c_str(), 0700), 0);
+             ASSERT_EQ(symlink((locks + ".real").c_str(), locks.c_str()), 0);
+         }},
+        {"a file", "not a folder", false,
+         [](const std::string& locks) { WriteFileBytes(locks, ""); }},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && geteuid() != 0) continue;
+        SCOPED_TRACE(c.name);
+        Install install(kFakeEngine);
+        ASSERT_TRUE(install.ok());
+        const std::string runtime = install.Join("run");
+        ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+        const std::string locks = runtime + "/pagelark-captures";
+        c.shape(locks);
+        if (HasFatalFailure()) return;
+        const std::string folder = install.WorkFolder();
+        auto env = ChildEnv(install);
+        env["XDG_RUNTIME_DIR"] = runtime;
+        env["PAGELARK_FAKE_PAGES"] = "2";
+        const ChildResult r =
+            RunChild(install.Join("pagelark-host"),
+                     {"--url", SampleFileUrl("numbered", "page1.html"), "--out", folder}, env);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("pagelark-host: cannot lock the working folder " + folder + ": " +
+                             locks + " is refused: " + c.reason + "\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("another capture is using"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_FALSE(Exists(folder));
+    }
+}
+
 // A second capture started while the first waits for its page: the second
 // is refused, the first goes on and keeps its pages.
 TEST_F(WorkFolderRun, TwoRunsOnOneFolderLeaveTheFirstWhole) {
