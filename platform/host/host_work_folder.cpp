@@ -132,6 +132,12 @@ std::string CaptureLockFolderRefusal(const std::string& folder) {
     const pagelark::files::ScopedFd made =
         pagelark::files::OpenFolder(locks, MissingFolders::kMake, opened, own);
     std::string why = made ? pagelark::files::OwnFolderRefusal(own, 077) : opened.Reason();
+    // Another user's folder at its name that this user may not even open
+    // is refused as theirs.
+    if (struct stat there{}; !made && opened.error == EACCES &&
+                             ::lstat(locks.c_str(), &there) == 0 && S_ISDIR(there.st_mode) &&
+                             there.st_uid != ::geteuid())
+        why = "it belongs to another user";
     return why.empty() ? why
                        : "cannot lock the working folder " + folder + ": " + Refused(locks, why);
 }

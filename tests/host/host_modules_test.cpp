@@ -98,10 +98,10 @@ TEST(HostModules, ARefusedModuleIsNotRunAndTheHostEndsWithItsReason) {
             EXPECT_NE(r.err.find(line), std::string::npos) << line << "---\n" << r.err;
             EXPECT_TRUE(r.out.empty()) << r.out;
             // Nothing of a capture: no page, and the engine kept no log in
-            // the working folder.
+            // the working folder (a refused qorvik.dll included: it is judged
+            // before the engine starts).
             EXPECT_FALSE(Exists(install.OutputFolder() + "/Tempfile1.html"));
-            if (std::string(c.refused) != "qorvik.dll")
-                EXPECT_FALSE(Exists(install.WorkFolder() + "/Larkcore.log"));
+            EXPECT_FALSE(Exists(install.WorkFolder() + "/Larkcore.log"));
             // Nothing at all was written: no working folder (nor its
             // PageInput.html or PLNAVFILES), no registry store of the host
             // window, nothing on the desktop.

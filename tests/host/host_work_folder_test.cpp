@@ -412,6 +412,28 @@ TEST_F(WorkFolderRun, AFolderOfLocksNotTheUsersOwnIsRefusedBeforeAnythingIsMade)
         EXPECT_TRUE(r.out.empty()) << r.out;
         EXPECT_FALSE(Exists(folder));
     }
+    // A user who may not even open the folder at its name: root's, as
+    // another user would have made it, said as theirs too.
+    if (geteuid() != 0 || !Exists("/usr/bin/setpriv")) return;
+    SCOPED_TRACE("a folder the user may not open");
+    Install install(kFakeEngine);
+    ASSERT_TRUE(install.ok());
+    const std::string runtime = install.Join("run");
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    const std::string locks = runtime + "/pagelark-captures";
+    ASSERT_EQ(mkdir(locks.c_str(), 0700), 0);
+    const std::string folder = install.Join("home") + "/work";
+    const ChildResult r = RunHostAsNonRoot(
+        install, {"--url", SampleFileUrl("numbered", "page1.html"), "--out", folder}, {runtime},
+        120000, {{"XDG_RUNTIME_DIR", runtime}, {"PAGELARK_FAKE_PAGES", "2"}});
+    ASSERT_TRUE(r.started);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("pagelark-host: cannot lock the working folder " + folder + ": " + locks +
+                         " is refused: it belongs to another user\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(Exists(folder));
 }
 
 // A second capture started while the first waits for its page: the second
