@@ -121,11 +121,15 @@ std::string ProgramLibrariesRefusal() {
     if (program.empty() ||
         !::realpath(std::string(pagelark::files::DirName(program)).c_str(), real))
         return {};
-    const std::string folder = real;
+    // The loader searches the folder and the folders below it that it
+    // knows for the machine (glibc-hwcaps/x86-64-v3, tls, ...): a library
+    // from any of them is one of the program folder's.
+    const std::string folder =
+        std::strcmp(real, "/") == 0 ? std::string("/") : real + std::string("/");
     for (link_map* m = ProgramMap(); m; m = m->l_next) {
         if (!m->l_name || m->l_name[0] != '/') continue;
         const std::string path = m->l_name;
-        if (pagelark::files::DirName(path) != folder) continue;
+        if (path.compare(0, folder.size(), folder) != 0) continue;
         if (std::string refused = ModuleRefusal(path); !refused.empty()) return refused;
     }
     return {};

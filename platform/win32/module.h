@@ -73,7 +73,8 @@ std::string FirstRefusedModule();
 std::string ModuleRefusal(const std::string& path);
 
 // The libraries the loader took from the program's own folder (the run path
-// $ORIGIN) before the program ran, held to the same rule. This can only be
+// $ORIGIN, and the folders below it the loader searches for the machine)
+// before the program ran, held to the same rule. This can only be
 // judged after the fact: their code has run by then. The first refusal
 // ("PATH is refused: REASON"), or empty; ProgramLibrariesPass says it.
 std::string ProgramLibrariesRefusal();

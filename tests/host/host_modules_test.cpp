@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "host/host_test_support.h"
@@ -109,6 +110,66 @@ TEST(HostModules, ARefusedModuleIsNotRunAndTheHostEndsWithItsReason) {
             EXPECT_EQ(Names(install.Folder()), installed);
             EXPECT_EQ(Names(install.Join("desktop")), desktop);
         }
+    }
+}
+
+// The loader looks for the libraries in folders below the program folder
+// first (glibc-hwcaps/x86-64-v2 on a machine of that level): a library it
+// takes from one of them is held to the rule as one beside the programs.
+// It has run by then; the host ends before it writes anything.
+TEST(HostModules, ALibraryFromAFolderBelowTheProgramFolderIsHeldToTheRule) {
+#if defined(__x86_64__)
+    if (!__builtin_cpu_supports("sse4.2") || !__builtin_cpu_supports("popcnt"))
+        GTEST_SKIP() << "the loader does not search glibc-hwcaps/x86-64-v2 here";
+#else
+    GTEST_SKIP() << "the case names the x86-64 folders of the loader";
+#endif
+    struct Case {
+        const char* name;
+        const char* reason;  // {L}: the folder of the library's levels
+        bool needsRoot;
+        void (*shape)(const std::string& levels, const std::string& level);
+    };
+    const Case cases[] = {
+        {"another user's folder", "{L} on its way belongs to another user", true,
+         [](const std::string& levels, const std::string& level) {
+             ASSERT_EQ(::chown(levels.c_str(), kOtherUser, kOtherUser), 0);
+             ASSERT_EQ(::chown(level.c_str(), kOtherUser, kOtherUser), 0);
+         }},
+        {"a folder of the user's others may write to", "others may write to {L}/x86-64-v2", false,
+         [](const std::string&, const std::string& level) {
+             ASSERT_EQ(::chmod(level.c_str(), 0777), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && geteuid() != 0) continue;
+        SCOPED_TRACE(c.name);
+        Install install(kFakeEngine);
+        ASSERT_TRUE(install.ok());
+        const std::string levels = install.Join("glibc-hwcaps");
+        const std::string level = levels + "/x86-64-v2";
+        ASSERT_EQ(::mkdir(levels.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(level.c_str(), 0755), 0);
+        std::filesystem::copy_file(install.Join("libpagelark_platform.so"),
+                                   level + "/libpagelark_platform.so");
+        c.shape(levels, level);
+        if (::testing::Test::HasFatalFailure()) return;
+        const std::string real = Real(levels);
+        std::string line = "pagelark-host: " + real +
+                           "/x86-64-v2/libpagelark_platform.so is refused: " + c.reason + "\n";
+        for (size_t at; (at = line.find("{L}")) != std::string::npos;) line.replace(at, 3, real);
+        auto env = ChildEnv(install);
+        env["PAGELARK_FAKE_PAGES"] = "2";
+        const std::vector<std::string> installed = Names(install.Folder());
+        const ChildResult r = RunChild(
+            install.Join("pagelark-host"),
+            {"--url", SampleFileUrl("numbered", "page1.html"), "--out", install.WorkFolder()}, env);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find(line), std::string::npos) << line << "---\n" << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_FALSE(Exists(install.WorkFolder()));
+        EXPECT_EQ(Names(install.Folder()), installed);
     }
 }
 
