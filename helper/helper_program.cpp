@@ -13,6 +13,8 @@
 #include "message_window.h"
 #include "page_capture.h"
 #include "win32/step_record.h"
+#include "win32/file_gate.h"
+#include "win32/module.h"
 #include "win32/terminal_text.h"
 #include "win32/windows.h"
 
@@ -111,9 +113,9 @@ int ForwardCaptureRequest() {
     if (folder.Find(name) < 0) {
         SayWentNowhere("the host " + name + " is not installed in " + folder + nowhere);
     } else if (windowClass.IsEmpty()) {
-        SayWentNowhere("the host's window class is not known (no " + CString(APPDAT_ACTUAL_INFO_KEY) +
-                       " in " + APPDAT_FILE_NAME + ", or no WindowClass under its registry key)" +
-                       nowhere);
+        SayWentNowhere("the host's window class is not known (no " +
+                       CString(APPDAT_ACTUAL_INFO_KEY) + " in " + APPDAT_FILE_NAME +
+                       ", or no WindowClass under its registry key)" + nowhere);
     } else if (HWND host = FindHostWindow(windowClass); host == nullptr) {
         SayWentNowhere("no window of class " + windowClass + " is open" + nowhere);
     } else if (!PostMessageA(host, WM_CAPTURE_REQUEST, 0, 0)) {
@@ -144,6 +146,16 @@ void RunTestMode(HINSTANCE instance, int showCode) {
     const CString pagePath = CFileClass::GetModulePath(HELPER_TEST_PAGE_FILE);
     // 4. Trace (no target file is set, so nothing is written).
     CFileClass::AppendLineToTarget("b4 select all");
+    //    The engine and the qorvik.dll it loads beside it are judged as they
+    //    will be loaded: a refused one fails the test navigation before
+    //    anything is copied or written.
+    for (const char* name : {LARKCORE_FILE_NAME, "qorvik.dll"}) {
+        const std::string module = std::string(CFileClass::GetModuleFolder()) + name;
+        if (const std::string refused = pagelark::module::ModuleRefusal(module); !refused.empty()) {
+            pagelark::files::Say(refused);
+            EndProcess(1);
+        }
+    }
 
     PageCapture capture;
     EngineLoader loader;
@@ -176,8 +188,16 @@ void RunTestMode(HINSTANCE instance, int showCode) {
             EndProcess(1);
         }
         // 6. The engine from the program folder; quietly nothing without it.
+        //    A refused module (the engine, or a library it loads as it
+        //    starts) is not run: the test navigation fails with its refusal.
         loader.SetFolder(CFileClass::GetModuleFolder());
-        if (loader.Load() == 0) {
+        const int loaded = loader.Load();
+        if (const std::string refused = pagelark::module::FirstRefusedModule(); !refused.empty()) {
+            loader.Unload();
+            pagelark::files::Say(refused);
+            EndProcess(1);
+        }
+        if (loaded == 0) {
             loader.Unload();
             EndProcess(0);
         }

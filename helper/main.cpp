@@ -13,6 +13,8 @@ CWinApp theHelperApp;
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The libraries taken from the program folder as it started.
+    if (!pagelark::module::ProgramLibrariesPass()) return 1;
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) commandLine += ' ';

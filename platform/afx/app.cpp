@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "win32/file_gate.h"
 #include "win32/module.h"
 
 namespace {
@@ -70,7 +71,9 @@ CWinApp::~CWinApp() {
 void CWinApp::InitModule(const void* addressInModule, int argc, char** argv) {
     Dl_info info{};
     std::string path;
-    if (addressInModule && dladdr(addressInModule, &info) && info.dli_fname) path = info.dli_fname;
+    // A module the file gate loaded is known to the loader by its descriptor.
+    if (addressInModule && dladdr(addressInModule, &info) && info.dli_fname)
+        path = pagelark::files::ModulePathOf(info.dli_fname);
     if (path.empty() && argc > 0 && argv && argv[0]) path = argv[0];
     exeName_ = BaseNameWithoutExtension(path);
     m_pszExeName = exeName_;

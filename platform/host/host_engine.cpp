@@ -1,5 +1,8 @@
 #include "host/host_engine.h"
 
+#include <vector>
+
+#include "win32/files.h"
 #include "win32/module.h"
 #include "win32/windows.h"
 
@@ -26,7 +29,18 @@ bool EngineLibrary::Load(const std::string& path, std::string& error) {
     module_ = LoadLibraryA(path.c_str());
     if (!module_) {
         const char* why = pagelark::module::LastLoadError();
+        if (GetLastError() == ERROR_ACCESS_DENIED) {
+            error = why;  // "PATH is refused: REASON"
+            return false;
+        }
         error = "cannot load " + path + (why && *why ? std::string(": ") + why : std::string());
+        return false;
+    }
+    // A module the engine loaded as it started (qorvik.dll) that was
+    // refused leaves the engine without it: the run does not go on.
+    if (const std::string refused = pagelark::module::FirstRefusedModule(); !refused.empty()) {
+        Unload();
+        error = refused;
         return false;
     }
     if (!Bind(module_, 1, init, error) || !Bind(module_, 2, nextPage, error) ||
@@ -56,6 +70,17 @@ std::string EnginePathBesideProgram() {
     size_t slash = program.rfind('/');
     std::string folder = slash == std::string::npos ? "." : program.substr(0, slash);
     return folder + "/Larkcore.dll";
+}
+
+std::string EngineModulesRefusal(const std::string& path) {
+    std::vector<std::string> modules = {path};
+    if (path.find('/') != std::string::npos)
+        modules.push_back(std::string(pagelark::files::DirName(path)) + "/qorvik.dll");
+    for (const std::string& module : modules) {
+        if (std::string refused = pagelark::module::ModuleRefusal(module); !refused.empty())
+            return refused;
+    }
+    return {};
 }
 
 }  // namespace pagelark::host

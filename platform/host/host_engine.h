@@ -47,4 +47,10 @@ class EngineLibrary {
 // Larkcore.dll in the folder of this program.
 std::string EnginePathBesideProgram();
 
+// The engine at path and the qorvik.dll it loads from its own folder, judged
+// as the file gate will load them, so that a run whose code would be
+// refused ends before it writes anything: the first refusal ("PATH is
+// refused: REASON"), or empty. A missing module is left to its load.
+std::string EngineModulesRefusal(const std::string& path);
+
 }  // namespace pagelark::host

@@ -1,16 +1,20 @@
 // pagelark-host: the host product's part in a capture, on the command line.
 #include <iostream>
 
+#include "host/host_engine.h"
 #include "host/host_options.h"
 #include "host/host_run.h"
 #include "host/host_window.h"
 #include "host/line_stream.h"
 #include "win32/file_gate.h"
+#include "win32/module.h"
 #include "win32/registry.h"
 #include "win32/terminal_text.h"
 
 int main(int argc, char** argv) {
     const std::string program = "pagelark-host";
+    // The libraries taken from the program folder as it started.
+    if (!pagelark::module::ProgramLibrariesPass()) return pagelark::host::kExitFailure;
     pagelark::host::ParseResult parsed = pagelark::host::ParseCommandLine(argc, argv);
     if (!parsed.ok) {
         std::cerr << program << ": " << pagelark::text::ForTerminal(parsed.error) << "\n\n"
@@ -20,6 +24,14 @@ int main(int argc, char** argv) {
     if (parsed.options.help) {
         std::cout << pagelark::host::UsageText(program);
         return pagelark::host::kExitDone;
+    }
+    // The engine and the qorvik.dll it loads, judged as the gate will load
+    // them: a refused one ends the run before anything is published or made.
+    if (const std::string refused =
+            pagelark::host::EngineModulesRefusal(pagelark::host::EnginePathBesideProgram());
+        !refused.empty()) {
+        std::cerr << program << ": " << pagelark::text::ForTerminal(refused) << "\n";
+        return pagelark::host::kExitFailure;
     }
     // A registry store that another user could turn elsewhere stops the run
     // before the host window publishes anything in it.

@@ -167,6 +167,12 @@ std::string FailureText(const pagelark::step::Failure& f) {
 
 int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
             const std::string& enginePath, const std::function<void()>& beforeSummary) {
+    // 0. The code the run will load: a module the gate would refuse ends the
+    // run before anything of it is made.
+    const std::string library = enginePath.empty() ? EnginePathBesideProgram() : enginePath;
+    if (const std::string refused = EngineModulesRefusal(library); !refused.empty())
+        return Fail(err, refused);
+
     // 1. The working folder, which the engine learns from qorvik.dll: paths
     // too long for the engine are refused before anything is made; then it
     // is made or checked, and held for the run.
@@ -212,7 +218,6 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
 
     // 4. The engine library and its ordinals.
     EngineLibrary engine;
-    const std::string library = enginePath.empty() ? EnginePathBesideProgram() : enginePath;
     if (!engine.Load(library, error)) return Fail(err, error);
     ReportEngineLog(err, folder);
 

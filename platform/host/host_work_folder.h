@@ -3,16 +3,20 @@
 // (win32/folder_way.h); missing ones are made (mode 0700). The folder itself
 // must be a real folder of the user who runs the capture that others may
 // not write to; so must its page folder PLNAVFILES, and its log must be
-// neither a link nor a pipe. It is locked (flock on the folder itself,
-// which writes nothing) so a second capture on the same folder is refused
-// at once. The folder and its page folder are held by their descriptors
-// for the run (win32/file_gate.h): what the run writes in them goes to the
-// folders that were checked, and a folder put in the place of either is
-// refused. The lock and the hold go with the object. One thread.
+// neither a link nor a pipe. It is locked so a second capture of the user
+// on the same folder is refused at once: the lock is a file of the user's
+// alone, named after the folder, in a folder of the user's capture locks
+// (under $XDG_RUNTIME_DIR, else in /tmp) that nobody else may open, so no
+// other user can hold it and nothing is written in the working folder. The folder and its page
+// folder are held by their descriptors for the run (win32/file_gate.h): what the run writes in them
+// goes to the folders that were checked, and a folder put in the place of either is refused. The
+// lock and the hold go with the object. One thread.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "win32/file_gate.h"
 
 namespace pagelark::host {
 
@@ -36,9 +40,11 @@ class WorkFolder {
     bool Open(const std::string& folder, PageFolder pages, std::string& error);
 
   private:
-    int fd_ = -1;                    // the folder, open for its lock
-    int pagesFd_ = -1;               // its page folder, when there is one
-    std::vector<std::string> held_;  // the folders held by the file gate
+    int fd_ = -1;                     // the folder
+    pagelark::files::ScopedFd lock_;  // the capture's lock
+    std::string lockPath_;            // its file
+    int pagesFd_ = -1;                // its page folder, when there is one
+    std::vector<std::string> held_;   // the folders held by the file gate
 };
 
 // Why the folder would be refused by WorkFolder::Open, found without making

@@ -15,6 +15,7 @@
 
 #include "ie/ie.h"
 #include "win32/desktop.h"
+#include "win32/module.h"
 #include "win32/terminal_text.h"
 #include "win32/windows.h"
 
@@ -84,6 +85,8 @@ int Open(const std::string& address) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The libraries taken from the program folder as it started.
+    if (!pagelark::module::ProgramLibrariesPass()) return 1;
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);
         return kExitDone;

@@ -198,15 +198,27 @@ LoadResult LoadFile(const LoadRequest& req) {
     // The path without the address's query and fragment, decoded: a "#" or
     // "?" written encoded is a character of the file's name.
     const std::string path = FilePathFromUrl(req.url);
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
-        r.error = path.empty() || errno == ENOENT || errno == ENOTDIR
-                      ? "file not found"
-                      : std::string("file cannot be read: ") + std::strerror(errno);
+    // Opened whoever owns it, but only as a regular file, without waiting;
+    // what was opened is what is judged (its kind and size), never the
+    // name a second time.
+    if (path.empty()) {
+        r.error = "file not found";
         return r;
     }
-    if (!S_ISREG(st.st_mode)) {
-        r.error = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "not a regular file";
+    pagelark::files::GateResult gate;
+    pagelark::files::ScopedFd in =
+        pagelark::files::OpenToRead(path, pagelark::files::FileKind::kPage, gate);
+    if (!in) {
+        using pagelark::files::GateFault;
+        r.error = gate.fault == GateFault::kMissing ? "file not found"
+                  : gate.fault == GateFault::kNotRegular
+                      ? (gate.error == EISDIR ? "it is a folder, not a file" : "not a regular file")
+                      : std::string("file cannot be read: ") + gate.Reason();
+        return r;
+    }
+    struct stat st {};
+    if (::fstat(in.Get(), &st) != 0) {
+        r.error = std::string("file cannot be read: ") + std::strerror(errno);
         return r;
     }
     // A local page is held to the bound of one page as a network page is:
@@ -215,17 +227,6 @@ LoadResult LoadFile(const LoadRequest& req) {
     if (static_cast<uintmax_t>(st.st_size) > limit) {
         r.tooLarge = true;
         r.error = TooLargeCause(limit);
-        return r;
-    }
-    // Opened whoever owns it, but only as a regular file, without waiting.
-    pagelark::files::GateResult gate;
-    pagelark::files::ScopedFd in =
-        pagelark::files::OpenToRead(path, pagelark::files::FileKind::kPage, gate);
-    if (!in) {
-        r.error = gate.fault == pagelark::files::GateFault::kMissing ? "file not found"
-                  : gate.fault == pagelark::files::GateFault::kNotRegular
-                      ? "not a regular file"
-                      : std::string("file cannot be read: ") + gate.Reason();
         return r;
     }
     // Read straight into the page's bytes; the file may have grown since

@@ -77,8 +77,7 @@ Content LoadLocked(State& s) {
     std::string data;
     Content c;
     if (desktop::detail::ReadWholeFile(DataPath(s), &data) && !Parse(data, &c)) {
-        std::fprintf(stderr, "pagelark clipboard: %s is not a clipboard file; it reads as empty\n",
-                     pagelark::text::ForTerminal(DataPath(s)).c_str());
+        pagelark::files::Say(DataPath(s) + " is not a clipboard file; it reads as empty");
     }
     return c;
 }
@@ -93,8 +92,7 @@ bool SaveLocked(State& s, Content& c) {
     }
     s.cached = c;
     if (!desktop::detail::WriteFileAtomically(DataPath(s), Serialize(c))) {
-        std::fprintf(stderr, "pagelark clipboard: cannot write %s: %s\n",
-                     pagelark::text::ForTerminal(DataPath(s)).c_str(), std::strerror(errno));
+        pagelark::files::Say("cannot write " + DataPath(s) + ": " + std::strerror(errno));
         return false;
     }
     return true;
@@ -236,9 +234,7 @@ BOOL OpenClipboard(HWND newOwner) {
         pagelark::files::ScopedFd fd = pagelark::files::TakeLockFile(path, 0, r);
         if (!fd) {
             if (r.fault != pagelark::files::GateFault::kBusy)
-                std::fprintf(stderr, "pagelark clipboard: cannot open %s: %s\n",
-                             pagelark::text::ForTerminal(path).c_str(),
-                             pagelark::text::ForTerminal(r.Reason()).c_str());
+                pagelark::files::Say("cannot open " + path + ": " + r.Reason());
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }

@@ -117,9 +117,7 @@ bool WithFolderTable(const std::string& folder, Fn fn) {
             r.fault == files::GateFault::kBusy
                 ? "another process holds it past " + std::to_string(kTableWaitMs / 1000) + " s"
                 : r.Reason();
-        std::fprintf(stderr, "pagelark clipboard: cannot open %s: %s\n",
-                     pagelark::text::ForTerminal(path).c_str(),
-                     pagelark::text::ForTerminal(why).c_str());
+        files::Say("cannot open " + path + ": " + why);
         return false;
     }
     std::string text;

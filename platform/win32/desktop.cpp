@@ -138,12 +138,21 @@ bool ReadWholeFd(int fd, std::string* out) {
 }
 
 // A file of the desktop's own, through the gate: a pipe, a link, a second
-// name or another user's file at its name is read as missing and said, and
-// nothing waits.
+// name (a hard link) or another user's file at its name is read as missing
+// and said, and nothing waits.
 bool ReadWholeFile(const std::string& path, std::string* out) {
-    std::string data;
-    if (!pagelark::files::ReadWholeFile(path, pagelark::files::FileKind::kOwn, data).ok())
+    pagelark::files::GateResult opened;
+    pagelark::files::ScopedFd fd =
+        pagelark::files::OpenToRead(path, pagelark::files::FileKind::kOwn, opened);
+    if (!fd) return false;
+    struct stat st {};
+    if (fstat(fd.Get(), &st) != 0) return false;
+    if (st.st_nlink > 1) {
+        pagelark::files::SayOnce(path + " is refused: it has another name; it is read as missing");
         return false;
+    }
+    std::string data;
+    if (pagelark::files::ReadAll(fd.Get(), data) != 0) return false;
     *out = std::move(data);
     return true;
 }
@@ -212,6 +221,12 @@ std::string WayRefusal(const std::string& path) {
 // checks the one that is there: ours, a real folder, no rights for anybody
 // else. Nothing is made on a way that fails.
 std::string CheckFolder(const std::string& path) {
+    // Another user's link at the folder's name is theirs to turn anywhere.
+    if (struct stat at{}; lstat(path.c_str(), &at) == 0 && S_ISLNK(at.st_mode) &&
+                          !pagelark::files::MayOwn(at.st_uid)) {
+        Refuse(path, "it is a link of another user");
+        return "";
+    }
     if (const std::string why = WayRefusal(path); !why.empty()) {
         Refuse(path, why.c_str());
         return "";

@@ -189,26 +189,25 @@ void StopLocked(Listener& l) {
 
 void StartLocked(Listener& l, const std::string& folder) {
     const std::string path = SocketPath(folder, static_cast<DWORD>(getpid()), OwnStart());
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) {
+    if (path.size() >= sizeof(sockaddr_un::sun_path)) {
         std::fprintf(stderr,
                      "pagelark desktop: the socket path %s is too long; other processes cannot "
                      "send to this one\n",
                      pagelark::text::ForTerminal(path).c_str());
         return;
     }
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
-    (void)pagelark::files::RemoveFile(path);
-    // bind() makes the name anew; its rights are set on that name, never on
-    // what a link put in its place would lead to.
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        fchmodat(AT_FDCWD, path.c_str(), 0600, AT_SYMLINK_NOFOLLOW) != 0 || listen(fd, 64) != 0) {
+    // The gate makes the name anew through the desktop folder's descriptor,
+    // once that folder passed as every desktop file's folder does; its
+    // rights are set on that name, never on what a link would lead to.
+    const pagelark::files::GateResult bound = pagelark::files::BindSocket(fd, path);
+    if (!bound.ok() || listen(fd, 64) != 0) {
+        const std::string why = bound.ok() ? std::strerror(errno) : bound.Reason();
         std::fprintf(stderr, "pagelark desktop: cannot listen on %s: %s\n",
-                     pagelark::text::ForTerminal(path).c_str(), std::strerror(errno));
+                     pagelark::text::ForTerminal(path).c_str(), why.c_str());
         close(fd);
+        if (bound.ok()) (void)pagelark::files::RemoveFile(path);
         return;
     }
     int wake[2];
@@ -278,18 +277,16 @@ bool Deliver(const Request& request, Reply* reply, DWORD timeoutMs,
         return false;
     }
     const std::string path = SocketPath(Folder(), rec.processId, rec.processStart);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) {
+    if (path.size() >= sizeof(sockaddr_un::sun_path)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
     }
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     // Real I/O: virtual time does not jump while this thread waits here.
     pagelark::clock::Busy busy;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    // Only a socket of the user's in a folder that passes, never a link.
+    bool ok = pagelark::files::ConnectSocket(fd, path).ok();
     if (!ok) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         close(fd);

@@ -1,10 +1,13 @@
 #include "win32/file_gate.h"
 
+#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <time.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,8 +130,7 @@ HeldFolders& Holds() {
 // A held folder that is no longer the one at its name is kFolderMoved.
 bool StillAtItsName(const Held& held, GateResult& result) {
     struct stat st {};
-    if (::stat(held.path.c_str(), &st) == 0 && st.st_dev == held.device &&
-        st.st_ino == held.inode)
+    if (::stat(held.path.c_str(), &st) == 0 && st.st_dev == held.device && st.st_ino == held.inode)
         return true;
     result = Fault(GateFault::kFolderMoved, ESTALE);
     result.where = held.path;
@@ -249,11 +251,22 @@ void SayReadAsMissing(const std::string& name, const GateResult& r) {
         SayOnce(name + " is refused: " + r.Reason() + "; it is read as missing");
 }
 
+// A descriptor's own name, for a call that takes a name: the file or
+// folder the descriptor holds, with no name resolved again.
+std::string NameOfDescriptor(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 // A page: anybody's, a regular file, and the open never waits. A device is
-// never opened, since an open may act on it.
+// never opened, since an open may act on it: the name is resolved once, to
+// a descriptor that opens nothing (O_PATH), what it holds is judged, and
+// only a regular file is then opened through it.
 ScopedFd OpenPage(const std::string& path, GateResult& result) {
+    ScopedFd where(OpenRetrying(AT_FDCWD, path, O_PATH | O_CLOEXEC));
+    if (!where) {
+        result = FromErrno(errno);
+        return ScopedFd();
+    }
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    if (::fstat(where.Get(), &st) != 0) {
         result = FromErrno(errno);
         return ScopedFd();
     }
@@ -261,13 +274,15 @@ ScopedFd OpenPage(const std::string& path, GateResult& result) {
         result = Fault(GateFault::kNotRegular, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
         return ScopedFd();
     }
-    ScopedFd fd(OpenRetrying(AT_FDCWD, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    ScopedFd fd(OpenRetrying(AT_FDCWD, NameOfDescriptor(where.Get()),
+                             O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
         result = FromErrno(errno);
         return fd;
     }
     struct stat opened {};
-    if (::fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    if (::fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != st.st_dev ||
+        opened.st_ino != st.st_ino) {
         result = Fault(GateFault::kNotRegular, EINVAL);
         return ScopedFd();
     }
@@ -589,8 +604,8 @@ ScopedFd OpenOwnToChange(Place& place, int flags, mode_t mode, bool refuseSecond
 
 // A file of the program's own opened to change, with the access flags;
 // kEmpty empties it once it is known to be the program's own file.
-ScopedFd OpenOwnFile(const std::string& path, int flags, mode_t mode, bool make,
-                     Existing existing, GateResult& result) {
+ScopedFd OpenOwnFile(const std::string& path, int flags, mode_t mode, bool make, Existing existing,
+                     GateResult& result) {
     result = GateResult{};
     if (path.empty()) {
         result = Fault(GateFault::kMissing, ENOENT);
@@ -804,6 +819,27 @@ GateResult RemoveFile(const std::string& path) {
     return GateResult{};
 }
 
+GateResult RemoveFolder(const std::string& path) {
+    if (path.empty()) return Fault(GateFault::kMissing, ENOENT);
+    std::string tidy = path;
+    while (tidy.size() > 1 && tidy.back() == '/') tidy.pop_back();
+    GateResult result;
+    Place place;
+    if (!PlaceOwnFile(tidy, place, result)) return result;
+    if (::unlinkat(place.At(), place.name.c_str(), AT_REMOVEDIR) != 0) return FromErrno(errno);
+    return GateResult{};
+}
+
+ScopedFd OpenFolderToList(const std::string& path, GateResult& result) {
+    ScopedFd held = OpenHeldFolder(path, result);
+    if (held || result.fault == GateFault::kFolderMoved) return held;
+    result = GateResult{};
+    ScopedFd fd(
+        OpenRetrying(AT_FDCWD, path, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) result = FromErrno(errno);
+    return fd;
+}
+
 GateResult RenameFile(const std::string& from, const std::string& to, Replacing replacing) {
     if (from.empty() || to.empty()) return Fault(GateFault::kMissing, ENOENT);
     GateResult result;
@@ -868,6 +904,211 @@ void LetGoOfFolder(const std::string& path) {
             return;
         }
     }
+}
+
+// --- Modules -------------------------------------------------------------
+
+namespace {
+
+// A module file the loader was handed by its descriptor. The descriptor
+// stays open while the process lives: the loader knows the module by that
+// name, and a name that came back for another file would be taken for the
+// module loaded before.
+struct ModuleFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string loaderName;  // /proc/self/fd/N
+    std::string path;        // as the first caller gave it
+};
+
+struct ModuleFiles {
+    std::mutex lock;
+    std::vector<ModuleFile> files;
+};
+
+ModuleFiles& Modules() {
+    static ModuleFiles* m = new ModuleFiles;  // to the end of the process
+    return *m;
+}
+
+// The module file opened and judged: the settings rule, and nobody else may
+// write to the file itself.
+ScopedFd OpenModuleFile(const std::string& path, GateResult& result, struct stat& st) {
+    result = GateResult{};
+    if (path.empty()) {
+        result = Fault(GateFault::kMissing, ENOENT);
+        return ScopedFd();
+    }
+    ScopedFd fd = OpenSettings(path, result);
+    if (!fd) return fd;
+    if (::fstat(fd.Get(), &st) != 0) {
+        result = FromErrno(errno);
+        return ScopedFd();
+    }
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        result = WayFaultResult(WayFault::kOthersMayWrite, path, EACCES);
+        return ScopedFd();
+    }
+    return fd;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) return;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+void* LoadModule(const std::string& path, int flags, GateResult& result, std::string& loaderError) {
+    loaderError.clear();
+    struct stat st {};
+    ScopedFd fd = OpenModuleFile(path, result, st);
+    if (!fd) {
+        if (!Refusal(result.fault))
+            loaderError = path + ": cannot open shared object file: " + result.Reason();
+        return nullptr;
+    }
+    // 1. The loader's name of the file: the descriptor kept for it, or this
+    //    one, kept from now on. Not held during the load: a module's start
+    //    may load another.
+    std::string loaderName;
+    {
+        ModuleFiles& m = Modules();
+        std::lock_guard guard(m.lock);
+        for (const ModuleFile& file : m.files) {
+            if (file.device == st.st_dev && file.inode == st.st_ino) loaderName = file.loaderName;
+        }
+        if (loaderName.empty()) {
+            const int kept = fd.Release();
+            loaderName = NameOfDescriptor(kept);
+            m.files.push_back(ModuleFile{st.st_dev, st.st_ino, loaderName, path});
+        }
+    }
+    // 2. The load of what was judged.
+    void* handle = ::dlopen(loaderName.c_str(), flags);
+    if (!handle) {
+        const char* why = ::dlerror();
+        loaderError = why ? why : "cannot load";
+        ReplaceAll(loaderError, loaderName, path);
+        result = Fault(GateFault::kError, ENOEXEC);
+    }
+    return handle;
+}
+
+GateResult JudgeModule(const std::string& path) {
+    GateResult result;
+    struct stat st {};
+    (void)OpenModuleFile(path, result, st);
+    return result;
+}
+
+std::string ModulePathOf(const std::string& loaderName) {
+    ModuleFiles& m = Modules();
+    std::lock_guard guard(m.lock);
+    for (const ModuleFile& file : m.files) {
+        if (file.loaderName == loaderName) return file.path;
+    }
+    return loaderName;
+}
+
+// --- Sockets -------------------------------------------------------------
+
+namespace {
+
+// A socket's name reached through its folder's descriptor.
+struct SocketPlace {
+    ScopedFd folder;
+    std::string name;
+    sockaddr_un address{};
+};
+
+bool PlaceSocket(const std::string& path, SocketPlace& place, GateResult& result) {
+    result = GateResult{};
+    if (path.empty()) {
+        result = Fault(GateFault::kMissing, ENOENT);
+        return false;
+    }
+    Place own;
+    if (!PlaceOwnFile(path, own, result)) return false;
+    if (own.folder) {
+        place.folder = std::move(own.folder);
+        place.name = own.name;
+    } else {
+        // The folder at the end of the way that passed, opened and judged
+        // again as what the descriptor holds.
+        const std::string folder = FolderOf(own.name);
+        place.name = BaseOf(own.name);
+        place.folder = ScopedFd(
+            OpenRetrying(AT_FDCWD, folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!place.folder) {
+            result = errno == ELOOP ? WayFaultResult(WayFault::kLastIsLink, folder, ELOOP)
+                                    : FromErrno(errno);
+            return false;
+        }
+        struct stat st {};
+        if (::fstat(place.folder.Get(), &st) != 0) {
+            result = FromErrno(errno);
+            return false;
+        }
+        if (!MayOwn(st.st_uid)) {
+            result = WayFaultResult(WayFault::kForeignFolder, folder, EACCES);
+            return false;
+        }
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
+            result = WayFaultResult(WayFault::kOthersMayWrite, folder, EACCES);
+            return false;
+        }
+    }
+    const std::string address = NameOfDescriptor(place.folder.Get()) + "/" + place.name;
+    if (address.size() >= sizeof place.address.sun_path) {
+        result = Fault(GateFault::kError, ENAMETOOLONG);
+        return false;
+    }
+    place.address.sun_family = AF_UNIX;
+    std::memcpy(place.address.sun_path, address.c_str(), address.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+GateResult BindSocket(int socketFd, const std::string& path) {
+    GateResult result;
+    SocketPlace place;
+    if (!PlaceSocket(path, place, result)) return result;
+    const int at = place.folder.Get();
+    // bind() makes the name anew: an old name goes first (never a folder),
+    // and the rights are set on the new name, never through a link.
+    struct stat st {};
+    if (::fstatat(at, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(st.st_mode)) return Fault(GateFault::kError, EISDIR);
+        (void)::unlinkat(at, place.name.c_str(), 0);
+    }
+    if (::bind(socketFd, reinterpret_cast<const sockaddr*>(&place.address), sizeof place.address) !=
+        0)
+        return FromErrno(errno);
+    if (::fchmodat(at, place.name.c_str(), 0600, AT_SYMLINK_NOFOLLOW) != 0) {
+        const int error = errno;
+        (void)::unlinkat(at, place.name.c_str(), 0);
+        return FromErrno(error);
+    }
+    return GateResult{};
+}
+
+GateResult ConnectSocket(int socketFd, const std::string& path) {
+    GateResult result;
+    SocketPlace place;
+    if (!PlaceSocket(path, place, result)) return result;
+    struct stat st {};
+    if (::fstatat(place.folder.Get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return FromErrno(errno);
+    if (S_ISLNK(st.st_mode)) return Fault(GateFault::kLink, ELOOP);
+    if (!S_ISSOCK(st.st_mode)) return Fault(GateFault::kNotRegular, ENOTSOCK);
+    if (!MayOwn(st.st_uid)) return Fault(GateFault::kForeignFile, EACCES);
+    if (::connect(socketFd, reinterpret_cast<const sockaddr*>(&place.address),
+                  sizeof place.address) != 0)
+        return FromErrno(errno);
+    return GateResult{};
 }
 
 // --- The terminal -------------------------------------------------------

@@ -241,6 +241,15 @@ inline constexpr int kMostSettingsLinks = 40;
 // Removes a file (never a folder) of the program's own.
 [[nodiscard]] GateResult RemoveFile(const std::string& path);
 
+// Removes an empty folder of the program's own, as RemoveFile a file.
+[[nodiscard]] GateResult RemoveFolder(const std::string& path);
+
+// A folder opened to list its names (fdopendir): the held folder at path
+// through its descriptor (kFolderMoved when it is no longer the one at its
+// name), else the folder at path, whoever owns it, as a listing the user
+// asks for reads it. Nothing waits.
+[[nodiscard]] ScopedFd OpenFolderToList(const std::string& path, GateResult& result);
+
 // Renames a file of the program's own; kReplace puts it over one that is
 // there, kKeep never replaces one (kError with EEXIST).
 enum class Replacing { kKeep, kReplace };
@@ -257,6 +266,36 @@ void LetGoOfFolder(const std::string& path);
 // kMissing when no folder is held at path, kFolderMoved when the held
 // folder is no longer the one at its name.
 [[nodiscard]] ScopedFd OpenHeldFolder(const std::string& path, GateResult& result);
+
+// --- Modules and sockets ---------------------------------------------------
+
+// A module (a shared library the program loads) is held to the rule of a
+// settings file: its links the user's or root's, every folder on its way
+// and its own folder the user's or root's and closed to others' writes
+// (unless sticky), and the file the user's or root's, a regular file that
+// nobody else may write to. The loader maps the very file that was judged:
+// it is opened once and handed to the loader by its descriptor
+// (/proc/self/fd/N), which stays open while the process lives, so the name
+// is never resolved a second time. A refusal is the result; the loader's
+// own failure is kError with its text in loaderError. flags: dlopen's.
+[[nodiscard]] void* LoadModule(const std::string& path, int flags, GateResult& result,
+                               std::string& loaderError);
+
+// The module file at path judged by the rule of LoadModule, without loading
+// it (a library the loader mapped before the program ran).
+[[nodiscard]] GateResult JudgeModule(const std::string& path);
+
+// The path a module was loaded by, for the loader's name of it
+// (/proc/self/fd/N); any other name as it is.
+std::string ModulePathOf(const std::string& loaderName);
+
+// A local socket's name in a folder of the program's own: bound (rights
+// 0600, an old name there removed first) or connected through the folder's
+// descriptor, a held folder's or one opened once its way has passed the
+// rule and judged as one more folder of the way. A connect reaches only a
+// socket of the user's or root's at the name, never a link.
+[[nodiscard]] GateResult BindSocket(int socketFd, const std::string& path);
+[[nodiscard]] GateResult ConnectSocket(int socketFd, const std::string& path);
 
 // --- The terminal ---------------------------------------------------------
 

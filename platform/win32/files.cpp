@@ -228,9 +228,11 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES /*security*/) {
 
 BOOL RemoveDirectoryA(LPCSTR path) {
     if (!path || !*path) return Fail(ERROR_PATH_NOT_FOUND);
-    if (::rmdir(path) != 0) {
-        if (errno == EEXIST) return Fail(ERROR_DIR_NOT_EMPTY);
-        return FailErrno();
+    const pagelark::files::GateResult r = pagelark::files::RemoveFolder(path);
+    if (!r.ok()) {
+        const int error = r.Errno();
+        if (error == EEXIST) return Fail(ERROR_DIR_NOT_EMPTY);
+        return Fail(pagelark::files::ErrorFromErrno(error));
     }
     return TRUE;
 }
@@ -309,21 +311,24 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
         return INVALID_HANDLE_VALUE;
     }
     // A folder the run holds is listed through its descriptor.
-    pagelark::files::GateResult held;
+    pagelark::files::GateResult opened;
     pagelark::files::ScopedFd fd =
-        pagelark::files::OpenHeldFolder(f->folder.empty() ? "." : f->folder, held);
-    if (held.fault == pagelark::files::GateFault::kFolderMoved) {
+        pagelark::files::OpenFolderToList(f->folder.empty() ? "." : f->folder, opened);
+    if (opened.fault == pagelark::files::GateFault::kFolderMoved) {
         Fail(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
+    int error = fd ? 0 : opened.Errno();
     if (fd) {
         f->dir = ::fdopendir(fd.Get());
-        if (f->dir) (void)fd.Release();
-    } else {
-        f->dir = ::opendir(f->folder.empty() ? "." : f->folder.c_str());
+        if (f->dir)
+            (void)fd.Release();
+        else
+            error = errno;
     }
     if (!f->dir) {
-        Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : pagelark::files::ErrorFromErrno(errno));
+        Fail(error == ENOENT || error == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                                                 : pagelark::files::ErrorFromErrno(error));
         return INVALID_HANDLE_VALUE;
     }
     if (!NextMatch(*f, data)) {

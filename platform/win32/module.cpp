@@ -11,16 +11,19 @@
 #include <mutex>
 #include <string>
 
+#include "win32/file_gate.h"
 #include "win32/files.h"
 
 namespace {
 
 thread_local std::string t_loadError;
+thread_local bool t_refused = false;
 
-link_map* ProgramMap() {
-    static link_map* program = static_cast<link_map*>(dlopen(nullptr, RTLD_LAZY));
-    return program;
-}
+// The loader's list of loaded objects starts with the program.
+link_map* ProgramMap() { return _r_debug.r_map; }
+
+std::mutex g_refusedMutex;
+std::string g_firstRefused;
 
 // True when the handle is one of the loaded objects (so it is safe to use).
 bool IsLoaded(HMODULE module) {
@@ -49,7 +52,8 @@ std::string PathOf(HMODULE module) {
     if (!IsLoaded(module)) return {};
     const char* name = reinterpret_cast<link_map*>(module)->l_name;
     if (!name || !*name) return {};
-    if (name[0] == '/') return name;
+    // A module the gate handed to the loader by its descriptor.
+    if (name[0] == '/') return pagelark::files::ModulePathOf(name);
     char real[PATH_MAX];
     return ::realpath(name, real) ? std::string(real) : std::string(name);
 }
@@ -63,11 +67,19 @@ bool SameNameNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// A module through the gate, held to the rule of a settings file: a refused
+// one is not loaded, and its refusal is kept for the program to say.
 HMODULE Open(const std::string& path) {
-    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!h) {
-        const char* why = dlerror();
-        t_loadError = why ? why : "cannot load";
+    pagelark::files::GateResult gate;
+    std::string why;
+    void* h = pagelark::files::LoadModule(path, RTLD_NOW | RTLD_LOCAL, gate, why);
+    t_refused = !h && why.empty();
+    if (!h && !why.empty()) {
+        t_loadError = why;
+    } else if (!h) {
+        t_loadError = path + " is refused: " + gate.Reason();
+        std::lock_guard<std::mutex> lock(g_refusedMutex);
+        if (g_firstRefused.empty()) g_firstRefused = t_loadError;
     }
     return static_cast<HMODULE>(h);
 }
@@ -87,6 +99,48 @@ HMODULE ModuleFromAddress(const void* address) {
 }
 
 const char* LastLoadError() { return t_loadError.c_str(); }
+
+std::string FirstRefusedModule() {
+    std::lock_guard<std::mutex> lock(g_refusedMutex);
+    return g_firstRefused;
+}
+
+std::string ModuleRefusal(const std::string& path) {
+    using pagelark::files::GateFault;
+    const pagelark::files::GateResult r = pagelark::files::JudgeModule(path);
+    if (r.ok() || r.fault == GateFault::kMissing || r.fault == GateFault::kError ||
+        r.fault == GateFault::kBusy)
+        return {};
+    return path + " is refused: " + r.Reason();
+}
+
+std::string ProgramLibrariesRefusal() {
+    // The program's folder as the loader's $ORIGIN names it: its real path.
+    char real[PATH_MAX];
+    const std::string program = ProgramPath();
+    if (program.empty() ||
+        !::realpath(std::string(pagelark::files::DirName(program)).c_str(), real))
+        return {};
+    // The loader searches the folder and the folders below it that it
+    // knows for the machine (glibc-hwcaps/x86-64-v3, tls, ...): a library
+    // from any of them is one of the program folder's.
+    const std::string folder =
+        std::strcmp(real, "/") == 0 ? std::string("/") : real + std::string("/");
+    for (link_map* m = ProgramMap(); m; m = m->l_next) {
+        if (!m->l_name || m->l_name[0] != '/') continue;
+        const std::string path = m->l_name;
+        if (path.compare(0, folder.size(), folder) != 0) continue;
+        if (std::string refused = ModuleRefusal(path); !refused.empty()) return refused;
+    }
+    return {};
+}
+
+bool ProgramLibrariesPass() {
+    const std::string refused = ProgramLibrariesRefusal();
+    if (refused.empty()) return true;
+    pagelark::files::Say(refused);
+    return false;
+}
 
 void SetProgramPathForTest(const std::string& path) {
     std::lock_guard<std::mutex> lock(g_programPathMutex);
@@ -141,6 +195,7 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
     }
     std::string name(fileName);
     HMODULE h = nullptr;
+    t_refused = false;
     if (name.find(PATH_SEP) != std::string::npos) {
         // A path is loaded as given, never searched for.
         h = Open(name);
@@ -162,7 +217,7 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
             }
         }
     }
-    if (!h) SetLastError(ERROR_MOD_NOT_FOUND);
+    if (!h) SetLastError(t_refused ? ERROR_ACCESS_DENIED : ERROR_MOD_NOT_FOUND);
     return h;
 }
 

@@ -3,7 +3,9 @@
 // FreeLibrary over the dynamic loader. A module handle is the loader's handle
 // of that object; a null handle is the program. LoadLibraryA loads a path as
 // given (never a search path for a path with a separator); a bare name is
-// looked for beside the program and then beside the calling module. A library
+// looked for beside the program and then beside the calling module. Every
+// module goes through the file gate, held to the rule of a settings file; a
+// refused one is not loaded. A library
 // that exports by ordinal exports one table, PagelarkOrdinalTable, that
 // GetProcAddress(h, MAKEINTRESOURCE(n)) reads. Any thread.
 #pragma once
@@ -54,8 +56,29 @@ HMODULE ModuleFromAddress(const void* address);
     return ModuleFromAddress(reinterpret_cast<const void*>(&CurrentModule));
 }
 
-// The loader's text for the last failed LoadLibraryA of this thread.
+// The loader's text for the last failed LoadLibraryA of this thread; for a
+// module the gate refused, "PATH is refused: REASON".
 const char* LastLoadError();
+
+// Every module is held to the rule of a settings file (win32/file_gate.h,
+// LoadModule). The refusal of the first module refused in this process, as
+// LastLoadError gave it, or empty: a program learns of a refusal within a
+// module it loaded (a library that module loads) too.
+std::string FirstRefusedModule();
+
+// Why LoadLibraryA would refuse the module at path, judged as the gate
+// would load it but without loading it, so that a program can refuse its
+// run before it writes anything: "PATH is refused: REASON", or empty (a
+// missing or unreadable module is left to its load to say).
+std::string ModuleRefusal(const std::string& path);
+
+// The libraries the loader took from the program's own folder (the run path
+// $ORIGIN, and the folders below it the loader searches for the machine)
+// before the program ran, held to the same rule. This can only be
+// judged after the fact: their code has run by then. The first refusal
+// ("PATH is refused: REASON"), or empty; ProgramLibrariesPass says it.
+std::string ProgramLibrariesRefusal();
+bool ProgramLibrariesPass();
 
 // Tests: the program's own file name as GetModuleFileNameA(NULL) reports it,
 // so that settings read from the program folder come from a test's folder.

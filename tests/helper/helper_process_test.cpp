@@ -520,6 +520,40 @@ TEST(HelperProcess, TestModeWithARefusedWorkingFolderLogsInTheProgramFolder) {
     EXPECT_TRUE(fs::is_empty(work));
 }
 
+// A module the helper would run that another user could change is not run:
+// the engine reached through a link into a folder everybody may write to.
+// The test navigation fails with the refusal, exit 1, before the page is
+// copied, and the engine kept no log anywhere.
+TEST(HelperProcess, TestModeWithARefusedEngineFailsWithItsReason) {
+    if (!fs::exists(BinFolder() + "/pagelark-browser"))
+        GTEST_SKIP() << "pagelark-browser is not built";
+    if (!fs::exists(BinFolder() + "/Larkcore.dll")) GTEST_SKIP() << "Larkcore.dll is not built";
+    BrowserScene scene(BinFolder());
+    const std::string open = fs::canonical(scene.env.Join(".")).string() + "/open";
+    ASSERT_TRUE(fs::create_directory(open));
+    fs::permissions(open, fs::perms::all, fs::perm_options::replace);
+    const std::string engine = scene.folder.Path("Larkcore.dll");
+    fs::copy_file(BinFolder() + "/Larkcore.dll", open + "/Larkcore.dll");
+    ASSERT_TRUE(fs::remove(engine));  // a second name of the build's file
+    fs::create_symlink(open + "/Larkcore.dll", engine);
+    const std::string work = scene.env.Join("work");
+    scene.env.vars()["PAGELARK_WORKDIR"] = work;
+    WriteFileBytes(scene.folder.Path("TestNext.html"), "<html>older page</html>");
+    ASSERT_TRUE(scene.browser->WaitForOutput("\n", kQuickMs)) << scene.browser->Errors();
+    ChildProcess helper({scene.folder.Path("PagelarkHelper")}, scene.env);
+    EXPECT_EQ(helper.Wait(kQuickMs + 40000), 1) << helper.Errors();
+    const std::string folder = fs::canonical(scene.folder.Folder()).string();
+    EXPECT_NE(helper.Errors().find("PagelarkHelper: " + folder +
+                                   "/Larkcore.dll is refused: others may write to " + open + "\n"),
+              std::string::npos)
+        << helper.Errors();
+    EXPECT_FALSE(fs::exists(work + "/Larkcore.log"));
+    EXPECT_FALSE(fs::exists(scene.folder.Path("Larkcore.log")));
+    // Nothing was copied or written: the page file of an earlier start is
+    // still there as it was.
+    EXPECT_EQ(ReadFileBytes(scene.folder.Path("TestNext.html")), "<html>older page</html>");
+}
+
 }  // namespace
 
 namespace {

@@ -8,6 +8,7 @@
 // in all, is named on standard error.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -54,6 +55,10 @@ TEST_F(FirstPage, AFirstPageThatDoesNotOpenNamesItsCause) {
     pagelark::testkit::TempDir local;
     local.Write("huge.html", "");
     std::filesystem::resize_file(local.Join("huge.html"), (64u << 20) + 1);
+    // What is no regular file is never waited on nor read: a pipe, and a
+    // link to a device.
+    ASSERT_EQ(mkfifo(local.Join("pipe.html").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", local.Join("device.html").c_str()), 0);
     const std::string folder = SampleFolder() + "/numbered";
     struct Case {
         std::string url;
@@ -69,6 +74,9 @@ TEST_F(FirstPage, AFirstPageThatDoesNotOpenNamesItsCause) {
         {server.Url("/broken.html"), "HTTP 500"},
         {server.Url("/huge.html"), "the page is larger than 64 MB"},
         {"file://" + local.Join("huge.html"), "the page is larger than 64 MB"},
+        {"file://" + local.Join("pipe.html"), "not a regular file"},
+        {"file://" + local.Join("device.html"), "not a regular file"},
+        {SampleFileUrl("numbered", "page1.html/below.html"), "file not found"},
     };
     for (const Case& c : cases) {
         ChildResult r = Host(c.url);

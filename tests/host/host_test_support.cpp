@@ -187,8 +187,10 @@ bool AsOtherUser(const std::function<bool()>& work) {
 }
 
 ChildResult RunHostAsNonRoot(const Install& install, std::vector<std::string> args,
-                             const std::vector<std::string>& theirs, int timeoutMs) {
+                             const std::vector<std::string>& theirs, int timeoutMs,
+                             const std::map<std::string, std::string>& extra) {
     auto env = ChildEnv(install);
+    for (const auto& [name, value] : extra) env[name] = value;
     std::string program = install.Join("pagelark-host");
     if (geteuid() == 0) {
         const std::string home = install.Join("home");

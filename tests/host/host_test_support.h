@@ -101,8 +101,10 @@ bool AsOtherUser(const std::function<bool()>& work);
 // the files and folders in `theirs` are given to that user first, with a
 // registry of their own and no shared desktop. A result that never started
 // when that cannot be set up. Tests check for /usr/bin/setpriv first.
+// extra: more environment settings for the run.
 ChildResult RunHostAsNonRoot(const Install& install, std::vector<std::string> args,
-                             const std::vector<std::string>& theirs, int timeoutMs = 120000);
+                             const std::vector<std::string>& theirs, int timeoutMs = 120000,
+                             const std::map<std::string, std::string>& extra = {});
 
 // Gives a folder of the test's to a group that has other users in it
 // (root gives it to kOtherUser's group, which is no group of root's); false

@@ -10,8 +10,12 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -128,8 +132,9 @@ TEST_F(WorkFolderRun, AFolderOfAnotherUserThatCannotBeOpenedIsRefusedAsTheirs) {
     ASSERT_TRUE(r.started);
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find("the working folder " + folder + " is refused: it belongs to another user"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("the working folder " + folder + " is refused: it belongs to another user"),
+        std::string::npos)
         << r.err;
     EXPECT_TRUE(Names(folder).empty());
 }
@@ -269,21 +274,171 @@ TEST_F(WorkFolderRun, FilesOfTheCaptureNeverGoThroughALink) {
     EXPECT_TRUE(Exists(install.OutputFolder() + "/Tempfile1.html"));
 }
 
+// The lock a capture of the user takes on a folder: a file named after the
+// folder in the user's folder of capture locks.
+std::string CaptureLockOf(const std::string& folder) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) return "";
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string locks = runtime && runtime[0] == '/'
+                                  ? std::string(runtime) + "/pagelark-captures"
+                                  : "/tmp/pagelark-captures-" + std::to_string(geteuid());
+    return locks + "/" + std::to_string(static_cast<unsigned long long>(st.st_dev)) + "-" +
+           std::to_string(static_cast<unsigned long long>(st.st_ino)) + ".lock";
+}
+
 TEST_F(WorkFolderRun, AFolderInUseIsRefusedUntouched) {
     const std::string folder = install_.WorkFolder();
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     WriteFileBytes(folder + "/PageInput.html", "the other run's page");
-    const int held = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
+    // A first run of a capture makes the folder of locks.
+    ASSERT_EQ(Host(install_.Join("first")).exitCode, 0);
+    const std::string lock = CaptureLockOf(folder);
+    const int held = open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0) << lock << ": " << std::strerror(errno);
     ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
     ChildResult r = Host(folder);
     close(held);
+    unlink(lock.c_str());
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("another capture is using " + folder), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(Names(folder), std::vector<std::string>{"PageInput.html"});
     EXPECT_EQ(ReadFileBytes(folder + "/PageInput.html"), "the other run's page");
+}
+
+// Another user who may read the working folder takes every lock they can
+// (the folder's own flock, a lock file of theirs beside it): no capture of
+// the user stops for that, and nothing shows in the folder but the
+// capture's own files.
+TEST_F(WorkFolderRun, AnotherUsersLockStopsNoCapture) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(chmod(install_.Folder().c_str(), 0711), 0);
+    const std::string folder = install_.WorkFolder();
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t theirs = fork();
+    ASSERT_GE(theirs, 0);
+    if (theirs == 0) {
+        close(ready[0]);
+        close(done[1]);
+        if (setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0) _exit(3);
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) _exit(4);
+        if (write(ready[1], "x", 1) != 1) _exit(5);
+        char c;
+        (void)read(done[0], &c, 1);  // held until the capture ended
+        _exit(0);
+    }
+    close(ready[1]);
+    close(done[0]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1) << "the other user could not take the folder's flock";
+    const ChildResult r = Host(folder);
+    close(done[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(theirs, &status, 0), theirs);
+    close(ready[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("another capture is using"), std::string::npos) << r.err;
+    EXPECT_EQ(ParsePageLines(r.out).size(), 2u) << r.out;
+    EXPECT_EQ(Names(folder), (std::vector<std::string>{"PLNAVFILES", "PageInput.html"}));
+    // The lock the capture held is gone with it; only the user may open
+    // the folder it was in.
+    EXPECT_FALSE(Exists(CaptureLockOf(folder)));
+    const std::string locks = CaptureLockOf(folder).substr(0, CaptureLockOf(folder).rfind('/'));
+    struct stat st {};
+    ASSERT_EQ(lstat(locks.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
+}
+
+// A folder of capture locks that is not the user's alone (made beforehand
+// by another user in a shared folder, open to others, a link, a file) is
+// said as the refusal it is, never as another capture, and nothing of the
+// capture is made.
+TEST_F(WorkFolderRun, AFolderOfLocksNotTheUsersOwnIsRefusedBeforeAnythingIsMade) {
+    struct Case {
+        const char* name;
+        const char* reason;
+        bool needsRoot;
+        void (*shape)(const std::string& locks);
+    };
+    const Case cases[] = {
+        {"another user's folder", "it belongs to another user", true,
+         [](const std::string& locks) {
+             ASSERT_EQ(mkdir(locks.c_str(), 0700), 0);
+             ASSERT_EQ(chown(locks.c_str(), kOtherUser, kOtherUser), 0);
+         }},
+        {"a folder others may open", "others have rights on it", false,
+         [](const std::string& locks) {
+             ASSERT_EQ(mkdir(locks.c_str(), 0700), 0);
+             ASSERT_EQ(chmod(locks.c_str(), 0755), 0);
+         }},
+        {"a link", "it is a link", false,
+         [](const std::string& locks) {
+             ASSERT_EQ(mkdir((locks + ".real").c_str(), 0700), 0);
+             ASSERT_EQ(symlink((locks + ".real").c_str(), locks.c_str()), 0);
+         }},
+        {"a file", "not a folder", false,
+         [](const std::string& locks) { WriteFileBytes(locks, ""); }},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && geteuid() != 0) continue;
+        SCOPED_TRACE(c.name);
+        Install install(kFakeEngine);
+        ASSERT_TRUE(install.ok());
+        const std::string runtime = install.Join("run");
+        ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+        const std::string locks = runtime + "/pagelark-captures";
+        c.shape(locks);
+        if (HasFatalFailure()) return;
+        const std::string folder = install.WorkFolder();
+        auto env = ChildEnv(install);
+        env["XDG_RUNTIME_DIR"] = runtime;
+        env["PAGELARK_FAKE_PAGES"] = "2";
+        const ChildResult r =
+            RunChild(install.Join("pagelark-host"),
+                     {"--url", SampleFileUrl("numbered", "page1.html"), "--out", folder}, env);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("pagelark-host: cannot lock the working folder " + folder + ": " +
+                             locks + " is refused: " + c.reason + "\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("another capture is using"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_FALSE(Exists(folder));
+    }
+    // A user who may not even open the folder at its name: root's, as
+    // another user would have made it, said as theirs too.
+    if (geteuid() != 0 || !Exists("/usr/bin/setpriv")) return;
+    SCOPED_TRACE("a folder the user may not open");
+    Install install(kFakeEngine);
+    ASSERT_TRUE(install.ok());
+    const std::string runtime = install.Join("run");
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    const std::string locks = runtime + "/pagelark-captures";
+    ASSERT_EQ(mkdir(locks.c_str(), 0700), 0);
+    const std::string folder = install.Join("home") + "/work";
+    const ChildResult r = RunHostAsNonRoot(
+        install, {"--url", SampleFileUrl("numbered", "page1.html"), "--out", folder}, {runtime},
+        120000, {{"XDG_RUNTIME_DIR", runtime}, {"PAGELARK_FAKE_PAGES", "2"}});
+    ASSERT_TRUE(r.started);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("pagelark-host: cannot lock the working folder " + folder + ": " + locks +
+                         " is refused: it belongs to another user\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(Exists(folder));
 }
 
 // A second capture started while the first waits for its page: the second

@@ -299,8 +299,8 @@ TEST_F(DesktopClipboard, AFormatTableHeldElsewhereIsWaitedForOnlyWithinItsBound)
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_GE(GetTickCount64() - start, 3000u);
         EXPECT_LT(GetTickCount64() - start, 3100u);
-        EXPECT_EQ(err, "pagelark clipboard: cannot open " + table +
-                           ": another process holds it past 3 s\n");
+        EXPECT_EQ(err,
+                  "tests_platform: cannot open " + table + ": another process holds it past 3 s\n");
     }
     ::close(held);
     EXPECT_NE(RegisterClipboardFormatA("Held Table"), 0u);

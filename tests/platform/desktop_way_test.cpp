@@ -85,6 +85,8 @@ TEST_F(DesktopWay, AWayAnotherUserCouldChangeIsRefusedBeforeAnythingIsMade) {
         {"{B}/theirs/mine/desk", "{B}/theirs on its way belongs to another user", "", true},
         {"{B}/theirlink/desk", "{B}/theirlink on its way is a link of another user", "", true},
         {"{B}/totheirs/desk", "{B}/theirs on its way belongs to another user", "", true},
+        // Another user's link at the desktop's own name.
+        {"{B}/theirlink", "it is a link of another user", "", true},
         // As /tmp/desk-books: nobody can rename what is ours in a sticky folder.
         {"{B}/sticky/desk", "", "{B}/sticky/desk", false},
         {"{B}/tomine/desk", "", "{B}/mine/desk", false},
@@ -187,7 +189,7 @@ TEST(DesktopFiles, ALinkAtANameTheDesktopWritesIsNeverFollowed) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(RegisterClipboardFormatA("Link Check Format"), 0u);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("pagelark clipboard: cannot open " + f + "/clipboard-formats: "),
+    EXPECT_NE(err.find("tests_platform: cannot open " + f + "/clipboard-formats: "),
               std::string::npos)
         << err;
     DestroyWindow(w);
@@ -231,6 +233,34 @@ TEST(DesktopFiles, AForegroundRecordThatCannotBeSavedIsSaidOnce) {
     EXPECT_EQ(err.find(line, at + 1), std::string::npos) << "said once\n" << err;
     DestroyWindow(w);
     rmdir(record.c_str());
+}
+
+// A record of another process's window that has a second name (a hard
+// link) is refused as every other file of the desktop's own: read as
+// missing and said; the same record with one name is seen.
+TEST(DesktopFiles, AHardLinkAtAWindowRecordIsRefused) {
+    DesktopScope desk;
+    const std::string f = desk.folder();
+    const std::string handle = "00000000fedc0001";
+    const std::string text = "handle=" + handle + "\nclass=HardLinked\ntitle=T\naddress=\npid=" +
+                             std::to_string(getppid()) +
+                             "\nstart=0\nthread=1\nvisible=1\nraised=1\n";
+    const std::string record = f + "/w-" + handle;
+    FILE* out = std::fopen(record.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fputs(text.c_str(), out);
+    std::fclose(out);
+    ASSERT_EQ(chmod(record.c_str(), 0600), 0);
+    EXPECT_NE(FindWindowA("HardLinked", nullptr), nullptr) << "one name: seen";
+    ASSERT_EQ(link(record.c_str(), (f + "/second").c_str()), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(FindWindowA("HardLinked", nullptr), nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(record + " is refused: it has another name; it is read as missing\n"),
+              std::string::npos)
+        << err;
+    unlink((f + "/second").c_str());
+    unlink(record.c_str());
 }
 
 }  // namespace

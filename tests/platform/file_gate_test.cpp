@@ -10,7 +10,9 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -517,6 +519,84 @@ TEST(FileGateTerminal, TheTerminalIsOpenedOnlyWhenTheProcessHasOne) {
     }
     EXPECT_NE(seen.find("shown"), std::string::npos) << seen;
     ::close(master);
+}
+
+// A local socket is made and reached only in a folder that passes, through
+// that folder's descriptor: never in a folder others may write to or one of
+// another user (nothing is made there), never through a link at its name.
+TEST_F(FileGateTest, ASocketIsMadeAndReachedOnlyInAFolderThatPasses) {
+    if (Root()) {
+        ASSERT_EQ(::symlink(At("their").c_str(), At("totheirs").c_str()), 0);
+    }
+    struct Case {
+        const char* folder;
+        const char* reason;  // "" when the socket is made
+        bool needsRoot;
+    } cases[] = {
+        {"mine", "", false},
+        {"sticky", "", false},
+        {"open", "others may write to {B}/open", false},
+        {"their", "{B}/their on its way belongs to another user", true},
+        {"totheirs", "{B}/their on its way belongs to another user", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        if (c.needsRoot && !Root()) continue;
+        const std::string path = At(std::string(c.folder) + "/p.sock");
+        std::string reason = c.reason;
+        if (const size_t at = reason.find("{B}"); at != std::string::npos)
+            reason.replace(at, 3, base_);
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(listener, 0);
+        const GateResult bound = BindSocket(listener, path);
+        struct stat st {};
+        if (reason.empty()) {
+            ASSERT_TRUE(bound.ok()) << bound.Reason();
+            ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISSOCK(st.st_mode));
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+            ASSERT_EQ(::listen(listener, 1), 0);
+            const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            EXPECT_TRUE(ConnectSocket(client, path).ok());
+            ::close(client);
+            // A link at the name leads nowhere.
+            const std::string link = At(std::string(c.folder) + "/l.sock");
+            ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+            const int other = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            EXPECT_EQ(ConnectSocket(other, link).fault, GateFault::kLink);
+            ::close(other);
+            // A second bind takes the name anew.
+            const int again = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            EXPECT_TRUE(BindSocket(again, path).ok());
+            ::close(again);
+        } else {
+            EXPECT_FALSE(bound.ok());
+            EXPECT_EQ(bound.Reason(), reason);
+            EXPECT_NE(::lstat(path.c_str(), &st), 0) << "made in a refused folder";
+            const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            EXPECT_EQ(ConnectSocket(client, path).Reason(), reason);
+            ::close(client);
+        }
+        ::close(listener);
+    }
+}
+
+// A page is judged by what its name held once resolved, and opened through
+// that: a link to a device or a pipe is refused at once, a regular file
+// behind a link is read.
+TEST_F(FileGateTest, APageIsOpenedOnlyAsTheRegularFileItsNameHeld) {
+    for (const auto& [name, ok] : {std::pair<const char*, bool>{"mine/mylink", true},
+                                   {"mine/device", false},
+                                   {"mine/fifo", false},
+                                   {"mine", false}}) {
+        SCOPED_TRACE(name);
+        GateResult r;
+        ScopedFd fd = OpenToRead(At(name), FileKind::kPage, r);
+        EXPECT_EQ(static_cast<bool>(fd), ok) << r.Reason();
+        if (!ok) {
+            EXPECT_EQ(r.fault, GateFault::kNotRegular);
+        }
+    }
 }
 
 }  // namespace
