@@ -945,7 +945,8 @@ ScopedFd OpenModuleFile(const std::string& path, GateResult& result, struct stat
         result = FromErrno(errno);
         return ScopedFd();
     }
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    if ((st.st_mode & S_IWOTH) != 0 ||
+        ((st.st_mode & S_IWGRP) != 0 && !GroupIsTheUsers(st.st_gid))) {
         result = WayFaultResult(WayFault::kOthersMayWrite, path, EACCES);
         return ScopedFd();
     }
@@ -1055,7 +1056,9 @@ bool PlaceSocket(const std::string& path, SocketPlace& place, GateResult& result
             result = WayFaultResult(WayFault::kForeignFolder, folder, EACCES);
             return false;
         }
-        if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
+        const bool othersMayWrite = (st.st_mode & S_IWOTH) != 0 ||
+                                    ((st.st_mode & S_IWGRP) != 0 && !GroupIsTheUsers(st.st_gid));
+        if (othersMayWrite && (st.st_mode & S_ISVTX) == 0) {
             result = WayFaultResult(WayFault::kOthersMayWrite, folder, EACCES);
             return false;
         }

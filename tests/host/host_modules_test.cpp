@@ -35,6 +35,7 @@ struct ModuleCase {
     bool needsRoot;
     bool realEngine;  // the case needs the engine that loads qorvik.dll
     void (*shape)(const Install& install);
+    bool groupShared = false;  // the case needs a group others are in
 };
 
 void MoveIntoOpenFolder(const Install& install, const std::string& name) {
@@ -66,7 +67,7 @@ const ModuleCase kModuleCases[] = {
      [](const Install& i) { ASSERT_EQ(::chmod(i.Folder().c_str(), 0777), 0); }},
     {"the program folder is open to its group", "others may write to {D}",
      "libpagelark_platform.so", false, false,
-     [](const Install& i) { ASSERT_EQ(::chmod(i.Folder().c_str(), 0770), 0); }},
+     [](const Install& i) { ASSERT_EQ(::chmod(i.Folder().c_str(), 0770), 0); }, true},
 };
 
 TEST(HostModules, ARefusedModuleIsNotRunAndTheHostEndsWithItsReason) {
@@ -79,6 +80,8 @@ TEST(HostModules, ARefusedModuleIsNotRunAndTheHostEndsWithItsReason) {
             ASSERT_TRUE(install.ok());
             c.shape(install);
             if (::testing::Test::HasFatalFailure()) return;
+            // A group of the user's own gives nobody else a right.
+            if (c.groupShared && !InASharedGroup(install.Folder())) continue;
             const std::string folder = Real(install.Folder());
             std::string line =
                 std::string("pagelark-host: {D}/") + c.refused + " is refused: " + c.reason + "\n";

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "group_facts_scope.h"
 #include "testkit/testkit.h"
 #include "win32/files.h"
 
@@ -95,6 +96,7 @@ std::string Real(const std::string& path) {
 // loader's text names the module and the reason; one that passes loads by
 // the name it was given, as often as asked, as one module.
 TEST(Module, AModuleIsLoadedOnlyWhereNobodyElseCouldChangeIt) {
+    pagelark::testkit::GroupFactsScope groups;  // every group has another member
     pagelark::testkit::TempDir dir;
     const std::string base = Real(dir.path());
     ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
@@ -148,6 +150,17 @@ TEST(Module, AModuleIsLoadedOnlyWhereNobodyElseCouldChangeIt) {
                       path + " is refused: " + reason);
             EXPECT_FALSE(pagelark::module::FirstRefusedModule().empty());
         }
+    }
+    // A group of the user's own lets nobody else write: its folder and a
+    // file it may write to load.
+    groups.Set({{::geteuid()}, {::geteuid()}});
+    std::filesystem::copy_file(kOrdinal, base + "/group/GroupWritable.dll");
+    ASSERT_EQ(::chmod((base + "/group/GroupWritable.dll").c_str(), 0664), 0);
+    for (const char* module : {"group/OrdinalModule.dll", "group/GroupWritable.dll"}) {
+        SCOPED_TRACE(module);
+        HMODULE h = LoadLibraryA((base + "/" + module).c_str());
+        ASSERT_NE(h, nullptr) << pagelark::module::LastLoadError();
+        EXPECT_TRUE(FreeLibrary(h));
     }
 }
 
