@@ -12,9 +12,9 @@
 #include "file_class.h"
 #include "message_window.h"
 #include "page_capture.h"
-#include "win32/step_record.h"
 #include "win32/file_gate.h"
 #include "win32/module.h"
+#include "win32/step_record.h"
 #include "win32/terminal_text.h"
 #include "win32/windows.h"
 

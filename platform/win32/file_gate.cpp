@@ -5,9 +5,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
-#include <time.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
