@@ -89,29 +89,11 @@ const std::vector<CharacterCase>& Cases() {
     return cases;
 }
 
-struct CharacterRun {
-    const CharacterCase* c;
-    bool http;
-    int visible;
-};
+using CharacterRun = ModeRun<CharacterCase>;
 
-std::vector<CharacterRun> Runs() {
-    std::vector<CharacterRun> runs;
-    for (const CharacterCase& c : Cases()) {
-        for (int visible : {1, 0}) {
-            runs.push_back({&c, true, visible});
-            if (c.overFile) runs.push_back({&c, false, visible});
-        }
-    }
-    return runs;
-}
+std::vector<CharacterRun> Runs() { return ModeRuns(Cases()); }
 
-std::string RunName(const CharacterRun& r) {
-    return std::string(r.c->name) + (r.http ? "Http" : "File") +
-           (r.visible ? "Visible" : "Invisible");
-}
-
-void PrintTo(const CharacterRun& r, std::ostream* os) { *os << RunName(r); }
+std::string RunName(const CharacterRun& r) { return ModeRunName(r); }
 
 // The first byte that a browser never leaves raw in an address it asks for
 // or shows: a control byte, one beyond ASCII, a blank, '"', "<" or ">".

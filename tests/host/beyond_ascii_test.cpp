@@ -142,29 +142,11 @@ const std::vector<AddressCase>& Cases() {
     return cases;
 }
 
-struct AddressRun {
-    const AddressCase* c;
-    bool http;
-    int visible;
-};
+using AddressRun = ModeRun<AddressCase>;
 
-std::vector<AddressRun> Runs() {
-    std::vector<AddressRun> runs;
-    for (const AddressCase& c : Cases()) {
-        for (int visible : {1, 0}) {
-            runs.push_back({&c, true, visible});
-            if (c.overFile) runs.push_back({&c, false, visible});
-        }
-    }
-    return runs;
-}
+std::vector<AddressRun> Runs() { return ModeRuns(Cases()); }
 
-std::string RunName(const AddressRun& r) {
-    return std::string(r.c->name) + (r.http ? "Http" : "File") +
-           (r.visible ? "Visible" : "Invisible");
-}
-
-void PrintTo(const AddressRun& r, std::ostream* os) { *os << RunName(r); }
+std::string RunName(const AddressRun& r) { return ModeRunName(r); }
 
 // The first byte that is no printable ASCII, other than the line's own
 // tabs and line ends; npos when there is none.

@@ -118,4 +118,36 @@ bool IsLink(const std::string& path);
 // The mode bits of a file or folder (not following a link); -1 when missing.
 int ModeOf(const std::string& path);
 
+// One run of a case in each mode (VISIBLE=1, then 0), over http and, for a
+// case that may also run there, over file:// (its `overFile`).
+template <class Case>
+struct ModeRun {
+    const Case* c;
+    bool http;
+    int visible;
+};
+
+template <class Case>
+std::vector<ModeRun<Case>> ModeRuns(const std::vector<Case>& cases) {
+    std::vector<ModeRun<Case>> runs;
+    for (const Case& c : cases) {
+        for (int visible : {1, 0}) {
+            runs.push_back({&c, true, visible});
+            if (c.overFile) runs.push_back({&c, false, visible});
+        }
+    }
+    return runs;
+}
+
+template <class Case>
+std::string ModeRunName(const ModeRun<Case>& r) {
+    return std::string(r.c->name) + (r.http ? "Http" : "File") +
+           (r.visible ? "Visible" : "Invisible");
+}
+
+template <class Case>
+void PrintTo(const ModeRun<Case>& r, std::ostream* os) {
+    *os << ModeRunName(r);
+}
+
 }  // namespace host_test
