@@ -111,13 +111,20 @@ std::string Fetch(const pagelark::testkit::HttpServer& server, const char* path)
 
 // A long-lived loopback server (a fuzz run sends it a hundred thousand
 // requests) joins its connection threads as they end: after many requests
-// it holds about as many threads as connections are still open.
+// it holds about as many threads as connections are still open. Each
+// request waits until the server has done with the one before, so that a
+// busy machine, where the next connection can come before the last worker
+// is free again, does not count as connections open at once.
 TEST(RobustnessInet, LoopbackServerKeepsNoThreadPerFinishedConnection) {
     pagelark::testkit::HttpServer server;
     server.Route("/n", pagelark::testkit::HttpResponse::Ok("n"));
     ASSERT_EQ(Fetch(server, "/n"), "n");
+    ASSERT_TRUE(server.WaitIdle(10000));
     const int before = ThreadCount();
-    for (int i = 0; i < 300; ++i) ASSERT_EQ(Fetch(server, "/n"), "n") << i;
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(Fetch(server, "/n"), "n") << i;
+        ASSERT_TRUE(server.WaitIdle(10000)) << i;
+    }
     EXPECT_LE(ThreadCount(), before + 4);
     EXPECT_EQ(server.CountRequests("/n"), 301);
     server.ClearRequests();
