@@ -62,8 +62,17 @@ int CINIArrayManager::SaveFile() {
     }
     // 3. The whole text replaces the file, which keeps its rights (a link
     //    stays a link); a write that fails leaves the old file as it was.
-    const pagelark::files::ReplaceResult r = pagelark::files::ReplaceSettingsFile(
-        m_strFilePath.GetString(), pagelark::afx::TextModeBytes(text));
+    //    A text that begins as a byte order mark does (a rule whose key
+    //    begins with those bytes first) would read back as another text, the
+    //    reader taking them for the file's encoding: such a text is written
+    //    in UTF-8 after a UTF-8 mark, which reads back as exactly this text.
+    std::string bytes = pagelark::afx::TextModeBytes(text);
+    const std::string_view start(bytes);
+    if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF") ||
+        start.starts_with("\xEF\xBB\xBF"))
+        bytes = "\xEF\xBB\xBF" + pagelark::com::Utf8FromAnsi(bytes);
+    const pagelark::files::ReplaceResult r =
+        pagelark::files::ReplaceSettingsFile(m_strFilePath.GetString(), bytes);
     if (r.error == 0) return 1;
     // A way or a file that another user could change is named, and so is
     // something that is not a regular file; anything else keeps the

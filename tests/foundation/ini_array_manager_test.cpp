@@ -163,6 +163,47 @@ TEST(INIArrayManager, RuleFileInUtf16OrWithAUtf8MarkReadsAsItsText) {
                                             "anchor"}));
 }
 
+// A save reads back as the rules it saved, also when the text begins as a
+// byte order mark does: a first key that begins with those bytes (as a
+// mark in the middle of a file reads), in any shape of file.
+TEST(INIArrayManager, ASaveReadsBackWhenItsTextBeginsAsAMark) {
+    const char* const firstKeys[] = {
+        "\xEF\xBB\xBF"
+        "bom.example",
+        "\xFF\xFE"
+        "x.example",
+        "\xFE\xFF"
+        "y.example",
+        "\xEF\xBB\xBF\xEF\xBB\xBF"
+        "z"};
+    for (const char* first : firstKeys) {
+        SCOPED_TRACE(first);
+        TempDir dir;
+        // The first line has no rule; the second begins with the bytes.
+        dir.Write("customnavigate.ini", std::string("no rule here\r\n") + first +
+                                            " = next\xb6"
+                                            "anchor\r\nw.example = caf\xe9\r\n");
+        CINIArrayManager rules;
+        ASSERT_EQ(rules.LoadFile(dir.Join("customnavigate.ini").c_str()), 1);
+        ASSERT_EQ(Items(*rules.GetKeys()), (V{first, "w.example"}));
+        for (int save = 0; save < 2; ++save) {
+            ASSERT_EQ(rules.SaveFile(), 1);
+            CINIArrayManager again;
+            ASSERT_EQ(again.LoadFile(dir.Join("customnavigate.ini").c_str()), 1);
+            EXPECT_EQ(Items(*again.GetKeys()), Items(*rules.GetKeys())) << save;
+            EXPECT_EQ(Items(*again.GetValues()), Items(*rules.GetValues())) << save;
+        }
+    }
+    // A text that does not begin so is written as it always was.
+    TempDir dir;
+    dir.Write("customnavigate.ini", "w.example = caf\xe9\r\n");
+    CINIArrayManager rules;
+    ASSERT_EQ(rules.LoadFile(dir.Join("customnavigate.ini").c_str()), 1);
+    ASSERT_EQ(rules.SaveFile(), 1);
+    EXPECT_EQ(pagelark::testkit::ReadFileBytes(dir.Join("customnavigate.ini")),
+              "w.example = caf\xe9\r\r\n");
+}
+
 TEST(INIArrayManager, SeparatorCharacters) {
     CINIArrayManager m;
     for (unsigned char c : std::string("#'()-./:@[]\\_azAZ09\x80\xb6\xff"))
