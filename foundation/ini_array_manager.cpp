@@ -67,9 +67,7 @@ int CINIArrayManager::SaveFile() {
     //    reader taking them for the file's encoding: such a text is written
     //    in UTF-8 after a UTF-8 mark, which reads back as exactly this text.
     std::string bytes = pagelark::afx::TextModeBytes(text);
-    const std::string_view start(bytes);
-    if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF") ||
-        start.starts_with("\xEF\xBB\xBF"))
+    if (pagelark::profile::BeginsAsAMark(bytes))
         bytes = "\xEF\xBB\xBF" + pagelark::com::Utf8FromAnsi(bytes);
     const pagelark::files::ReplaceResult r =
         pagelark::files::ReplaceSettingsFile(m_strFilePath.GetString(), bytes);

@@ -80,11 +80,7 @@ bool KeyValueOf(std::string_view line, std::string_view& key, std::string_view& 
 // and then FF FE may). Such a text is written after a UTF-8 mark, which the
 // reader skips.
 std::string FileBytes(std::string text) {
-    auto startsWith = [&](std::string_view mark) {
-        return std::string_view(text).substr(0, mark.size()) == mark;
-    };
-    if (startsWith("\xFF\xFE") || startsWith("\xFE\xFF") || startsWith("\xEF\xBB\xBF"))
-        text.insert(0, "\xEF\xBB\xBF");
+    if (pagelark::profile::BeginsAsAMark(text)) text.insert(0, "\xEF\xBB\xBF");
     return text;
 }
 
@@ -394,6 +390,11 @@ DWORD GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fileName) 
 }
 
 namespace pagelark::profile {
+
+bool BeginsAsAMark(std::string_view text) {
+    return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
+           text.starts_with("\xEF\xBB\xBF");
+}
 
 std::string SettingsText(std::string bytes) {
     auto startsWith = [&](std::string_view mark) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "win32/types.h"
 
@@ -54,6 +55,11 @@ class CallerSaysFailedWrites {
 // character that Windows-1252 cannot hold becomes "?" (an odd last byte is
 // left out); a UTF-8 mark is skipped. Any other file is its bytes.
 std::string SettingsText(std::string bytes);
+
+// Whether a text begins as a byte order mark does (FF FE, FE FF or
+// EF BB BF): SettingsText would take such a file for another text, so a
+// save of it marks the file first.
+bool BeginsAsAMark(std::string_view text);
 
 }  // namespace pagelark::profile
 
