@@ -138,23 +138,9 @@ bool NamesFrameset(const CString& csMarkup) {
 // page that names one is parsed for it.
 bool IsFramesetPage(const CString& csMarkup) {
     if (!NamesFrameset(csMarkup)) return false;
-    IHTMLDocument2* document = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_HTMLDocument, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IHTMLDocument2, reinterpret_cast<void**>(&document))) ||
-        !document)
-        return false;
+    IHTMLDocument2* document = CHttpPageFetcher::WrittenDocument(csMarkup.GetString());
+    if (!document) return false;
     IHTMLDocument2Ptr spDoc(document, false);
-    SAFEARRAY* texts = SafeArrayCreateVector(VT_VARIANT, 0, 1);
-    if (!texts) return false;
-    VARIANT* slot = nullptr;
-    if (SUCCEEDED(SafeArrayAccessData(texts, reinterpret_cast<void**>(&slot)))) {
-        slot->vt = VT_BSTR;
-        slot->bstrVal = pagelark::com::AllocBstrFromAnsi(csMarkup.GetString());
-        SafeArrayUnaccessData(texts);
-        spDoc->write(texts);
-        spDoc->close();
-    }
-    SafeArrayDestroy(texts);
     IHTMLElementCollectionPtr spAll;
     if (FAILED(spDoc->get_all(&spAll)) || !spAll) return false;
     IDispatchPtr spTagsDisp;

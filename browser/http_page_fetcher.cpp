@@ -482,15 +482,12 @@ CString CHttpPageFetcher::GetOsName() {
     return OsNameFromVersion(ok, platform, major, minor);
 }
 
-int CHttpPageFetcher::HtmlToText(const char* markup, CString& text) {
-    // 1. Nothing to convert.
-    if (!markup || !*markup) return -1;
-    // 2. An in-process document, for parsing only.
+IHTMLDocument2* CHttpPageFetcher::WrittenDocument(const char* markup) {
     IHTMLDocument2* document = nullptr;
     HRESULT hr = CoCreateInstance(CLSID_HTMLDocument, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IHTMLDocument2, reinterpret_cast<void**>(&document));
-    if (FAILED(hr) || !document) return -1;
-    // 3. The markup as one BSTR in a one-element VARIANT array, written at once.
+    if (FAILED(hr) || !document) return nullptr;
+    // The markup as one BSTR in a one-element VARIANT array, written at once.
     SAFEARRAY* texts = SafeArrayCreateVector(VT_VARIANT, 0, 1);
     if (texts) {
         VARIANT* slot = nullptr;
@@ -503,6 +500,15 @@ int CHttpPageFetcher::HtmlToText(const char* markup, CString& text) {
         }
         SafeArrayDestroy(texts);  // frees the BSTR with the array
     }
+    return document;
+}
+
+int CHttpPageFetcher::HtmlToText(const char* markup, CString& text) {
+    // 1. Nothing to convert.
+    if (!markup || !*markup) return -1;
+    // 2-3. An in-process document, for parsing only, the markup written.
+    IHTMLDocument2* document = WrittenDocument(markup);
+    if (!document) return -1;
     // 4. The body's outer text.
     int result = -1;
     IHTMLElement* body = nullptr;

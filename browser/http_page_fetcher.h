@@ -10,6 +10,8 @@
 #include "afx/afx.h"
 #include "inet/inet.h"
 
+struct IHTMLDocument2;
+
 class CHttpPageFetcher {
   public:
     CHttpPageFetcher() = default;
@@ -34,6 +36,10 @@ class CHttpPageFetcher {
     // body, -1 for a null or empty markup or when no body is found (the
     // text is then left as it was).
     static int HtmlToText(const char* markup, CString& text);
+    // An in-process document, for parsing only, with the markup written
+    // into it and closed; null when none could be made. The caller
+    // releases it.
+    static IHTMLDocument2* WrittenDocument(const char* markup);
     // The agent the requests name: the registry's "User Agent" of Internet
     // Settings, or "Mozilla/4.0 (compatible; MSIE 5.0; Win32)", with every
     // "Win32" replaced by the system's name.
