@@ -45,14 +45,7 @@ void Cleanup() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The user agent comes from the registry: a private, empty one.
-    char path[] = "/tmp/pagelark-fuzz-registry-XXXXXX";
-    const int fd = mkstemp(path);
-    FUZZ_REQUIRE(fd >= 0);
-    close(fd);
-    g_registry = path;
-    setenv("PAGELARK_REGISTRY", path, 1);
-    setenv("PAGELARK_UI", "none", 1);
+    g_registry = UsePrivateRegistry();
     atexit(Cleanup);
     return 0;
 }

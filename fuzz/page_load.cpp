@@ -125,14 +125,7 @@ void ReadDocument(IWebBrowser2* browser, int depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The user agent comes from the registry: a private, empty one.
-    char path[] = "/tmp/pagelark-fuzz-registry-XXXXXX";
-    const int fd = mkstemp(path);
-    FUZZ_REQUIRE(fd >= 0);
-    close(fd);
-    g_registry = path;
-    setenv("PAGELARK_REGISTRY", path, 1);
-    setenv("PAGELARK_UI", "none", 1);
+    g_registry = UsePrivateRegistry();
     unsetenv("PAGELARK_BROWSER_TRACE");
     OleInitialize(nullptr);
     atexit(Cleanup);
