@@ -216,11 +216,10 @@ const char* Timeline::DocumentState() const {
 
 // Browser
 
-Browser::Browser(std::shared_ptr<Session> session, BrowserHandle parent, int depth)
+Browser::Browser(BrowserHandle parent, int depth)
     : self_(std::make_shared<Browser*>(this)),
       parent_(std::move(parent)),
       depth_(depth),
-      session_(std::move(session)),
       timeline_(std::make_shared<Timeline>()) {
     timeline_->start = clock::NowMs();
     doc_ = new Document(PageFromMarkup("", "about:blank"), timeline_, self_);
@@ -231,9 +230,8 @@ Browser::~Browser() {
     if (doc_) doc_->Release();
 }
 
-Browser* Browser::NewTop(std::shared_ptr<Session> session, TabObserver* observer) {
-    Browser* b =
-        new Browser(session ? std::move(session) : std::make_shared<Session>(), nullptr, 0);
+Browser* Browser::NewTop(TabObserver* observer) {
+    Browser* b = new Browser(nullptr, 0);
     b->observer_ = observer;
     return b;
 }
@@ -356,7 +354,7 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
     if (!ownBudget) lr.maxBytes = budget->bytesLeft;
     size_t bytes = 0;  // of the page the load ends on
     for (int hop = 0;; ++hop) {
-        LoadResult result = pagelark::ie::Load(lr, *session_);
+        LoadResult result = pagelark::ie::Load(lr);
         bytes = result.bytes.size();
         if (!ownBudget && result.tooLarge) {
             // Its page with its frames would pass the bound: it stays blank.
@@ -475,7 +473,7 @@ void Browser::LoadFrames(Document* doc, int depth, const std::shared_ptr<FrameBu
                                 *budget);
             continue;
         }
-        auto* frame = new Browser(session_, self_, depth + 1);
+        auto* frame = new Browser(self_, depth + 1);
         frame->frameName_ = page.Attribute(e, "name");
         if (hasKnobs_) frame->SetKnobs(knobs_);
         frame->silent_ = silent_;
