@@ -57,6 +57,8 @@ class ProxyEnvironment : public ::testing::TestWithParam<std::pair<ProxyCase, in
     HttpServer proxy_;
 };
 
+void PrintTo(const ProxyCase& c, std::ostream* os) { *os << c.name; }
+
 const ProxyCase kCases[] = {
     {"NamedHostThroughTheProxy", true, false, Way::kProxy},
     {"LoopbackDirect", false, false, Way::kDirect},
