@@ -6,6 +6,7 @@
 #include "com/com.h"
 #include "ie/charset.h"
 #include "ie/html_interfaces.h"
+#include "ie/meta_refresh.h"
 #include "ie/page_bound.h"
 #include "logging.h"
 #include "url_functions.h"
@@ -87,6 +88,9 @@ int CHttpPageFetcher::PostNextPage(CString address, CString objectPath, CString 
 int CHttpPageFetcher::Exchange(CString address, const CString* postObject, const CString* postBody,
                                CString& markup, CString& finalAddress) {
     const bool post = postObject != nullptr;
+    // A page that refreshes at once to another address is left for that
+    // page, as the browser leaves it: by a GET, whatever reached the first.
+    bool posting = post;
     // The GET exchange traces its steps; the POST twin stays silent except
     // for the text of an Internet error.
     auto trace = [post](const char* text) {
@@ -123,6 +127,9 @@ int CHttpPageFetcher::Exchange(CString address, const CString* postObject, const
         // Asked for as a browser writes the address.
         CString current = address;
         WriteAsBrowser(current);
+        // The address each refresh hop asked for, and the hops so far.
+        CString requested = current;
+        int refreshes = 0;
         int failure = 0;
         bool failed = false;
         bool finished = false;
@@ -136,7 +143,7 @@ int CHttpPageFetcher::Exchange(CString address, const CString* postObject, const
                 failed = true;
                 break;
             }
-            r = OpenRequest(connection, request, post ? *postObject : object, post ? 1 : 0);
+            r = OpenRequest(connection, request, posting ? *postObject : object, posting ? 1 : 0);
             if (r <= 0) {
                 failure = r;
                 failed = true;
@@ -153,7 +160,8 @@ int CHttpPageFetcher::Exchange(CString address, const CString* postObject, const
 
             // 6. Send, then act on the status; 7 and 8 loop back.
             for (;;) {
-                r = post ? SendPostRequest(request, *postBody, headers) : SendGetRequest(request);
+                r = posting ? SendPostRequest(request, *postBody, headers)
+                            : SendGetRequest(request);
                 if (r < 0) {
                     failure = r;
                     failed = true;
@@ -173,7 +181,7 @@ int CHttpPageFetcher::Exchange(CString address, const CString* postObject, const
                 } else if (r == kFollowedRedirect) {
                     // 8. The request and connection are closed; go on at the target.
                     if (++redirects < kMaxRedirects) {
-                        if (!post) {
+                        if (!posting) {
                             // The target as a browser reads it: without
                             // tabs and line breaks, resolved against the
                             // address that answered, dot segments removed.
@@ -199,6 +207,23 @@ int CHttpPageFetcher::Exchange(CString address, const CString* postObject, const
                             current.str(), "HTTP " + std::to_string(r) +
                                                ": the fetcher follows only 301, 302 and 303 "
                                                "redirects");
+                    if (bodyRead) {
+                        const std::string next =
+                            pagelark::ie::RefreshStep(markup.view(), current.str(),
+                                                      GetPageCharset(request->GetFileURL()).str(),
+                                                      requested.str(), refreshes);
+                        if (!next.empty()) {
+                            // A new navigation, with the limits of its own.
+                            CloseRequest(connection, request);
+                            markup.Empty();
+                            current = requested = CString(std::string_view(next));
+                            ++refreshes;
+                            redirects = prompts = 0;
+                            posting = false;
+                            bodyRead = false;
+                            finished = false;
+                        }
+                    }
                 }
                 break;
             }

@@ -1,6 +1,7 @@
 #include "next_navigator.h"
 
 #include "extra_keyword.h"
+#include "html_entities.h"
 #include "item_extractor.h"
 #include "logging.h"
 #include "navigation_context.h"
@@ -28,6 +29,26 @@ CString Normalised(const CString& text) {
     CString copy(text);
     NormaliseItemText(copy);
     return copy;
+}
+
+// The document an address names, as the browser navigator asks for it
+// (entities decoded, tabs and line breaks dropped, written as a browser
+// writes it), without its fragment: "page.html#top" is the document
+// "page.html".
+CString DocumentOf(CString url) {
+    DecodeHtmlEntities(url);
+    RemoveTabsAndLineBreaks(url);
+    WriteAsBrowser(url);
+    const int hash = url.Find('#');
+    return hash >= 0 ? url.Left(hash) : url;
+}
+
+// Whether the address names the page the step stands on (the current
+// source URL), compared without regard to case as the page address is.
+bool IsPageOfStep(const CString& csUrl) {
+    const CString csOwn = GetSourceUrl();
+    if (csOwn.IsEmpty() || csUrl.IsEmpty()) return false;
+    return DocumentOf(csUrl).CompareNoCase(DocumentOf(csOwn)) == 0;
 }
 
 }  // namespace
@@ -385,8 +406,10 @@ int CNextNavigator::NavigateToUrl(CString& csText, CString& csUrl, const CString
                                   CString& csNewMarkup, CString& csNewText) {
     // 1.
     if (m_nDuplicateCheck == 1 && !ContainsJavascript(csUrl) && IsVisitedUrl(csUrl)) return 0;
-    // 2: the page itself is never the next page.
-    if (csUrl.CompareNoCase(csPageUrl) == 0) return 0;
+    // 2: the page itself is never the next page: neither the page the step
+    // stands on, whatever fragment either address names, nor the run's
+    // first page.
+    if (csUrl.CompareNoCase(csPageUrl) == 0 || IsPageOfStep(csUrl)) return 0;
     // 3: an address without letters or digits leaves the browser navigator
     // to find the control by its text.
     if (HasNoAlnum(csUrl))

@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pagelark::testkit::HttpServer& server = Server();
     server.Route("/p.html", pagelark::testkit::HttpResponse::Ok(page, type));
 
-    pagelark::ie::Browser* browser = pagelark::ie::Browser::NewTop(nullptr, nullptr);
+    pagelark::ie::Browser* browser = pagelark::ie::Browser::NewTop(nullptr);
     pagelark::ie::NavRequest request;
     request.url = server.Url("/p.html");
     FUZZ_REQUIRE(browser->Go(request) == S_OK);

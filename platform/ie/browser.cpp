@@ -3,6 +3,7 @@
 #include "afx/cstring.h"
 #include "ie/charset.h"
 #include "ie/local_files.h"
+#include "ie/meta_refresh.h"
 #include "ie/objects.h"
 #include "ie/page_bound.h"
 #include "ie/script_forms.h"
@@ -21,7 +22,6 @@ constexpr int kMaxFramesPerPage = 64;
 // Frame loads below one load of a page, at every depth together: frames
 // that hold frames again cannot multiply past it.
 constexpr int kMaxFrameLoads = 64;
-constexpr int kMaxMetaRefresh = 5;
 
 std::string VariantText(const VARIANT* v) {
     if (!v) return "";
@@ -76,44 +76,6 @@ std::string EscapeText(const std::string& s) {
             r += c;
     }
     return r;
-}
-
-// With scripting on, as the browser runs, the content of <noscript> is
-// text, not markup: nothing in it takes effect.
-bool InsideNoscript(const Page& page, int e) {
-    for (int p = page.Parent(e); p >= 0; p = page.Parent(p)) {
-        if (page.Tag(p) == "noscript") return true;
-    }
-    return false;
-}
-
-// The address of a <meta http-equiv="refresh" content="0; url=..."> with no delay.
-std::string ZeroDelayRefresh(const Page& page) {
-    for (int e : page.ElementsByTag("meta")) {
-        if (pagelark::text::CompareNoCase(page.Attribute(e, "http-equiv"), "refresh") != 0)
-            continue;
-        if (InsideNoscript(page, e)) continue;
-        std::string content = page.Attribute(e, "content");
-        size_t i = 0;
-        while (i < content.size() && content[i] == ' ') ++i;
-        size_t digits = i;
-        while (i < content.size() && content[i] >= '0' && content[i] <= '9') ++i;
-        if (content.substr(digits, i - digits) != "0") continue;
-        std::string lower = content;
-        for (char& c : lower) c = pagelark::text::AsciiLower(c);
-        size_t u = lower.find("url", i);
-        if (u == std::string::npos) continue;
-        u = lower.find('=', u);
-        if (u == std::string::npos) continue;
-        std::string target = content.substr(u + 1);
-        while (!target.empty() && (target[0] == ' ' || target[0] == '\'' || target[0] == '"'))
-            target.erase(0, 1);
-        while (!target.empty() &&
-               (target.back() == ' ' || target.back() == '\'' || target.back() == '"'))
-            target.pop_back();
-        if (!target.empty()) return page.Resolve(target);
-    }
-    return "";
 }
 
 // The address a frame element names; empty when it names none (no src, or
@@ -216,11 +178,10 @@ const char* Timeline::DocumentState() const {
 
 // Browser
 
-Browser::Browser(std::shared_ptr<Session> session, BrowserHandle parent, int depth)
+Browser::Browser(BrowserHandle parent, int depth)
     : self_(std::make_shared<Browser*>(this)),
       parent_(std::move(parent)),
       depth_(depth),
-      session_(std::move(session)),
       timeline_(std::make_shared<Timeline>()) {
     timeline_->start = clock::NowMs();
     doc_ = new Document(PageFromMarkup("", "about:blank"), timeline_, self_);
@@ -231,9 +192,8 @@ Browser::~Browser() {
     if (doc_) doc_->Release();
 }
 
-Browser* Browser::NewTop(std::shared_ptr<Session> session, TabObserver* observer) {
-    Browser* b =
-        new Browser(session ? std::move(session) : std::make_shared<Session>(), nullptr, 0);
+Browser* Browser::NewTop(TabObserver* observer) {
+    Browser* b = new Browser(nullptr, 0);
     b->observer_ = observer;
     return b;
 }
@@ -356,7 +316,7 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
     if (!ownBudget) lr.maxBytes = budget->bytesLeft;
     size_t bytes = 0;  // of the page the load ends on
     for (int hop = 0;; ++hop) {
-        LoadResult result = pagelark::ie::Load(lr, *session_);
+        LoadResult result = pagelark::ie::Load(lr);
         bytes = result.bytes.size();
         if (!ownBudget && result.tooLarge) {
             // Its page with its frames would pass the bound: it stays blank.
@@ -396,12 +356,10 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
             }
         }
         TraceLoad(method, lr.url, outcome);
-        std::string refresh = hop < kMaxMetaRefresh ? ZeroDelayRefresh(*page) : "";
-        if (refresh.empty() || refresh == lr.url) break;
-        if (RefusedAsLocal(page->Url(), refresh)) {
-            TraceLocalRefusal(page->Url(), refresh);
-            break;
-        }
+        std::string refused;
+        std::string refresh = RefreshStep(*page, lr.url, hop, &refused);
+        if (!refused.empty()) TraceLocalRefusal(page->Url(), refused);
+        if (refresh.empty()) break;
         lr.url = refresh;
         lr.post = false;
         lr.body.clear();
@@ -475,7 +433,7 @@ void Browser::LoadFrames(Document* doc, int depth, const std::shared_ptr<FrameBu
                                 *budget);
             continue;
         }
-        auto* frame = new Browser(session_, self_, depth + 1);
+        auto* frame = new Browser(self_, depth + 1);
         frame->frameName_ = page.Attribute(e, "name");
         if (hasKnobs_) frame->SetKnobs(knobs_);
         frame->silent_ = silent_;

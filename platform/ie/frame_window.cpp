@@ -52,7 +52,6 @@ class BrowserFrame final : public TabObserver {
     static BrowserFrame* Open(const BrowserWindowOptions& options) {
         EnsureClass(options.className.c_str(), FrameProc);
         auto* fw = new BrowserFrame;
-        fw->session_ = std::make_shared<Session>();
         fw->frame_ = CreateWindowExA(0, options.className.c_str(), "",
                                      WS_OVERLAPPEDWINDOW | (options.visible ? WS_VISIBLE : 0), 0, 0,
                                      1024, 768, nullptr, nullptr, nullptr, nullptr);
@@ -82,7 +81,7 @@ class BrowserFrame final : public TabObserver {
 
     Browser* AddTab(const NavRequest& request) {
         Tab tab;
-        tab.browser = Browser::NewTop(session_, this);
+        tab.browser = Browser::NewTop(this);
         tab.window = Child(frame_, "TabWindowClass");
         HWND view = Child(tab.window, "Shell DocObject View");
         EnsureClass("Internet Explorer_Server", ViewProc);
@@ -189,7 +188,6 @@ class BrowserFrame final : public TabObserver {
 
     HWND frame_ = nullptr;
     HWND edit_ = nullptr;
-    std::shared_ptr<Session> session_;
     std::vector<Tab> tabs_;
     int active_ = -1;
     bool selected_ = false;

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -19,27 +18,17 @@
 #include "ie/page_bound.h"
 #include "ie/redirects.h"
 #include "ie/url.h"
+#include "inet/process_cookies.h"
+#include "inet/proxy_settings.h"
 #include "win32/clock.h"
 #include "win32/file_gate.h"
 
 namespace pagelark::ie {
 
-struct Session::Impl {
-    CURLSH* share = nullptr;
-    std::mutex locks[CURL_LOCK_DATA_LAST];
-};
-
 namespace {
 
 // Redirects one load follows before it fails.
 constexpr int kMaxRedirects = 20;
-
-void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
-    static_cast<Session::Impl*>(user)->locks[data].lock();
-}
-void Unlock(CURL*, curl_lock_data data, void* user) {
-    static_cast<Session::Impl*>(user)->locks[data].unlock();
-}
 
 struct Body {
     std::string bytes;
@@ -268,7 +257,7 @@ LoadResult LoadFile(const LoadRequest& req) {
     return r;
 }
 
-LoadResult LoadHttp(const LoadRequest& req, Session& session) {
+LoadResult LoadHttp(const LoadRequest& req) {
     static CurlGlobal global;
     LoadResult r;
     r.url = req.url;
@@ -289,8 +278,10 @@ LoadResult LoadHttp(const LoadRequest& req, Session& session) {
         if (!line.empty()) headers = curl_slist_append(headers, line.c_str());
     }
     curl_easy_setopt(curl, CURLOPT_URL, req.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_SHARE, static_cast<CURLSH*>(session.Share()));
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    // The process's cookies and the environment's proxy, as every
+    // exchange of the Internet layer has them.
+    pagelark::inet::UseProcessCookies(curl);
+    pagelark::inet::UseProxySettings(curl, true);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     const long timeout = req.timeoutMs > 0 ? req.timeoutMs : 120000L;
@@ -344,22 +335,7 @@ LoadResult LoadHttp(const LoadRequest& req, Session& session) {
 
 }  // namespace
 
-Session::Session() : impl_(std::make_unique<Impl>()) {
-    static CurlGlobal global;
-    impl_->share = curl_share_init();
-    curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    curl_share_setopt(impl_->share, CURLSHOPT_LOCKFUNC, Lock);
-    curl_share_setopt(impl_->share, CURLSHOPT_UNLOCKFUNC, Unlock);
-    curl_share_setopt(impl_->share, CURLSHOPT_USERDATA, impl_.get());
-}
-
-Session::~Session() {
-    if (impl_->share) curl_share_cleanup(impl_->share);
-}
-
-void* Session::Share() const { return impl_->share; }
-
-LoadResult Load(const LoadRequest& req, Session& session) {
+LoadResult Load(const LoadRequest& req) {
     const std::string scheme = UrlScheme(req.url);
     if (scheme == "about") {
         LoadResult r;
@@ -370,7 +346,7 @@ LoadResult Load(const LoadRequest& req, Session& session) {
         return r;
     }
     if (scheme == "file") return LoadFile(req);
-    if (scheme == "http" || scheme == "https") return LoadHttp(req, session);
+    if (scheme == "http" || scheme == "https") return LoadHttp(req);
     LoadResult r;
     r.url = req.url;
     r.error = "unsupported address";

@@ -2,12 +2,11 @@
 // http(s):// through libcurl with redirects followed as a browser follows
 // them (only 301, 302, 303, 307 and 308, any other answer taken as it is; a
 // POST becomes a GET after 301, 302 and 303; one to a local file is refused
-// before it is followed), cookies kept in the session of one browser
-// window, posted data and extra request headers. Either is held to the
-// bound of one page.
+// before it is followed), the process's cookies (inet/process_cookies.h),
+// which every window, frame and Internet session shares, posted data and
+// extra request headers. Either is held to the bound of one page.
 // about:blank is an empty page. Runs on the caller's thread (real I/O; the
-// caller holds the clock busy meanwhile). A session may be shared by the
-// frames of one window.
+// caller holds the clock busy meanwhile).
 #pragma once
 
 #include <cstddef>
@@ -46,20 +45,6 @@ struct LoadResult {
     bool tooLarge = false;
 };
 
-// Cookies of one browser window (its tabs and frames share them).
-class Session {
-  public:
-    Session();
-    ~Session();
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-    void* Share() const;  // the curl share handle
-    struct Impl;
-
-  private:
-    std::unique_ptr<Impl> impl_;
-};
-
-LoadResult Load(const LoadRequest& request, Session& session);
+LoadResult Load(const LoadRequest& request);
 
 }  // namespace pagelark::ie

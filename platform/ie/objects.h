@@ -136,7 +136,7 @@ class Document final
 class Browser final : public pagelark::com::DispatchObject<IWebBrowser2, IServiceProvider> {
   public:
     // A tab of a frame window (or an own browser when observer is null).
-    static Browser* NewTop(std::shared_ptr<Session> session, TabObserver* observer);
+    static Browser* NewTop(TabObserver* observer);
     static Browser* From(IUnknown* unknown);  // the object behind an interface, or null
 
     BrowserHandle Handle() const { return self_; }
@@ -203,7 +203,7 @@ class Browser final : public pagelark::com::DispatchObject<IWebBrowser2, IServic
     HRESULT QueryService(REFGUID service, REFIID riid, void** out) override;
 
   private:
-    Browser(std::shared_ptr<Session> session, BrowserHandle parent, int depth);
+    Browser(BrowserHandle parent, int depth);
     ~Browser() override;
     bool QueryExtra(REFIID riid, void** out) override;
     Browser* FindFrame(const std::string& name);
@@ -219,7 +219,6 @@ class Browser final : public pagelark::com::DispatchObject<IWebBrowser2, IServic
     // Handed to a frame by its parent's frame loop for the frame's next
     // load: all frames below one top-level load share one bound.
     std::shared_ptr<FrameBudget> frameBudget_;
-    std::shared_ptr<Session> session_;
     Document* doc_ = nullptr;  // owned reference
     std::shared_ptr<Timeline> timeline_;
     LoadKnobs knobs_;

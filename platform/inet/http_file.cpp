@@ -368,6 +368,7 @@ BOOL CHttpFile::SendRequest(LPCTSTR headers, DWORD headersLength, LPVOID optiona
     request.user = options_.userName;
     request.password = options_.password;
     request.useProxy = options_.useProxy;
+    request.cookies = (target_.flags & INTERNET_FLAG_NO_COOKIES) == 0;
     request.decode = options_.httpDecoding;
     request.connectTimeoutMs = options_.connectTimeoutMs;
     request.receiveTimeoutMs = options_.receiveTimeoutMs;

@@ -10,6 +10,8 @@
 #include <mutex>
 
 #include "inet/curl_errors.h"
+#include "inet/process_cookies.h"
+#include "inet/proxy_settings.h"
 #include "inet/timeouts.h"
 #include "inet/wininet_constants.h"
 #include "win32/clock.h"
@@ -256,9 +258,8 @@ DWORD HttpTransfer::Start(const TransferRequest& request) {
     // only with an accepted encoding set, whose header is taken out below).
     curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, request.decode ? 1L : 0L);
     if (request.decode) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    // Loopback never goes through a proxy; without a proxy setting none is used.
-    curl_easy_setopt(h, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
-    if (!request.useProxy) curl_easy_setopt(h, CURLOPT_PROXY, "");
+    UseProxySettings(h, request.useProxy);
+    if (request.cookies) UseProcessCookies(h);
     DWORD connectMs = EffectiveTimeout(request.connectTimeoutMs);
     if (connectMs != 0 && connectMs != INFINITE)
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMs));

@@ -30,6 +30,7 @@ struct TransferRequest {
     std::string userAgent;
     std::string user, password;  // Basic credentials when user is not empty
     bool useProxy = true;        // false: direct, never a proxy
+    bool cookies = true;         // the process's cookies are kept and sent
     bool decode = false;         // a content-encoded body is read decoded
     DWORD connectTimeoutMs = 60000;
     DWORD receiveTimeoutMs = 30000;

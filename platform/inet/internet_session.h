@@ -5,6 +5,9 @@
 // caller owns every object GetHttpConnection and OpenRequest hand out and
 // deletes it, as with the class library; none refers back to its parent,
 // so the order of deletion does not matter. One thread per object.
+// Every request keeps and sends the process's cookies, the browser's too
+// (inet/process_cookies.h), unless it is opened with INTERNET_FLAG_NO_COOKIES;
+// the proxy is the environment's (inet/proxy_settings.h).
 // Failures throw CInternetException pointers where the class library does.
 #pragma once
 

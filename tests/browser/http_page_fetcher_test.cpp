@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "logging.h"
 #include "platform/robustness_trickle_server.h"
@@ -567,6 +568,102 @@ TEST_F(HttpPageFetcherTest, PostTwinSendsBodyAndHeaders) {
     EXPECT_EQ(q.Header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(fetcher.PostNextPage(server_.Url("/x").c_str(), "/search", "", markup), 0);
     EXPECT_EQ(fetcher.PostNextPage("", "/search", "a=1", markup), 0);
+}
+
+std::string RefreshPage(const std::string& content, bool hidden = false) {
+    const std::string meta = "<meta http-equiv=\"Refresh\" content=\"" + content + "\">";
+    return "<html><head>" + (hidden ? "<noscript>" + meta + "</noscript>" : meta) +
+           "</head><body>One moment</body></html>";
+}
+
+// A page that refreshes at once to another address is left for that page,
+// as the browser leaves it: by a GET, each hop with the fetcher's own
+// limits, five hops at most; a refresh to the address asked for, a later
+// one, one inside <noscript> and one to a local file stay on their page.
+TEST_F(HttpPageFetcherTest, ARefreshAtOnceIsFollowedAsTheBrowserFollowsIt) {
+    HttpServer& s = server_;
+    s.Route("/list2", HttpResponse::Ok(kPage));
+    s.Route("/go", HttpResponse::Ok(RefreshPage("0; url=list2")));
+    s.Route("/self", HttpResponse::Ok(RefreshPage("0; URL='/self'")));
+    s.Route("/later", HttpResponse::Ok(RefreshPage("5; url=/list2")));
+    s.Route("/hidden", HttpResponse::Ok(RefreshPage("0; url=/list2", true)));
+    s.Route("/local", HttpResponse::Ok(RefreshPage("0; url=file:///etc/hostname")));
+    for (int i = 1; i <= 7; ++i)
+        s.Route("/hop" + std::to_string(i),
+                HttpResponse::Ok(RefreshPage("0; url=/hop" + std::to_string(i + 1))));
+    // Each hop may be redirected twice.
+    s.Route("/moved", HttpResponse::Redirect(302, "/moved2"));
+    s.Route("/moved2", HttpResponse::Redirect(302, "/moving"));
+    s.Route("/moving", HttpResponse::Ok(RefreshPage("0;url=/again")));
+    s.Route("/again", HttpResponse::Redirect(301, "/again2"));
+    s.Route("/again2", HttpResponse::Redirect(303, "/list2"));
+    struct Case {
+        const char* first;
+        const char* final;  // where the fetch ends; its page is the markup
+    } cases[] = {
+        {"/go", "/list2"},    {"/self", "/self"}, {"/later", "/later"}, {"/hidden", "/hidden"},
+        {"/local", "/local"}, {"/hop1", "/hop6"}, {"/moved", "/list2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        CHttpPageFetcher fetcher;
+        CString markup, final;
+        EXPECT_EQ(fetcher.GetNextPage(s.Url(c.first).c_str(), markup, final), 1);
+        EXPECT_STREQ(final, s.Url(c.final).c_str());
+        // The page the fetch ended on: the listing, or the refresh page itself.
+        const std::string text = std::string(c.final) == "/list2" ? "Results 11-20" : "One moment";
+        EXPECT_NE(std::string(markup.GetString()).find(text), std::string::npos)
+            << markup.GetString();
+    }
+    EXPECT_EQ(s.CountRequests("/hop7"), 0);
+    EXPECT_EQ(s.CountRequests("/self"), 1);
+    // The posted twin's refresh is a GET of the page it names.
+    s.ClearRequests();
+    CHttpPageFetcher fetcher;
+    CString markup;
+    EXPECT_EQ(fetcher.PostNextPage(s.Url("/go").c_str(), "/go", "q=lark", markup), 1);
+    EXPECT_STREQ(markup, kPage);
+    const auto requests = s.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[1].method, "GET");
+    EXPECT_EQ(requests[1].target, "/list2");
+    // A refresh to an address the fetcher cannot fetch is refused as such.
+    s.Route("/secure", HttpResponse::Ok(RefreshPage("0; url=https://127.0.0.1:1/ok")));
+    pagelark::step::Clear();
+    EXPECT_EQ(fetcher.GetNextPage(s.Url("/secure").c_str(), markup), 0);
+    EXPECT_EQ(NotedFailure(), (Noted{pagelark::step::FailureKind::kRefused,
+                                     "https://127.0.0.1:1/ok", "is not an http address"}));
+    pagelark::step::Clear();
+}
+
+// The cookies an answer set, on a redirect as on a page, go with every
+// later request of the process, from any fetcher, as the cookie rules let
+// them; a fetch of the process's other sessions sees them too.
+TEST_F(HttpPageFetcherTest, CookiesLastForTheProcess) {
+    HttpServer& s = server_;
+    const auto setting = [](const char* cookie, HttpResponse r) {
+        r.headers.push_back({"Set-Cookie", cookie});
+        return r;
+    };
+    s.Route("/start", setting("sid=r1; Path=/", HttpResponse::Redirect(302, "/list/1")));
+    s.Route("/list/1", setting("view=dense; Path=/list", HttpResponse::Ok(kPage)));
+    s.Route("/list/2", HttpResponse::Ok(kPage));
+    s.Route("/other", HttpResponse::Ok(kPage));
+    s.Route("/logout", setting("sid=; Max-Age=0; Path=/", HttpResponse::Ok(kPage)));
+    CString markup;
+    EXPECT_EQ(CHttpPageFetcher().GetNextPage(s.Url("/start").c_str(), markup), 1);
+    EXPECT_EQ(CHttpPageFetcher().GetNextPage(s.Url("/list/2").c_str(), markup), 1);
+    EXPECT_EQ(CHttpPageFetcher().GetNextPage(s.Url("/other").c_str(), markup), 1);
+    EXPECT_EQ(CHttpPageFetcher().GetNextPage(s.Url("/logout").c_str(), markup), 1);
+    EXPECT_EQ(CHttpPageFetcher().GetNextPage(s.Url("/list/2").c_str(), markup), 1);
+    std::vector<std::pair<std::string, std::string>> sent;
+    for (const HttpRequest& q : s.Requests()) sent.push_back({q.target, q.Header("Cookie")});
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"/start", ""},       {"/list/1", "sid=r1"}, {"/list/2", "view=dense; sid=r1"},
+        {"/other", "sid=r1"}, {"/logout", "sid=r1"}, {"/list/2", "view=dense"},
+    };
+    EXPECT_EQ(sent, expected);
 }
 
 TEST(HttpPageFetcherNamesTest, OsNames) {

@@ -421,6 +421,21 @@ TEST_F(NextNavigatorTest, VisitedAddressesAndAttachments) {
     const int before = static_cast<int>(nav.GetVisitedUrls().GetSize());
     EXPECT_EQ(nav.NavigateToUrl(text, self, "http://lark.example/list", markup, newText), 0);
     EXPECT_EQ(nav.GetVisitedUrls().GetSize(), before);
+    // So is the page the step stands on, a later one than the first: the
+    // same document whatever fragment either address names, its entities
+    // read as the browser navigator reads them.
+    SetSourceUrl("SourceURL:http://lark.example/list?p=3&amp;s=d#top\r\n<html></html>");
+    ClearLog();
+    for (const char* own :
+         {"http://lark.example/list?p=3&s=d", "http://lark.example/list?p=3&amp;s=d",
+          "HTTP://lark.example/list?P=3&s=D#results"}) {
+        SCOPED_TRACE(own);
+        CString link(own);
+        EXPECT_EQ(nav.NavigateToUrl(text, link, "http://lark.example/list", markup, newText), 0);
+    }
+    EXPECT_EQ(nav.GetVisitedUrls().GetSize(), before);
+    EXPECT_FALSE(Has(Log(), "about to nav"));
+    ResetSourceUrl();
 
     // Every attachment forgets the visited addresses.
     EXPECT_EQ(nav.AttachBrowser(nullptr), 0);

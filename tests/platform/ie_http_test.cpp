@@ -1,8 +1,11 @@
 // The browser stand-in over HTTP, against the loopback server: redirects,
-// cookies per window, posted data and headers, status pages, charsets.
+// the process's cookies, posted data and headers, status pages, charsets.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "ie_test_util.h"
+#include "inet/inet.h"
 #include "testkit/http_server.h"
 
 namespace {
@@ -51,23 +54,76 @@ TEST_F(IeHttp, PageLinksAndRedirects) {
     }
 }
 
-TEST_F(IeHttp, CookiesAreKeptPerBrowserWindow) {
+// The body of one request of an Internet session of the process.
+std::string InternetSessionBody(const HttpServer& server, const std::string& object,
+                                DWORD flags = INTERNET_FLAG_NO_AUTO_REDIRECT) {
+    CInternetSession session("TestAgent/1.0");
+    std::unique_ptr<CHttpConnection> connection(
+        session.GetHttpConnection("127.0.0.1", server.Port()));
+    std::unique_ptr<CHttpFile> file(
+        connection->OpenRequest("GET", object.c_str(), nullptr, 1, nullptr, nullptr, flags));
+    file->SendRequest();
+    std::string body;
+    char buffer[256];
+    while (UINT n = file->Read(buffer, sizeof buffer)) body.append(buffer, n);
+    return body;
+}
+
+// One store for the process, as the browser and its Internet library
+// share one: the tabs and windows of the browser and the Internet sessions
+// keep and send the same cookies, each by the cookie rules.
+TEST_F(IeHttp, CookiesAreThoseOfTheProcess) {
     server_.Route("/login", [](const HttpRequest&) {
         HttpResponse r = HttpResponse::Ok("<body>in</body>");
-        r.headers.push_back({"Set-Cookie", "session=abc; Path=/"});
+        for (const char* cookie :
+             {"session=abc; Path=/", "deep=1; Path=/a", "gone=1; Max-Age=0",
+              "old=1; Expires=Thu, 01 Jan 1970 00:00:00 GMT", "far=1; Domain=example.org; Path=/"})
+            r.headers.push_back({"Set-Cookie", cookie});
         return r;
     });
-    server_.Route("/check", [](const HttpRequest& req) {
+    const auto echo = [](const HttpRequest& req) {
         return HttpResponse::Ok("<body>cookie:" + req.Header("Cookie") + "</body>");
+    };
+    server_.Route("/check", echo);
+    server_.Route("/a/check", echo);
+    server_.Route("/relogin", [](const HttpRequest&) {
+        HttpResponse r = HttpResponse::Ok("<body>again</body>");
+        r.headers.push_back({"Set-Cookie", "session=xyz; Path=/"});
+        return r;
     });
+    // Only the session cookie reaches every path; the path's own goes
+    // first; expired ones and one of another domain are never kept.
+    struct Where {
+        const char* path;
+        const char* cookie;
+    };
+    const Where places[] = {{"/check", "session=abc"}, {"/a/check", "deep=1; session=abc"}};
     Window a(server_.Url("/login"));
-    Go(a.tab(), server_.Url("/check"));
-    EXPECT_EQ(BodyText(DocumentOf(a.tab())), "cookie:session=abc");
     CComPtr<IWebBrowser2> tab2;
     ASSERT_EQ(pagelark::ie::OpenTab(a.frame(), server_.Url("/check"), &tab2), S_OK);
-    EXPECT_EQ(BodyText(DocumentOf(tab2)), "cookie:session=abc");  // tabs of one window share
-    Window b(server_.Url("/check"));
-    EXPECT_EQ(BodyText(DocumentOf(b.tab())), "cookie:");
+    for (const Where& w : places) {
+        SCOPED_TRACE(w.path);
+        const std::string expected = std::string("cookie:") + w.cookie;
+        Go(a.tab(), server_.Url(w.path));
+        EXPECT_EQ(BodyText(DocumentOf(a.tab())), expected);
+        Go(tab2, server_.Url(w.path));
+        EXPECT_EQ(BodyText(DocumentOf(tab2)), expected);
+        Window b(server_.Url(w.path));
+        EXPECT_EQ(BodyText(DocumentOf(b.tab())), expected);
+        EXPECT_EQ(InternetSessionBody(server_, w.path), "<body>" + expected + "</body>");
+    }
+    // A request that keeps no cookies sends none and takes none.
+    EXPECT_EQ(InternetSessionBody(server_, "/check",
+                                  INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_COOKIES),
+              "<body>cookie:</body>");
+    InternetSessionBody(server_, "/relogin",
+                        INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_COOKIES);
+    Go(a.tab(), server_.Url("/check"));
+    EXPECT_EQ(BodyText(DocumentOf(a.tab())), "cookie:session=abc");
+    // What an Internet session was told, the browser sends.
+    InternetSessionBody(server_, "/relogin");
+    Go(a.tab(), server_.Url("/check"));
+    EXPECT_EQ(BodyText(DocumentOf(a.tab())), "cookie:session=xyz");
 }
 
 TEST_F(IeHttp, PostedDataAndHeaders) {

@@ -26,12 +26,11 @@ using pagelark::testkit::HttpResponse;
 using pagelark::testkit::HttpServer;
 
 LoadResult LoadOnce(const std::string& url, bool post = false, const std::string& body = "") {
-    pagelark::ie::Session session;
     LoadRequest request;
     request.url = url;
     request.post = post;
     request.body = body;
-    return pagelark::ie::Load(request, session);
+    return pagelark::ie::Load(request);
 }
 
 // A file of `size` bytes that takes no room: the bound is what is tried.
@@ -139,11 +138,10 @@ TEST_F(IeLoader, RedirectsEndAtTwentyAndWithinTheTimeOfTheLoad) {
         slow.delayMs = 150;
         server.Route("/slow" + std::to_string(i), slow);
     }
-    pagelark::ie::Session session;
     LoadRequest request;
     request.url = server.Url("/slow0");
     request.timeoutMs = 300;
-    const LoadResult late = pagelark::ie::Load(request, session);
+    const LoadResult late = pagelark::ie::Load(request);
     EXPECT_FALSE(late.ok);
     EXPECT_NE(late.error.find("timed out"), std::string::npos) << late.error;
 }
