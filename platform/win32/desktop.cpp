@@ -264,6 +264,7 @@ std::string DefaultFolder() {
         pagelark::files::SayOnce(found.passedOver + "; windows stay in this process");
         return "";
     }
+    // Nothing passed over: the runtime folder's.
     if (found.passedOver.empty()) return found.path;
     const std::string folder = found.path + "/desktop";
     pagelark::files::SayOnce(found.passedOver + "; the desktop is " + folder);
