@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "win32/file_gate.h"
@@ -112,72 +111,23 @@ std::string ContentsRefusal(int fd, const std::string& folder) {
     return "";
 }
 
-// The folder of a user's capture locks: in the user's private runtime
-// folder, else one of the user's alone in /tmp; made (0700) when missing.
-// It lies outside every working folder, so no working folder's listing
-// changes for its lock.
-std::string CaptureLockFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/') return std::string(runtime) + "/pagelark-captures";
-    return "/tmp/pagelark-captures-" + std::to_string(static_cast<unsigned long>(::geteuid()));
-}
-
-// The folder of the user's capture locks, made when missing: why it cannot
-// hold a lock of the user's alone, else empty. Judged before the working
-// folder is made, so that a capture that could not be locked makes nothing.
-std::string CaptureLockFolderRefusal(const std::string& folder) {
-    const std::string locks = CaptureLockFolder();
-    pagelark::files::GateResult opened;
-    struct stat own {};
-    const pagelark::files::ScopedFd made =
-        pagelark::files::OpenFolder(locks, MissingFolders::kMake, opened, own);
-    std::string why = made ? pagelark::files::OwnFolderRefusal(own, 077) : opened.Reason();
-    // Another user's folder at its name that this user may not even open
-    // is refused as theirs.
-    if (struct stat there{}; !made && opened.error == EACCES &&
-                             ::lstat(locks.c_str(), &there) == 0 && S_ISDIR(there.st_mode) &&
-                             there.st_uid != ::geteuid())
-        why = "it belongs to another user";
-    return why.empty() ? why
-                       : "cannot lock the working folder " + folder + ": " + Refused(locks, why);
-}
-
-// One capture at a time on a folder: the lock of a file named after the
-// folder's device and inode in the folder of the user's capture locks,
-// which only the user (and root) may open, so that nobody but a capture of
-// the user's can hold it. A file that went from its name while it was
-// being locked (a capture that ended removes its own) is taken again.
+// One capture at a time on a folder: the lock of the lock file in the
+// folder itself, reached through the folder's descriptor. Only the user
+// may make a file there (a folder others may write to is refused), and the
+// file is the user's alone (0600), so nobody else can open it, hold its
+// lock or put something in its place, and every capture of the user finds
+// it from the folder, whatever its environment. It stays after the run,
+// empty: a lock file that goes at the end would let a capture that opened
+// it just before lock a file no longer at its name.
 bool TakeCaptureLock(int folderFd, const std::string& folder, pagelark::files::ScopedFd& lock,
-                     std::string& lockPath, std::string& error) {
-    const std::string cannot = "cannot lock the working folder " + folder + ": ";
-    struct stat st {};
-    if (::fstat(folderFd, &st) != 0) {
-        error = cannot + std::strerror(errno);
-        return false;
-    }
-    // The folder of the locks was judged before the working folder was made.
-    lockPath = CaptureLockFolder() + "/" +
-               std::to_string(static_cast<unsigned long long>(st.st_dev)) + "-" +
-               std::to_string(static_cast<unsigned long long>(st.st_ino)) + ".lock";
-    for (int tries = 0; tries < 3; ++tries) {
-        pagelark::files::GateResult taken;
-        pagelark::files::ScopedFd fd = pagelark::files::TakeLockFile(lockPath, 0, taken);
-        if (!fd) {
-            error = taken.fault == pagelark::files::GateFault::kBusy
-                        ? "another capture is using " + folder
-                        : cannot + Refused(lockPath, taken.Reason());
-            return false;
-        }
-        struct stat locked {};
-        struct stat named {};
-        if (::fstat(fd.Get(), &locked) == 0 &&
-            ::fstatat(AT_FDCWD, lockPath.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
-            lock = std::move(fd);
-            return true;
-        }
-    }
-    error = "another capture is using " + folder;
+                     std::string& error) {
+    pagelark::files::GateResult taken;
+    lock = pagelark::files::TakeLockFileIn(folderFd, kLockFileName, 0, taken, false);
+    if (lock) return true;
+    error = taken.fault == pagelark::files::GateFault::kBusy
+                ? "another capture is using " + folder
+                : "cannot lock the working folder " + folder + ": " +
+                      pagelark::files::UnmadeText(folder + "/" + kLockFileName, taken);
     return false;
 }
 
@@ -193,23 +143,20 @@ WorkFolder::~WorkFolder() {
     for (const std::string& held : held_) pagelark::files::LetGoOfFolder(held);
     if (pagesFd_ >= 0) ::close(pagesFd_);
     if (fd_ >= 0) ::close(fd_);
-    // The lock's file goes while it is held, then the lock with it.
-    if (lock_) (void)pagelark::files::RemoveFile(lockPath_);
 }
 
 bool WorkFolder::Open(const std::string& folder, PageFolder pages, std::string& error) {
-    // 0. The folder of the capture's lock, before anything is made.
-    if (error = CaptureLockFolderRefusal(folder); !error.empty()) return false;
     // 1-2. The way, made where it is missing, and the folder itself.
     const int fd = OpenChecked(folder, MissingFolders::kMake, error);
     if (fd < 0) return false;
-    // 3. One capture at a time.
-    if (!TakeCaptureLock(fd, folder, lock_, lockPath_, error)) {
+    // 3. The page folder and the log, before the lock's file is made in a
+    //    folder that is refused.
+    if (error = ContentsRefusal(fd, folder); !error.empty()) {
         ::close(fd);
         return false;
     }
-    // 4. The page folder and the log.
-    if (error = ContentsRefusal(fd, folder); !error.empty()) {
+    // 4. One capture at a time.
+    if (!TakeCaptureLock(fd, folder, lock_, error)) {
         ::close(fd);
         return false;
     }

@@ -4,12 +4,12 @@
 // must be a real folder of the user who runs the capture that others may
 // not write to; so must its page folder PLNAVFILES, and its log must be
 // neither a link nor a pipe. It is locked so a second capture of the user
-// on the same folder is refused at once: the lock is a file of the user's
-// alone, named after the folder, in a folder of the user's capture locks
-// (under $XDG_RUNTIME_DIR, else in /tmp) that nobody else may open, so no
-// other user can hold it and nothing is written in the working folder. The folder and its page
-// folder are held by their descriptors for the run (win32/file_gate.h): what the run writes in them
-// goes to the folders that were checked, and a folder put in the place of either is refused. The
+// on the same folder is refused at once, whatever its environment: the lock
+// is the file .pagelark-lock in the folder, of the user's alone (0600), so
+// no other user can make it first, hold it or swap it; it stays, empty. The
+// folder and its page folder are held by their descriptors for the run
+// (win32/file_gate.h): what the run writes in them goes to the folders that
+// were checked, and a folder put in the place of either is refused. The
 // lock and the hold go with the object. One thread.
 #pragma once
 
@@ -23,6 +23,8 @@ namespace pagelark::host {
 // The engine's page folder and log inside the working folder.
 inline constexpr const char* kPageFolderName = "PLNAVFILES";
 inline constexpr const char* kLogFileName = "Larkcore.log";
+// The capture's lock in the working folder.
+inline constexpr const char* kLockFileName = ".pagelark-lock";
 
 // Whether a missing page folder is made for the engine to fill (a run that
 // captures pages), or left missing (a test navigation writes no pages).
@@ -42,7 +44,6 @@ class WorkFolder {
   private:
     int fd_ = -1;                     // the folder
     pagelark::files::ScopedFd lock_;  // the capture's lock
-    std::string lockPath_;            // its file
     int pagesFd_ = -1;                // its page folder, when there is one
     std::vector<std::string> held_;   // the folders held by the file gate
 };

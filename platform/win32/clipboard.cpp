@@ -234,7 +234,7 @@ BOOL OpenClipboard(HWND newOwner) {
         pagelark::files::ScopedFd fd = pagelark::files::TakeLockFile(path, 0, r);
         if (!fd) {
             if (r.fault != pagelark::files::GateFault::kBusy)
-                pagelark::files::Say("cannot open " + path + ": " + r.Reason());
+                pagelark::files::Say(pagelark::files::UnmadeText(path, r));
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }

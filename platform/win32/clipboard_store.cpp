@@ -113,11 +113,10 @@ bool WithFolderTable(const std::string& folder, Fn fn) {
     files::GateResult r;
     files::ScopedFd fd = files::TakeLockFile(path, kTableWaitMs, r);
     if (!fd) {
-        const std::string why =
-            r.fault == files::GateFault::kBusy
-                ? "another process holds it past " + std::to_string(kTableWaitMs / 1000) + " s"
-                : r.Reason();
-        files::Say("cannot open " + path + ": " + why);
+        files::Say(r.fault == files::GateFault::kBusy
+                       ? "cannot open " + path + ": another process holds it past " +
+                             std::to_string(kTableWaitMs / 1000) + " s"
+                       : files::UnmadeText(path, r));
         return false;
     }
     std::string text;

@@ -25,6 +25,7 @@
 #include "win32/folder_way.h"
 #include "win32/sync.h"
 #include "win32/terminal_text.h"
+#include "win32/user_folders.h"
 
 namespace pagelark::desktop {
 namespace detail {
@@ -197,10 +198,9 @@ State& St() {
     return *s;
 }
 
-void Refuse(const std::string& path, const char* why) {
-    std::fprintf(stderr,
-                 "pagelark desktop: the folder %s is refused (%s); windows stay in this process\n",
-                 pagelark::text::ForTerminal(path).c_str(), why);
+void Refuse(const std::string& path, const char* why, const char* is = "is refused") {
+    std::fprintf(stderr, "pagelark desktop: the folder %s %s (%s); windows stay in this process\n",
+                 pagelark::text::ForTerminal(path).c_str(), is, why);
     SetLastError(ERROR_ACCESS_DENIED);
 }
 
@@ -233,7 +233,7 @@ std::string CheckFolder(const std::string& path) {
     }
     if (const pagelark::files::GateResult made = pagelark::files::MakeFolder(path, 0700);
         !made.ok() && !(made.fault == pagelark::files::GateFault::kError && made.error == EEXIST)) {
-        Refuse(path, made.Reason().c_str());
+        Refuse(path, made.Reason().c_str(), made.refused() ? "is refused" : "cannot be made");
         return "";
     }
     struct stat st {};
@@ -249,10 +249,31 @@ std::string CheckFolder(const std::string& path) {
     return path;
 }
 
+// The folder PAGELARK_DESKTOP does not name: pagelark-desktop in the
+// user's runtime folder when XDG_RUNTIME_DIR names one of the user's own;
+// else, as the XDG rules have it for a runtime folder that is missing, a
+// folder with the same rights elsewhere, said once: .cache/pagelark/desktop
+// in the home folder of the password database, which the environment
+// cannot turn elsewhere, so that the programs of one user in one
+// environment meet there. Without a home folder of the user's own there is
+// no desktop ("").
 std::string DefaultFolder() {
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    if (xdg && *xdg) return std::string(xdg) + "/pagelark-desktop";
-    return "/tmp/pagelark-desktop-" + std::to_string(static_cast<unsigned long>(geteuid()));
+    const pagelark::files::UserFolder found = pagelark::files::FindUserFolder(
+        {{"XDG_RUNTIME_DIR", "/pagelark-desktop"}}, "/.cache/pagelark");
+    if (found.path.empty()) {
+        pagelark::files::SayOnce(found.passedOver + "; windows stay in this process");
+        return "";
+    }
+    // Nothing passed over: the runtime folder's.
+    if (found.passedOver.empty()) return found.path;
+    const std::string folder = found.path + "/desktop";
+    pagelark::files::SayOnce(found.passedOver + "; the desktop is " + folder);
+    // Its missing folders, made for the user alone; one that cannot be made
+    // is said as the desktop folder's.
+    pagelark::files::GateResult made;
+    struct stat st {};
+    (void)pagelark::files::OpenFolder(found.path, pagelark::files::MissingFolders::kMake, made, st);
+    return folder;
 }
 
 std::string RecordPath(const std::string& folder, HWND hwnd) {
@@ -345,8 +366,11 @@ bool ResolveLocked(std::string* oldFolder) {
     s.variable = value;
     if (set && value == "off") {
         s.folder.clear();
+    } else if (const std::string folder = set && !value.empty() ? value : DefaultFolder();
+               folder.empty()) {
+        s.folder.clear();
     } else {
-        s.folder = CheckFolder(set && !value.empty() ? value : DefaultFolder());
+        s.folder = CheckFolder(folder);
     }
     return true;
 }

@@ -1,5 +1,7 @@
 // The desktop shared by one user's processes: a folder (PAGELARK_DESKTOP,
-// else $XDG_RUNTIME_DIR/pagelark-desktop, else /tmp/pagelark-desktop-<uid>)
+// else $XDG_RUNTIME_DIR/pagelark-desktop when that is a folder of the
+// user's own, else .cache/pagelark/desktop in the user's home folder of the
+// password database, else none)
 // of mode 0700 that holds one record per top-level window, one message
 // socket per process, the foreground window and the clipboard. A folder
 // that exists with another owner or wider rights is refused, and so is one

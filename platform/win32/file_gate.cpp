@@ -150,6 +150,8 @@ void ScopedFd::Reset() {
     fd_ = -1;
 }
 
+bool GateResult::refused() const { return Refusal(fault); }
+
 std::string GateResult::Reason() const {
     switch (fault) {
         case GateFault::kNone:

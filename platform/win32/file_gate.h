@@ -72,6 +72,8 @@ struct GateResult {
     std::string where;
 
     bool ok() const { return fault == GateFault::kNone; }
+    // A shape the rule refuses, not a failure, a missing file or a held lock.
+    bool refused() const;
     // For a message: "F on its way belongs to another user", "others may
     // write to F", "L on its way is a link of another user", "it belongs to
     // another user" ("it leads to F, which belongs to another user" through
@@ -170,6 +172,11 @@ enum class Making { kMake, kNever };
 // else kBusy. The lock goes with the descriptor.
 [[nodiscard]] ScopedFd TakeLockFile(const std::string& path, unsigned waitMs, GateResult& result,
                                     bool write = true);
+
+// TakeLockFile for the file `name` in an open folder, reached through the
+// folder's descriptor only.
+[[nodiscard]] ScopedFd TakeLockFileIn(int folderFd, const std::string& name, unsigned waitMs,
+                                      GateResult& result, bool write = true);
 
 // The exclusive lock of a descriptor the gate opened, within waitMs.
 [[nodiscard]] GateResult LockWithin(int fd, unsigned waitMs);
@@ -313,6 +320,13 @@ std::string ProgramName();
 // "PROGRAM: text" on standard error; SayOnce says each text once per process.
 void Say(const std::string& text);
 void SayOnce(const std::string& text);
+
+// A file of the program's own that could not be opened, made or locked,
+// for a message: "NAME is refused: WHY" for a shape the rule refuses (a
+// link, another user's file or way, a second name, not a regular file),
+// else "NAME cannot be made: WHY" for a failure (a full disk, a folder
+// without rights, a read-only file system).
+std::string UnmadeText(const std::string& name, const GateResult& result);
 
 // Why a folder is not one that the process's user alone may change: empty
 // when it is a real folder (not a link) of the effective user without any

@@ -100,6 +100,23 @@ GateResult LockWithin(int fd, unsigned waitMs) {
     }
 }
 
+namespace {
+
+// A lock file is the user's alone: rights that would let another user open
+// it, and so hold its lock, are taken from a file of the user's own before
+// it is locked.
+ScopedFd TakeLockAt(Place& place, unsigned waitMs, GateResult& result, bool write) {
+    ScopedFd fd = OpenOwnToChange(place, write ? O_RDWR : O_RDONLY, 0600, true, result);
+    if (!fd) return fd;
+    if (struct stat st{};
+        ::fstat(fd.Get(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+        (void)::fchmod(fd.Get(), st.st_mode & 07700);
+    if (result = LockWithin(fd.Get(), waitMs); !result.ok()) return ScopedFd();
+    return fd;
+}
+
+}  // namespace
+
 ScopedFd TakeLockFile(const std::string& path, unsigned waitMs, GateResult& result, bool write) {
     result = GateResult{};
     if (path.empty()) {
@@ -108,10 +125,21 @@ ScopedFd TakeLockFile(const std::string& path, unsigned waitMs, GateResult& resu
     }
     Place place;
     if (!PlaceOwnFile(path, place, result)) return ScopedFd();
-    ScopedFd fd = OpenOwnToChange(place, write ? O_RDWR : O_RDONLY, 0600, true, result);
-    if (!fd) return fd;
-    if (result = LockWithin(fd.Get(), waitMs); !result.ok()) return ScopedFd();
-    return fd;
+    return TakeLockAt(place, waitMs, result, write);
+}
+
+ScopedFd TakeLockFileIn(int folderFd, const std::string& name, unsigned waitMs, GateResult& result,
+                        bool write) {
+    result = GateResult{};
+    Place place;
+    place.folder = ScopedFd(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    if (!place.folder) {
+        result = FromErrno(errno);
+        return ScopedFd();
+    }
+    place.name = name;
+    place.shown = name;
+    return TakeLockAt(place, waitMs, result, write);
 }
 
 }  // namespace pagelark::files

@@ -65,6 +65,10 @@ void SayOnce(const std::string& text) {
     Say(text);
 }
 
+std::string UnmadeText(const std::string& name, const GateResult& result) {
+    return name + (result.refused() ? " is refused: " : " cannot be made: ") + result.Reason();
+}
+
 std::string OwnFolderRefusal(const struct stat& st, mode_t forbidden) {
     if (!S_ISDIR(st.st_mode)) return "not a folder";
     if (st.st_uid != ::geteuid()) return "it belongs to another user";

@@ -15,6 +15,7 @@
 #include "win32/file_gate.h"
 #include "win32/registry_store.h"
 #include "win32/settings_file_way.h"
+#include "win32/user_folders.h"
 
 namespace pagelark::registry {
 
@@ -75,12 +76,22 @@ State& S() {
     return *state;
 }
 
-std::string DefaultStorePath() {
+// The store PAGELARK_REGISTRY does not name: in the user's data folder,
+// $XDG_DATA_HOME when that is a folder of the user's own, else
+// .local/share in $HOME when that is, else in the home folder of the
+// password database, which the environment cannot turn elsewhere (said
+// once). Without any there is none: empty, with the line that says so.
+std::string DefaultStorePath(std::string* none = nullptr) {
     if (const char* env = std::getenv("PAGELARK_REGISTRY"); env && *env) return env;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
-        return std::string(data) + "/pagelark/registry";
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.local/share/pagelark/registry";
+    const char* const file = "/.local/share/pagelark/registry";
+    const pagelark::files::UserFolder found = pagelark::files::FindUserFolder(
+        {{"XDG_DATA_HOME", "/pagelark/registry", true}, {"HOME", file}}, file);
+    if (found.path.empty()) {
+        if (none) *none = "the registry store has no folder of the user's own: " + found.passedOver;
+    } else if (!found.passedOver.empty()) {
+        pagelark::files::SayOnce(found.passedOver + "; the registry store is " + found.path);
+    }
+    return found.path;
 }
 
 std::string CurrentPath(State& s) {
@@ -128,6 +139,10 @@ std::string ForeignEnd(const std::string& name, const std::string& file, bool lo
 
 StoreWay WalkStoreWay(const std::string& path, MissingFolders missing) {
     StoreWay store;
+    if (path.empty()) {
+        (void)DefaultStorePath(&store.refused);
+        return store;
+    }
     const SettingsFileWay file = WalkSettingsFileWay(path, missing);
     const SettingsFileWay lock = WalkSettingsFileWay(path + ".lock", missing);
     for (const SettingsFileWay* way : {&file, &lock}) {
@@ -243,11 +258,12 @@ class WriteLock {
         fd_ = pagelark::files::TakeLockFile(lock, kLockWaitMs, r);
         if (fd_) return;
         s.unusablePath = path;
-        s.unusable = r.fault == pagelark::files::GateFault::kBusy
-                         ? "the registry store " + path +
-                               " cannot be used: another process has held " + lock + " for " +
-                               std::to_string(kLockWaitMs / 1000) + " s"
-                         : "the registry store " + path + " is refused: " + LockRefusal(lock, r);
+        s.unusable =
+            r.fault == pagelark::files::GateFault::kBusy
+                ? "the registry store " + path + " cannot be used: another process has held " +
+                      lock + " for " + std::to_string(kLockWaitMs / 1000) + " s"
+                : "the registry store " + path +
+                      (r.refused() ? " is refused: " : " cannot be used: ") + LockRefusal(lock, r);
         s.valid = false;
     }
     WriteLock(const WriteLock&) = delete;

@@ -121,7 +121,10 @@ namespace pagelark::registry {
 
 // The file of the store: the path set here when not empty, else
 // PAGELARK_REGISTRY, else $XDG_DATA_HOME/pagelark/registry (or
-// ~/.local/share/pagelark/registry).
+// $HOME/.local/share/pagelark/registry) when that folder is the user's own,
+// else .local/share/pagelark/registry in the home folder of the password
+// database; empty when there is none of the user's own (the store is
+// refused).
 void SetStorePath(const std::string& path);
 std::string StorePath();
 

@@ -522,4 +522,32 @@ TEST(HostStores, ALockThatIsNoFileOfTheProgramsOwnRefusesTheStore) {
     }
 }
 
+// A store's lock that cannot be made (no inode left on the store's file
+// system, in a mount namespace of its own) is a failure, said with the
+// system's reason, not a refusal; the run stops before it captures.
+TEST(HostStores, AStoreLockThatCannotBeMadeIsSaidAsAFailure) {
+    if (geteuid() != 0 || !Exists("/usr/bin/unshare")) GTEST_SKIP() << "needs root and unshare";
+    Install install(kFakeEngine);
+    ASSERT_TRUE(install.ok());
+    const std::string folder = install.Join("stores");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string store = folder + "/registry.txt";
+    auto env = ChildEnv(install);
+    env["PAGELARK_REGISTRY"] = store;
+    const ChildResult r = RunChild(
+        "/usr/bin/unshare",
+        {"--mount", "--propagation", "private", "/bin/sh", "-c",
+         "mount -t tmpfs -o nr_inodes=1,mode=0700 tmpfs '" + folder + "' || exit 90\nexec \"$@\"",
+         "sh", install.Join("pagelark-host"), "--url", SampleFileUrl("numbered", "page1.html"),
+         "--out", install.WorkFolder()},
+        env, 60000);
+    ASSERT_FALSE(r.timedOut);
+    if (r.exitCode == 90) GTEST_SKIP() << "no mount namespace here: " << r.err;
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "pagelark-host: the registry store " + store + " cannot be used: its lock " +
+                         store + ".lock cannot be made: No space left on device\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(Exists(install.WorkFolder()));
+}
+
 }  // namespace

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
+#include <thread>
 
 #include "host/host_test_support.h"
 
@@ -274,49 +274,48 @@ TEST_F(WorkFolderRun, FilesOfTheCaptureNeverGoThroughALink) {
     EXPECT_TRUE(Exists(install.OutputFolder() + "/Tempfile1.html"));
 }
 
-// The lock a capture of the user takes on a folder: a file named after the
-// folder in the user's folder of capture locks.
-std::string CaptureLockOf(const std::string& folder) {
-    struct stat st {};
-    if (stat(folder.c_str(), &st) != 0) return "";
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string locks = runtime && runtime[0] == '/'
-                                  ? std::string(runtime) + "/pagelark-captures"
-                                  : "/tmp/pagelark-captures-" + std::to_string(geteuid());
-    return locks + "/" + std::to_string(static_cast<unsigned long long>(st.st_dev)) + "-" +
-           std::to_string(static_cast<unsigned long long>(st.st_ino)) + ".lock";
-}
+// The lock a capture of the user takes on a folder: a file of the user's
+// alone in the folder itself.
+std::string CaptureLockOf(const std::string& folder) { return folder + "/.pagelark-lock"; }
 
 TEST_F(WorkFolderRun, AFolderInUseIsRefusedUntouched) {
     const std::string folder = install_.WorkFolder();
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     WriteFileBytes(folder + "/PageInput.html", "the other run's page");
-    // A first run of a capture makes the folder of locks.
-    ASSERT_EQ(Host(install_.Join("first")).exitCode, 0);
     const std::string lock = CaptureLockOf(folder);
-    const int held = open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int held = open(lock.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     ASSERT_GE(held, 0) << lock << ": " << std::strerror(errno);
     ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
     ChildResult r = Host(folder);
     close(held);
-    unlink(lock.c_str());
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("another capture is using " + folder), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty());
-    EXPECT_EQ(Names(folder), std::vector<std::string>{"PageInput.html"});
+    EXPECT_EQ(Names(folder), (std::vector<std::string>{".pagelark-lock", "PageInput.html"}));
     EXPECT_EQ(ReadFileBytes(folder + "/PageInput.html"), "the other run's page");
 }
 
 // Another user who may read the working folder takes every lock they can
-// (the folder's own flock, a lock file of theirs beside it): no capture of
-// the user stops for that, and nothing shows in the folder but the
-// capture's own files.
+// (the folder's own flock) and tries to open the capture's lock file: no
+// capture of the user stops for that. The lock file stays after the run,
+// empty and the user's alone; one that the user opened to others (by hand)
+// is the user's alone again before it is locked.
 TEST_F(WorkFolderRun, AnotherUsersLockStopsNoCapture) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     ASSERT_EQ(chmod(install_.Folder().c_str(), 0711), 0);
     const std::string folder = install_.WorkFolder();
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string lock = CaptureLockOf(folder);
+    WriteFileBytes(lock, "");
+    ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
+    ASSERT_EQ(Host(folder).exitCode, 0);
+    struct stat st {};
+    ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_size, 0);
     int ready[2];
     int done[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -329,6 +328,8 @@ TEST_F(WorkFolderRun, AnotherUsersLockStopsNoCapture) {
         if (setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0) _exit(3);
         const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
         if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) _exit(4);
+        // The lock's file is closed to them.
+        if (open(lock.c_str(), O_RDONLY) >= 0 || errno != EACCES) _exit(6);
         if (write(ready[1], "x", 1) != 1) _exit(5);
         char c;
         (void)read(done[0], &c, 1);  // held until the capture ended
@@ -348,61 +349,56 @@ TEST_F(WorkFolderRun, AnotherUsersLockStopsNoCapture) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err.find("another capture is using"), std::string::npos) << r.err;
     EXPECT_EQ(ParsePageLines(r.out).size(), 2u) << r.out;
-    EXPECT_EQ(Names(folder), (std::vector<std::string>{"PLNAVFILES", "PageInput.html"}));
-    // The lock the capture held is gone with it; only the user may open
-    // the folder it was in.
-    EXPECT_FALSE(Exists(CaptureLockOf(folder)));
-    const std::string locks = CaptureLockOf(folder).substr(0, CaptureLockOf(folder).rfind('/'));
-    struct stat st {};
-    ASSERT_EQ(lstat(locks.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(Names(folder),
+              (std::vector<std::string>{".pagelark-lock", "PLNAVFILES", "PageInput.html"}));
 }
 
-// A folder of capture locks that is not the user's alone (made beforehand
-// by another user in a shared folder, open to others, a link, a file) is
-// said as the refusal it is, never as another capture, and nothing of the
-// capture is made.
-TEST_F(WorkFolderRun, AFolderOfLocksNotTheUsersOwnIsRefusedBeforeAnythingIsMade) {
+// A lock file that is no file of the user's own (a link, another user's
+// file, a pipe, a folder, a second name of another file) is said as the
+// refusal it is, never as another capture, and nothing of the capture is
+// made; what a link or second name leads to stays as it was.
+TEST_F(WorkFolderRun, ALockFileNotTheUsersOwnIsRefusedUntouched) {
     struct Case {
         const char* name;
         const char* reason;
         bool needsRoot;
-        void (*shape)(const std::string& locks);
+        void (*shape)(const std::string& lock, const std::string& kept);
     };
     const Case cases[] = {
-        {"another user's folder", "it belongs to another user", true,
-         [](const std::string& locks) {
-             ASSERT_EQ(mkdir(locks.c_str(), 0700), 0);
-             ASSERT_EQ(chown(locks.c_str(), kOtherUser, kOtherUser), 0);
-         }},
-        {"a folder others may open", "others have rights on it", false,
-         [](const std::string& locks) {
-             ASSERT_EQ(mkdir(locks.c_str(), 0700), 0);
-             ASSERT_EQ(chmod(locks.c_str(), 0755), 0);
-         }},
         {"a link", "it is a link", false,
-         [](const std::string& locks) {
-             ASSERT_EQ(mkdir((locks + ".real").c_str(), 0700), 0);
-             ASSERT_EQ(symlink((locks + ".real").c_str(), locks.c_str()), 0);
+         [](const std::string& lock, const std::string& kept) {
+             ASSERT_EQ(symlink(kept.c_str(), lock.c_str()), 0);
          }},
-        {"a file", "not a folder", false,
-         [](const std::string& locks) { WriteFileBytes(locks, ""); }},
+        {"another user's file", "it belongs to another user", true,
+         [](const std::string& lock, const std::string&) {
+             WriteFileBytes(lock, "");
+             ASSERT_EQ(chown(lock.c_str(), kOtherUser, kOtherUser), 0);
+         }},
+        {"a pipe", "not a regular file", false,
+         [](const std::string& lock, const std::string&) {
+             ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0);
+         }},
+        {"a folder", "not a regular file", false,
+         [](const std::string& lock, const std::string&) {
+             ASSERT_EQ(mkdir(lock.c_str(), 0700), 0);
+         }},
+        {"a second name", "it has another name", false,
+         [](const std::string& lock, const std::string& kept) {
+             ASSERT_EQ(link(kept.c_str(), lock.c_str()), 0);
+         }},
     };
     for (const Case& c : cases) {
         if (c.needsRoot && geteuid() != 0) continue;
         SCOPED_TRACE(c.name);
         Install install(kFakeEngine);
         ASSERT_TRUE(install.ok());
-        const std::string runtime = install.Join("run");
-        ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
-        const std::string locks = runtime + "/pagelark-captures";
-        c.shape(locks);
-        if (HasFatalFailure()) return;
+        const std::string kept = install.Join("kept");
+        WriteFileBytes(kept, "kept\n");
         const std::string folder = install.WorkFolder();
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        c.shape(CaptureLockOf(folder), kept);
+        if (HasFatalFailure()) return;
         auto env = ChildEnv(install);
-        env["XDG_RUNTIME_DIR"] = runtime;
         env["PAGELARK_FAKE_PAGES"] = "2";
         const ChildResult r =
             RunChild(install.Join("pagelark-host"),
@@ -410,62 +406,174 @@ TEST_F(WorkFolderRun, AFolderOfLocksNotTheUsersOwnIsRefusedBeforeAnythingIsMade)
         ASSERT_FALSE(r.timedOut);
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_NE(r.err.find("pagelark-host: cannot lock the working folder " + folder + ": " +
-                             locks + " is refused: " + c.reason + "\n"),
+                             CaptureLockOf(folder) + " is refused: " + c.reason + "\n"),
                   std::string::npos)
             << r.err;
         EXPECT_EQ(r.err.find("another capture is using"), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
-        EXPECT_FALSE(Exists(folder));
+        EXPECT_EQ(Names(folder), std::vector<std::string>{".pagelark-lock"});
+        EXPECT_EQ(ReadFileBytes(kept), "kept\n");
     }
-    // A user who may not even open the folder at its name: root's, as
-    // another user would have made it, said as theirs too.
-    if (geteuid() != 0 || !Exists("/usr/bin/setpriv")) return;
-    SCOPED_TRACE("a folder the user may not open");
-    Install install(kFakeEngine);
-    ASSERT_TRUE(install.ok());
-    const std::string runtime = install.Join("run");
-    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
-    const std::string locks = runtime + "/pagelark-captures";
-    ASSERT_EQ(mkdir(locks.c_str(), 0700), 0);
-    const std::string folder = install.Join("home") + "/work";
-    const ChildResult r = RunHostAsNonRoot(
-        install, {"--url", SampleFileUrl("numbered", "page1.html"), "--out", folder}, {runtime},
-        120000, {{"XDG_RUNTIME_DIR", runtime}, {"PAGELARK_FAKE_PAGES", "2"}});
-    ASSERT_TRUE(r.started);
-    ASSERT_FALSE(r.timedOut);
-    EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find("pagelark-host: cannot lock the working folder " + folder + ": " + locks +
-                         " is refused: it belongs to another user\n"),
-              std::string::npos)
-        << r.err;
-    EXPECT_FALSE(Exists(folder));
 }
 
-// A second capture started while the first waits for its page: the second
-// is refused, the first goes on and keeps its pages.
+// A lock file that cannot be made (no inode left on the file system, a
+// read-only folder; in a mount namespace of its own) is said as a failure
+// with the system's reason, not as a refusal, and the capture makes nothing.
+TEST_F(WorkFolderRun, ALockFileThatCannotBeMadeIsSaidAsAFailure) {
+    if (!Exists("/usr/bin/unshare") || geteuid() != 0) GTEST_SKIP() << "needs root and unshare";
+    struct Case {
+        const char* name;
+        const char* mount;  // {W}: the working folder
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no inode left", "mount -t tmpfs -o nr_inodes=1,mode=0700 tmpfs {W}",
+         "No space left on device"},
+        {"read-only", "mount -t tmpfs -o ro,mode=0700 tmpfs {W}", "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = install_.Join(std::string("mnt-") + c.name[0]);
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        std::string mount = c.mount;
+        mount.replace(mount.find("{W}"), 3, "\"" + folder + "\"");
+        auto env = ChildEnv(install_);
+        env["PAGELARK_FAKE_PAGES"] = "2";
+        const ChildResult r =
+            RunChild("/usr/bin/unshare",
+                     {"--mount", "--propagation", "private", "/bin/sh", "-c",
+                      mount + " || exit 90\n\"$@\"; rc=$?; ls -A \"" + folder + "\" >&2; exit $rc",
+                      "sh", install_.Join("pagelark-host"), "--url",
+                      SampleFileUrl("numbered", "page1.html"), "--out", folder},
+                     env);
+        ASSERT_FALSE(r.timedOut);
+        if (r.exitCode == 90) GTEST_SKIP() << "no mount namespace here: " << r.err;
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        // The folder's listing follows the run's lines: empty.
+        EXPECT_TRUE(r.err.ends_with("pagelark-host: cannot lock the working folder " + folder +
+                                    ": " + CaptureLockOf(folder) + " cannot be made: " + c.reason +
+                                    "\n"))
+            << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+// The environment names no folder the lock depends on: a runtime folder
+// that is gone, another user's (a su that kept it), one that is no folder,
+// none at all and no HOME either (cron) stop no capture, and nothing is
+// made in any of them.
+TEST_F(WorkFolderRun, NoEnvironmentStopsACapture) {
+    const std::string gone = install_.Join("gone");
+    const std::string file = install_.Join("a-file");
+    WriteFileBytes(file, "");
+    const std::string theirs = install_.Join("theirs");
+    ASSERT_EQ(mkdir(theirs.c_str(), 0700), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
+    }
+    const std::string roots = install_.Join("roots");
+    ASSERT_EQ(mkdir(roots.c_str(), 0700), 0);
+    const std::map<std::string, std::string> shapes[] = {
+        {{"XDG_RUNTIME_DIR", gone}},
+        {{"XDG_RUNTIME_DIR", theirs}},
+        {{"XDG_RUNTIME_DIR", file}},
+        {{"XDG_RUNTIME_DIR", "run/user"}},
+        {{"XDG_RUNTIME_DIR", ""}, {"HOME", ""}},
+    };
+    int run = 0;
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.begin()->second);
+        const std::string folder = install_.Join("work" + std::to_string(++run));
+        auto env = ChildEnv(install_);
+        env["PAGELARK_FAKE_PAGES"] = "2";
+        for (const auto& [name, value] : shape) env[name] = value;
+        const ChildResult r =
+            RunChild(install_.Join("pagelark-host"),
+                     {"--url", SampleFileUrl("numbered", "page1.html"), "--out", folder}, env);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(ParsePageLines(r.out).size(), 2u) << r.out;
+    }
+    EXPECT_FALSE(Exists(gone));
+    EXPECT_TRUE(Names(theirs).empty());
+    // A user other than root whose runtime folder is root's, as a su
+    // leaves it.
+    if (geteuid() != 0 || !Exists("/usr/bin/setpriv")) return;
+    const std::string folder = install_.Join("home") + "/work";
+    const ChildResult r = RunHostAsNonRoot(
+        install_, {"--url", SampleFileUrl("numbered", "page1.html"), "--out", folder}, {}, 120000,
+        {{"XDG_RUNTIME_DIR", roots}, {"PAGELARK_FAKE_PAGES", "2"}});
+    ASSERT_TRUE(r.started);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ParsePageLines(r.out).size(), 2u) << r.out;
+    EXPECT_TRUE(Names(roots).empty());
+}
+
+// Captures started while the first waits for its page, at once and each in
+// another environment (a login's runtime folder, another value of it, a
+// cron job's without it or HOME, a runtime folder that is gone): every one
+// finds the first's lock, is refused and touches nothing, and the first
+// goes on and keeps its pages, under either environment.
 TEST_F(WorkFolderRun, TwoRunsOnOneFolderLeaveTheFirstWhole) {
-    pagelark::testkit::HttpServer server;
-    const std::string folder = install_.WorkFolder();
-    std::mutex mu;
-    ChildResult second;
-    server.Route("/page1.html", [&](const HttpRequest&) {
-        // The first run holds the folder while it waits for this answer.
-        ChildResult r = Host(folder);
-        std::lock_guard<std::mutex> lock(mu);
-        second = r;
-        return HttpResponse::Ok(ListingPage("First", "page2.html"));
-    });
-    ChildResult first = Host(folder, {}, server.Url("/page1.html"));
-    ASSERT_FALSE(first.timedOut);
-    std::lock_guard<std::mutex> lock(mu);
-    ASSERT_TRUE(second.started);
-    EXPECT_EQ(second.exitCode, 1) << second.err;
-    EXPECT_NE(second.err.find("another capture is using " + folder), std::string::npos)
-        << second.err;
-    EXPECT_TRUE(second.out.empty());
-    EXPECT_EQ(first.exitCode, 0) << first.err;
-    EXPECT_EQ(ParsePageLines(first.out).size(), 2u) << first.out;
-    EXPECT_EQ(SourceUrlOf(ReadFileBytes(folder + "/PageInput.html")), server.Url("/page1.html"));
+    const std::string login = install_.Join("run-login");
+    const std::string other = install_.Join("run-other");
+    for (const std::string& run : {login, other}) ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+    using Env = std::map<std::string, std::string>;
+    const Env cron = {{"XDG_RUNTIME_DIR", ""}, {"HOME", ""}};
+    const Env environments[] = {
+        {{"XDG_RUNTIME_DIR", login}},
+        {{"XDG_RUNTIME_DIR", other}},
+        cron,
+        {{"XDG_RUNTIME_DIR", install_.Join("gone")}},
+    };
+    for (const Env& first : {cron, environments[0]}) {
+        SCOPED_TRACE(first.begin()->second);
+        pagelark::testkit::HttpServer server;
+        const std::string folder = install_.Join("work-" + std::to_string(first.size()));
+        auto envOf = [&](const Env& shape) {
+            auto env = ChildEnv(install_);
+            env["PAGELARK_FAKE_PAGES"] = "2";
+            for (const auto& [name, value] : shape) env[name] = value;
+            return env;
+        };
+        // Eleven at once, the environments in turn. Each has a store and
+        // desktop of its own: their waits for each other's store lock would
+        // run on the virtual clock.
+        std::vector<ChildResult> others(11);
+        server.Route("/page1.html", [&](const HttpRequest&) {
+            // The first run holds the folder while it waits for this answer.
+            std::vector<std::thread> threads;
+            for (size_t i = 0; i < others.size(); ++i)
+                threads.emplace_back([&, i] {
+                    Env env = envOf(environments[i % std::size(environments)]);
+                    env["PAGELARK_REGISTRY"] = install_.Join("registry-" + std::to_string(i));
+                    env["PAGELARK_DESKTOP"] = "off";
+                    others[i] = RunChild(
+                        install_.Join("pagelark-host"),
+                        {"--url", SampleFileUrl("numbered", "page1.html"), "--out", folder}, env);
+                });
+            for (std::thread& t : threads) t.join();
+            return HttpResponse::Ok(ListingPage("First", "page2.html"));
+        });
+        ChildResult firstRun =
+            RunChild(install_.Join("pagelark-host"),
+                     {"--url", server.Url("/page1.html"), "--out", folder}, envOf(first));
+        ASSERT_FALSE(firstRun.timedOut);
+        for (const ChildResult& second : others) {
+            ASSERT_TRUE(second.started);
+            EXPECT_EQ(second.exitCode, 1) << second.err;
+            EXPECT_NE(second.err.find("another capture is using " + folder), std::string::npos)
+                << second.err;
+            EXPECT_TRUE(second.out.empty());
+        }
+        EXPECT_EQ(firstRun.exitCode, 0) << firstRun.err;
+        EXPECT_EQ(ParsePageLines(firstRun.out).size(), 2u) << firstRun.out;
+        EXPECT_EQ(SourceUrlOf(ReadFileBytes(folder + "/PageInput.html")),
+                  server.Url("/page1.html"));
+    }
+    EXPECT_TRUE(Names(login).empty());
+    EXPECT_TRUE(Names(other).empty());
 }
 
 // The engine's paths hold 259 bytes: the log, and the page files up to the

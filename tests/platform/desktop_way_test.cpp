@@ -189,7 +189,7 @@ TEST(DesktopFiles, ALinkAtANameTheDesktopWritesIsNeverFollowed) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(RegisterClipboardFormatA("Link Check Format"), 0u);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("tests_platform: cannot open " + f + "/clipboard-formats: "),
+    EXPECT_NE(err.find("tests_platform: " + f + "/clipboard-formats is refused: it is a link\n"),
               std::string::npos)
         << err;
     DestroyWindow(w);
