@@ -419,6 +419,7 @@ ReplaceResult Refused(const GateResult& gate) {
 struct SaidSet {
     std::mutex lock;
     std::set<std::string> said;
+    std::set<std::string> failedSaves;  // the files whose failed save is said
 };
 
 SaidSet& Said() {
@@ -1150,6 +1151,12 @@ void SayOnce(const std::string& text) {
         if (!s.said.insert(text).second) return;
     }
     Say(text);
+}
+
+bool FirstFailedSave(const std::string& path) {
+    SaidSet& s = Said();
+    std::lock_guard guard(s.lock);
+    return s.failedSaves.insert(path).second;
 }
 
 std::string OwnFolderRefusal(const struct stat& st, mode_t forbidden) {

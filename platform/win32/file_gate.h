@@ -314,6 +314,11 @@ std::string ProgramName();
 void Say(const std::string& text);
 void SayOnce(const std::string& text);
 
+// True the first time in the process that a save of the file failed: a file
+// saved again and again (a window's record, the clipboard, the registry
+// store) is said once, whatever its reason, not at every save.
+bool FirstFailedSave(const std::string& path);
+
 // Why a folder is not one that the process's user alone may change: empty
 // when it is a real folder (not a link) of the effective user without any
 // of the `forbidden` mode bits, else "not a folder", "it belongs to another
