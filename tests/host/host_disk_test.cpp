@@ -4,7 +4,8 @@
 // a page folder without write rights (another user than root), a folder in
 // the place of a page's text file. Each is exit 1 naming the file and the
 // system's reason, and leaves no cut file and no remnant of the write; a
-// page without both of its files is not captured.
+// page without both of its files is not captured. A desktop on a full file
+// system lets the capture run, and says each file it cannot save once.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
