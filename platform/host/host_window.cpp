@@ -1,12 +1,14 @@
 // The host window: class, creation, published lookup data and the pump.
 #include "host/host_window.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <utility>
 
 #include "host/line_stream.h"
 #include "win32/clock.h"
+#include "win32/desktop.h"
 #include "win32/file_gate.h"
 #include "win32/module.h"
 #include "win32/profile.h"
@@ -115,7 +117,16 @@ bool HostWindow::Publish() {
                              "); let a user who may write in " + config_.programFolder +
                              " start pagelark-host from there once, or use a copy of the "
                              "programs of your own");
-    return inStore && inAppDat;
+    // A desktop that was refused keeps the window in this process, where
+    // no helper sees it ("off" keeps it there on purpose).
+    const char* desktop = std::getenv("PAGELARK_DESKTOP");
+    const bool onDesktop =
+        pagelark::desktop::IsOn() || (desktop != nullptr && std::strcmp(desktop, "off") == 0);
+    if (!onDesktop)
+        pagelark::files::Say(std::string(kUnreached) +
+                             "its window is on no desktop (see above); start pagelark-host again "
+                             "with a desktop folder of this user's (PAGELARK_DESKTOP)");
+    return inStore && inAppDat && onDesktop;
 }
 
 bool HostWindow::PublishInStore() {

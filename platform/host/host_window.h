@@ -44,12 +44,13 @@ class HostWindow {
     // Registers the class, creates the window and publishes where it is
     // found: the registry values and appdat.ini, each saved only when it
     // does not hold them already. False (and no window) only when the
-    // window cannot be made; a publication that fails is said, with why
-    // capture requests will not reach the window and what to do, and the
-    // window stays.
+    // window cannot be made; a publication that fails, or a desktop that
+    // was refused, is said, with why capture requests will not reach the
+    // window and what to do, and the window stays.
     bool Create();
     HWND hwnd() const { return hwnd_; }
-    // Whether a helper of the program folder finds the window.
+    // Whether a helper of the program folder finds the window: it is
+    // published in the store and in appdat.ini, and on the desktop.
     bool published() const { return published_; }
     int CaptureRequests() const { return requests_; }
     const HostWindowConfig& config() const { return config_; }
