@@ -209,7 +209,7 @@ TEST(SharedInstallation, APlainUserOfRootsInstallationHasItsCaptureRequestsTaken
 }
 
 // The run in a mount namespace of its own, where `mounts` sets up the
-// folders (as root there): the host's lines go to standard output, and the
+// folders: the host's lines go to standard output, and the
 // helper asks, its lines on standard error, once the host's test
 // navigation has begun.
 Asked AskInAMountNamespace(const Installation& install, ChildEnvironment& env,
@@ -223,7 +223,6 @@ Asked AskInAMountNamespace(const Installation& install, ChildEnvironment& env,
                                "    \"$2\" CaptureBtnClickRequest;; esac\n"
                                "done\n";
     std::vector<std::string> argv{"/usr/bin/unshare"};
-    if (::geteuid() != 0) argv.insert(argv.end(), {"--user", "--map-root-user"});
     argv.insert(argv.end(),
                 {"--mount", "--propagation", "private", "/bin/sh", "-c", script, "sh",
                  install.Path("pagelark-host"), install.Path("PagelarkHelper"), Page(), work});
@@ -239,6 +238,9 @@ Asked AskInAMountNamespace(const Installation& install, ChildEnvironment& env,
 }
 
 TEST(SharedInstallation, AReadOnlyProgramFolderOrAFullStoreStillTakesWhatItHolds) {
+    // In a user namespace of another user root's files belong to nobody,
+    // and the programs refuse the way to themselves.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a mount namespace";
     if (!fs::exists("/usr/bin/unshare")) GTEST_SKIP() << "no unshare";
     struct Case {
         const char* name;

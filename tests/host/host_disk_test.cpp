@@ -174,6 +174,9 @@ TEST_F(DiskFault, AFullFileSystemOrAReadOnlyPageFolderStopsTheRun) {
 // windows are not seen by other processes), and each desktop file that
 // cannot be saved is said once, however often the run saves it.
 TEST_F(DiskFault, AFullDesktopSaysEachFileItCannotSaveOnce) {
+    // In a user namespace of another user root's files belong to nobody,
+    // and the host refuses the way to its own libraries.
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for a mount namespace";
     if (!Exists("/usr/bin/unshare")) GTEST_SKIP() << "unshare is not installed";
     const std::string desktop = install_.Join("full-desktop");
     ASSERT_EQ(mkdir(desktop.c_str(), 0700), 0);
