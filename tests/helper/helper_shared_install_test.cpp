@@ -37,9 +37,9 @@ constexpr char kOtherKey[] = "[PAGELARK]\r\nActualInfo=SOFTWARE\\Other\r\n";
 
 std::string Page() { return "file://" + pagelark::testkit::FixturePath("helper/listing.html"); }
 
-// An installation of the host and the helper, as `make install` leaves
-// one: root's folder of mode 0755 (as another user, a folder of mode 0555
-// of the user's own, which they may not write either).
+// An installation of the host and the helper, as root's build leaves
+// build/bin: root's folder of mode 0755 (when the test is not root, a
+// folder of mode 0555 of the user's own, which they may not write either).
 class Installation {
   public:
     Installation() : programs_(FakeEngineFolder("all")) {
