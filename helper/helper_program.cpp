@@ -12,8 +12,11 @@
 #include "file_class.h"
 #include "message_window.h"
 #include "page_capture.h"
+#include "reg_reader.h"
+#include "win32/desktop.h"
 #include "win32/file_gate.h"
 #include "win32/module.h"
+#include "win32/registry.h"
 #include "win32/step_record.h"
 #include "win32/terminal_text.h"
 #include "win32/windows.h"
@@ -102,22 +105,68 @@ HWND FindHostWindow(const CString& windowClass) {
     return nullptr;
 }
 
+namespace {
+
+// Why the helper could not learn the host's window class, and what the user
+// does about it: appdat.ini names no key, the user's registry store holds
+// no such key (the host has not run for this user), or the key holds no
+// WindowClass.
+CString UnknownClass(AppDatReader& reader, const CString& folder, const CString& nowhere) {
+    const CString appdat = CFileClass::GetModulePath(APPDAT_FILE_NAME);
+    const CString subKey = reader.ReadValue(APPDAT_ACTUAL_INFO_KEY);
+    if (subKey.IsEmpty())
+        return appdat + " names no registry key of a host (no " + APPDAT_ACTUAL_INFO_KEY + ")" +
+               nowhere + "; let a user who may write in " + folder +
+               " start pagelark-host from there once, then ask again";
+    const CString store = pagelark::registry::StorePath().c_str();
+    if (!pagelark::registry::StoreRefusal().empty())
+        return "the host's window is not known: the registry store " + store +
+               " is refused (see above)" + nowhere +
+               "; mend the store, or choose another for both programs (PAGELARK_REGISTRY)";
+    const CString startHost = "; start pagelark-host from " + folder +
+                              " as this user, with this registry store, then ask again";
+    CRegReader registry;
+    HKEY key = nullptr;
+    if (registry.OpenKey(HKEY_LOCAL_MACHINE, subKey, &key) != 1)
+        return "the registry store " + store + " holds no key " + subKey + " (the " +
+               APPDAT_ACTUAL_INFO_KEY + " of " + appdat +
+               "): no host has published its window there" + nowhere + startHost;
+    RegCloseKey(key);
+    return "the key " + subKey + " in the registry store " + store + " holds no " +
+           HOST_WINDOW_CLASS_VALUE + nowhere + startHost;
+}
+
+// Why no window of the class was found, and what the user does about it.
+CString NoHostWindow(const CString& windowClass, const CString& folder, const CString& nowhere) {
+    const std::string desktop = pagelark::desktop::Folder();
+    if (desktop.empty())
+        return "no window of class " + windowClass +
+               " is open, and no window of another program is seen without a desktop" + nowhere +
+               "; ask on the desktop of the running pagelark-host (PAGELARK_DESKTOP)";
+    return "no window of class " + windowClass + " is open on the desktop " + desktop.c_str() +
+           nowhere + "; start pagelark-host from " + folder +
+           " as this user, on this desktop, then ask again";
+}
+
+}  // namespace
+
 int ForwardCaptureRequest() {
     // 1. The program folder and the host's name and window class.
     const CString folder = CFileClass::GetModuleFolder();
     AppDatReader reader;
     const CString name = reader.GetProductName();
     const CString windowClass = reader.GetWindowClass();
-    // 2. Only from the host's own installation, to the host's window.
+    // 2. Only from the host's own installation, to the host's window. A
+    //    request that goes nowhere says why, and what to do.
     const CString nowhere = "; the capture request went nowhere";
     if (folder.Find(name) < 0) {
-        SayWentNowhere("the host " + name + " is not installed in " + folder + nowhere);
+        SayWentNowhere("the host " + name + " is not installed in " + folder + nowhere +
+                       "; start pagelark-host from " + folder +
+                       ", or ask with the PagelarkHelper of the host's own folder");
     } else if (windowClass.IsEmpty()) {
-        SayWentNowhere("the host's window class is not known (no " +
-                       CString(APPDAT_ACTUAL_INFO_KEY) + " in " + APPDAT_FILE_NAME +
-                       ", or no WindowClass under its registry key)" + nowhere);
+        SayWentNowhere(UnknownClass(reader, folder, nowhere));
     } else if (HWND host = FindHostWindow(windowClass); host == nullptr) {
-        SayWentNowhere("no window of class " + windowClass + " is open" + nowhere);
+        SayWentNowhere(NoHostWindow(windowClass, folder, nowhere));
     } else if (!PostMessageA(host, WM_CAPTURE_REQUEST, 0, 0)) {
         SayWentNowhere("the window of class " + windowClass + " did not take the message" +
                        nowhere);

@@ -25,7 +25,9 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
 void SetHelperArguments(int argc, char** argv);
 
 // The modes, for WinMain. A switch that cannot be saved is said on standard
-// error with the system's reason.
+// error with the system's reason; a capture request that goes nowhere says
+// why (what appdat.ini, the registry store or the desktop lacks) and what
+// the user does about it.
 int ToggleAutoNavigate();
 int ForwardCaptureRequest();
 // The host window of the class: a top-level window of the desktop whose

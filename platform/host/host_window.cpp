@@ -1,12 +1,14 @@
 // The host window: class, creation, published lookup data and the pump.
 #include "host/host_window.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <utility>
 
 #include "host/line_stream.h"
 #include "win32/clock.h"
+#include "win32/desktop.h"
 #include "win32/file_gate.h"
 #include "win32/module.h"
 #include "win32/profile.h"
@@ -43,6 +45,26 @@ bool SetString(HKEY key, const char* name, const std::string& value) {
                           static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
 }
 
+// Whether the key already holds the value as SetString writes it, so that
+// publishing it again would save nothing.
+bool Holds(const std::string& keyPath, const char* name, const std::string& value) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    // Room for the value, its NUL and one byte more: a longer value is another.
+    std::string data(value.size() + 2, '\0');
+    DWORD type = REG_NONE;
+    DWORD size = static_cast<DWORD>(data.size());
+    const LSTATUS read =
+        RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(data.data()), &size);
+    RegCloseKey(key);
+    return read == ERROR_SUCCESS && type == REG_SZ && size == value.size() + 1 &&
+           data.compare(0, size, value.c_str(), size) == 0;
+}
+
+// The first line a host says when a helper will not find its window.
+constexpr const char* kUnreached = "capture requests will not reach this host: ";
+
 }  // namespace
 
 std::string AppDatPath(const std::string& programFolder) { return programFolder + "appdat.ini"; }
@@ -74,27 +96,61 @@ bool HostWindow::Create() {
                             480, nullptr, nullptr, nullptr, nullptr);
     if (hwnd_ == nullptr) return false;
     SetPropA(hwnd_, kThisProp, this);
-    if (!Publish()) {
-        RemovePropA(hwnd_, kThisProp);
-        DestroyWindow(hwnd_);
-        hwnd_ = nullptr;
-        return false;
-    }
+    // The window stays whatever the publication gives: a save that fails
+    // keeps only the helper from finding it, and the host says so.
+    published_ = Publish();
     return true;
 }
 
 bool HostWindow::Publish() {
+    const bool inStore = PublishInStore();
+    // A refused store stops the run (the line that refuses it says why).
+    if (!inStore && pagelark::registry::StoreRefusal().empty())
+        pagelark::files::Say(std::string(kUnreached) + "the registry store " +
+                             pagelark::registry::StorePath() + " does not name its window (" +
+                             config_.windowClass +
+                             "); start pagelark-host again once the store can be saved");
+    const bool inAppDat = PublishInAppDat();
+    if (!inAppDat)
+        pagelark::files::Say(std::string(kUnreached) + AppDatPath(config_.programFolder) +
+                             " does not name its registry key (" + config_.registryKey +
+                             "); let a user who may write in " + config_.programFolder +
+                             " start pagelark-host from there once, or use a copy of the "
+                             "programs of your own");
+    // A desktop that was refused keeps the window in this process, where
+    // no helper sees it ("off" keeps it there on purpose).
+    const char* desktop = std::getenv("PAGELARK_DESKTOP");
+    const bool onDesktop =
+        pagelark::desktop::IsOn() || (desktop != nullptr && std::strcmp(desktop, "off") == 0);
+    if (!onDesktop)
+        pagelark::files::Say(std::string(kUnreached) +
+                             "its window is on no desktop (see above); start pagelark-host again "
+                             "with a desktop folder of this user's (PAGELARK_DESKTOP)");
+    return inStore && inAppDat && onDesktop;
+}
+
+bool HostWindow::PublishInStore() {
     // The host's key: the name of its installation and its window's class.
+    // What the store holds already is not saved again, so a store that
+    // cannot be saved still serves when it names this host.
+    const bool product = Holds(config_.registryKey, "ProductName", config_.productName);
+    const bool windowClass = Holds(config_.registryKey, "WindowClass", config_.windowClass);
+    if (product && windowClass) return true;
     HKEY key = nullptr;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, config_.registryKey.c_str(), 0, nullptr, 0, KEY_WRITE,
                         nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
-    const bool stored = SetString(key, "ProductName", config_.productName) &&
-                        SetString(key, "WindowClass", config_.windowClass);
+    const bool stored = (product || SetString(key, "ProductName", config_.productName)) &&
+                        (windowClass || SetString(key, "WindowClass", config_.windowClass));
     RegCloseKey(key);
-    if (!stored) return false;
+    return stored;
+}
+
+bool HostWindow::PublishInAppDat() {
     // appdat.ini: where the key is; automatic navigation on unless the
-    // user has switched it already.
+    // user has switched it already. A value the file holds is not saved
+    // again: a program folder the user may only read (root's installation,
+    // a read-only file system) serves when its appdat.ini names this host.
     // A save that fails is said, with the folder or link at fault.
     const std::string appdat = AppDatPath(config_.programFolder);
     const pagelark::profile::CallerSaysFailedWrites saidHere;
@@ -103,15 +159,20 @@ bool HostWindow::Publish() {
                              pagelark::profile::LastWriteReason());
         return false;
     };
-    if (!WritePrivateProfileStringA("PAGELARK", "ActualInfo", config_.registryKey.c_str(),
+    char held[MAX_PATH];
+    GetPrivateProfileStringA("PAGELARK", "ActualInfo", "", held, sizeof held, appdat.c_str());
+    if (config_.registryKey != held &&
+        !WritePrivateProfileStringA("PAGELARK", "ActualInfo", config_.registryKey.c_str(),
                                     appdat.c_str()))
         return notSaved("ActualInfo");
     char current[16];
     GetPrivateProfileStringA("SETTINGS", "AutoNavigate", "", current, sizeof current,
                              appdat.c_str());
+    // Without the switch a reader takes navigation as on, as the host
+    // would write it: a failed save is said, and the key is named all the same.
     if (current[0] == 0 &&
         !WritePrivateProfileStringA("SETTINGS", "AutoNavigate", "1", appdat.c_str()))
-        return notSaved("AutoNavigate");
+        notSaved("AutoNavigate");
     return true;
 }
 

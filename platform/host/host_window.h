@@ -41,10 +41,17 @@ class HostWindow {
     HostWindow(const HostWindow&) = delete;
     HostWindow& operator=(const HostWindow&) = delete;
 
-    // Registers the class, creates the window and writes the registry
-    // values and appdat.ini; false (and no window) when any of it fails.
+    // Registers the class, creates the window and publishes where it is
+    // found: the registry values and appdat.ini, each saved only when it
+    // does not hold them already. False (and no window) only when the
+    // window cannot be made; a publication that fails, or a desktop that
+    // was refused, is said, with why capture requests will not reach the
+    // window and what to do, and the window stays.
     bool Create();
     HWND hwnd() const { return hwnd_; }
+    // Whether a helper of the program folder finds the window: it is
+    // published in the store and in appdat.ini, and on the desktop.
+    bool published() const { return published_; }
     int CaptureRequests() const { return requests_; }
     const HostWindowConfig& config() const { return config_; }
 
@@ -59,11 +66,14 @@ class HostWindow {
   private:
     static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     bool Publish();
+    bool PublishInStore();
+    bool PublishInAppDat();
 
     HostWindowConfig config_;
     Report report_;
     HWND hwnd_ = nullptr;
     int requests_ = 0;
+    bool published_ = false;
     bool timedOut_ = false;
 };
 

@@ -92,7 +92,10 @@ bool SaveLocked(State& s, Content& c) {
     }
     s.cached = c;
     if (!desktop::detail::WriteFileAtomically(DataPath(s), Serialize(c))) {
-        pagelark::files::Say("cannot write " + DataPath(s) + ": " + std::strerror(errno));
+        // Said once: every copy to the clipboard saves it again.
+        const int error = errno;
+        if (pagelark::files::FirstFailedSave(DataPath(s)))
+            pagelark::files::Say("cannot write " + DataPath(s) + ": " + std::strerror(error));
         return false;
     }
     return true;

@@ -123,8 +123,14 @@ bool WithFolderTable(const std::string& folder, Fn fn) {
     desktop::detail::ReadWholeFd(fd.Get(), &text);
     std::string add;
     fn(ParseTable(text), &add);
-    // Read to its end, the descriptor stands there: the line goes last.
-    return add.empty() || files::WriteAll(fd.Get(), add) == 0;
+    // Read to its end, the descriptor stands there: the line goes last. A
+    // line that cannot be added is said once for the table.
+    if (add.empty()) return true;
+    const int error = files::WriteAll(fd.Get(), add);
+    if (error == 0) return true;
+    if (files::FirstFailedSave(path))
+        files::Say("cannot write " + path + ": " + std::strerror(error));
+    return false;
 }
 
 std::string TableLine(UINT id, const std::string& name) {

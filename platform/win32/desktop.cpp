@@ -345,11 +345,16 @@ bool ReadRecord(const std::string& folder, const std::string& name, Record* out)
     return true;
 }
 
+// A record is saved at every change of its window; one that cannot be
+// saved is said once.
 void WriteRecord(const std::string& folder, const Record& r) {
     if (folder.empty()) return;
-    if (!WriteFileAtomically(RecordPath(folder, r.hwnd), RecordText(r)))
+    const std::string path = RecordPath(folder, r.hwnd);
+    if (WriteFileAtomically(path, RecordText(r))) return;
+    const int error = errno;
+    if (pagelark::files::FirstFailedSave(path))
         std::fprintf(stderr, "pagelark desktop: cannot write the record of window %s: %s\n",
-                     HandleText(r.hwnd).c_str(), std::strerror(errno));
+                     HandleText(r.hwnd).c_str(), std::strerror(error));
 }
 
 // Resolves the folder when the variable changed; the caller holds the lock.
@@ -567,9 +572,12 @@ void NoteForeground(HWND hwnd) {
         return;
     }
     // A record that could not be saved is said once, with its reason.
-    if (!WriteFileAtomically(folder + "/foreground", HandleText(hwnd) + "\n"))
-        pagelark::files::SayOnce(folder +
-                                 "/foreground could not be saved: " + std::strerror(errno));
+    const std::string path = folder + "/foreground";
+    if (!WriteFileAtomically(path, HandleText(hwnd) + "\n")) {
+        const int error = errno;
+        if (pagelark::files::FirstFailedSave(path))
+            pagelark::files::Say(path + " could not be saved: " + std::strerror(error));
+    }
 }
 
 }  // namespace pagelark::desktop

@@ -190,10 +190,11 @@ void StopLocked(Listener& l) {
 void StartLocked(Listener& l, const std::string& folder) {
     const std::string path = SocketPath(folder, static_cast<DWORD>(getpid()), OwnStart());
     if (path.size() >= sizeof(sockaddr_un::sun_path)) {
-        std::fprintf(stderr,
-                     "pagelark desktop: the socket path %s is too long; other processes cannot "
-                     "send to this one\n",
-                     pagelark::text::ForTerminal(path).c_str());
+        if (pagelark::files::FirstFailedSave(path))
+            std::fprintf(stderr,
+                         "pagelark desktop: the socket path %s is too long; other processes "
+                         "cannot send to this one\n",
+                         pagelark::text::ForTerminal(path).c_str());
         return;
     }
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -203,9 +204,11 @@ void StartLocked(Listener& l, const std::string& folder) {
     // rights are set on that name, never on what a link would lead to.
     const pagelark::files::GateResult bound = pagelark::files::BindSocket(fd, path);
     if (!bound.ok() || listen(fd, 64) != 0) {
+        // Tried again at each window the process publishes; said once.
         const std::string why = bound.ok() ? std::strerror(errno) : bound.Reason();
-        std::fprintf(stderr, "pagelark desktop: cannot listen on %s: %s\n",
-                     pagelark::text::ForTerminal(path).c_str(), why.c_str());
+        if (pagelark::files::FirstFailedSave(path))
+            std::fprintf(stderr, "pagelark desktop: cannot listen on %s: %s\n",
+                         pagelark::text::ForTerminal(path).c_str(), why.c_str());
         close(fd);
         if (bound.ok()) (void)pagelark::files::RemoveFile(path);
         return;

@@ -328,6 +328,11 @@ void SayOnce(const std::string& text);
 // without rights, a read-only file system).
 std::string UnmadeText(const std::string& name, const GateResult& result);
 
+// True the first time in the process that a save of the file failed: a file
+// saved again and again (a window's record, the clipboard, the registry
+// store) is said once, whatever its reason, not at every save.
+bool FirstFailedSave(const std::string& path);
+
 // Why a folder is not one that the process's user alone may change: empty
 // when it is a real folder (not a link) of the effective user without any
 // of the `forbidden` mode bits, else "not a folder", "it belongs to another

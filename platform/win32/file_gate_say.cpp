@@ -18,6 +18,7 @@ namespace {
 struct SaidSet {
     std::mutex lock;
     std::set<std::string> said;
+    std::set<std::string> failedSaves;  // the files whose failed save is said
 };
 
 SaidSet& Said() {
@@ -63,6 +64,12 @@ void SayOnce(const std::string& text) {
         if (!s.said.insert(text).second) return;
     }
     Say(text);
+}
+
+bool FirstFailedSave(const std::string& path) {
+    SaidSet& s = Said();
+    std::lock_guard guard(s.lock);
+    return s.failedSaves.insert(path).second;
 }
 
 std::string UnmadeText(const std::string& name, const GateResult& result) {

@@ -207,12 +207,14 @@ LSTATUS Save(State& s) {
     if (r.error != 0) {
         // A refusal the way did not show (a file of another user put there
         // meanwhile) is said as the way's are; every other failed save is
-        // said with its reason, so that no change is lost unsaid.
+        // said with its reason, so that no change is lost unsaid, once for
+        // the store, however many changes fail after it.
         if (r.gate.fault == pagelark::files::GateFault::kForeignFile ||
             r.gate.fault == pagelark::files::GateFault::kForeignWay)
             SayRefused("the registry store " + path + " is refused: " + r.Reason());
-        else
-            SayRefused("the registry store " + path + " could not be saved: " + r.FailureText());
+        else if (pagelark::files::FirstFailedSave(path))
+            pagelark::files::Say("the registry store " + path +
+                                 " could not be saved: " + r.FailureText());
         return r.created && !r.written ? ERROR_WRITE_FAULT : ERROR_ACCESS_DENIED;
     }
     s.loaded = StampOf(path);

@@ -195,26 +195,53 @@ TEST(HelperProcess, ACommandLineIsNamedWithItsControlsEscaped) {
 }
 
 // A request that goes nowhere still ends with 0, and says on standard error
-// what it did not find.
+// what it did not find and what the user does about it.
 TEST(HelperProcess, CaptureRequestWithoutHostEndsCleanly) {
     ProgramFolderCopy folder(FakeEngineFolder("full"));
     ChildEnvironment env;
+    const std::string appdatPath = folder.Path("appdat.ini");
+    const std::string nowhere = "; the capture request went nowhere; ";
+    const std::string startHost = nowhere + "start pagelark-host from " + folder.Folder() +
+                                  " as this user, with this registry store, then ask again\n";
     std::string errors;
     // Nothing set up at all.
     EXPECT_EQ(RunHelper(folder, env, {"CaptureBtnClickRequest"}, &errors), 0);
-    EXPECT_EQ(errors,
-              "PagelarkHelper: the host's window class is not known (no ActualInfo in appdat.ini, "
-              "or no WindowClass under its registry key); the capture request went nowhere\n");
+    EXPECT_EQ(errors, "PagelarkHelper: " + appdatPath +
+                          " names no registry key of a host (no ActualInfo)" + nowhere +
+                          "let a user who may write in " + folder.Folder() +
+                          " start pagelark-host from there once, then ask again\n");
+    // appdat.ini names a key that this user's store lacks, or one without
+    // the window's class.
+    WriteFileBytes(appdatPath, "[PAGELARK]\r\nActualInfo=SOFTWARE\\Host\r\n");
+    EXPECT_EQ(RunHelper(folder, env, {"CaptureBtnClickRequest"}, &errors), 0);
+    EXPECT_EQ(errors, "PagelarkHelper: the registry store " + env.registry() +
+                          " holds no key SOFTWARE\\Host (the ActualInfo of " + appdatPath +
+                          "): no host has published its window there" + startHost);
+    WriteFileBytes(env.registry(),
+                   "; Pagelark registry store\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Host]\n"
+                   "\"ProductName\"=sz:\"\"\n");
+    EXPECT_EQ(RunHelper(folder, env, {"CaptureBtnClickRequest"}, &errors), 0);
+    EXPECT_EQ(errors, "PagelarkHelper: the key SOFTWARE\\Host in the registry store " +
+                          env.registry() + " holds no WindowClass" + startHost);
     // Everything set up by a host that has gone again.
     ChildProcess owner({BinFolder() + "/helper_host_window_owner", folder.Folder(), "0", "0"}, env);
     EXPECT_EQ(owner.Wait(kQuickMs), 0) << owner.Errors();
-    const std::string appdat = ReadFileBytes(folder.Path("appdat.ini"));
+    const std::string appdat = ReadFileBytes(appdatPath);
     ASSERT_NE(appdat.find("ActualInfo="), std::string::npos);
     EXPECT_EQ(RunHelper(folder, env, {"CaptureBtnClickRequest"}, &errors), 0);
     EXPECT_EQ(errors,
-              "PagelarkHelper: no window of class PellucorCaptureFrame is open; the capture "
-              "request went nowhere\n");
-    EXPECT_EQ(ReadFileBytes(folder.Path("appdat.ini")), appdat);
+              "PagelarkHelper: no window of class PellucorCaptureFrame is open on the "
+              "desktop " +
+                  env.desktop() + nowhere + "start pagelark-host from " + folder.Folder() +
+                  " as this user, on this desktop, then ask again\n");
+    // Without a desktop no other program's window is seen.
+    env.vars()["PAGELARK_DESKTOP"] = "off";
+    EXPECT_EQ(RunHelper(folder, env, {"CaptureBtnClickRequest"}, &errors), 0);
+    EXPECT_EQ(errors,
+              "PagelarkHelper: no window of class PellucorCaptureFrame is open, and no "
+              "window of another program is seen without a desktop" +
+                  nowhere + "ask on the desktop of the running pagelark-host (PAGELARK_DESKTOP)\n");
+    EXPECT_EQ(ReadFileBytes(appdatPath), appdat);
 }
 
 TEST(HelperProcess, CaptureRequestReachesARunningHostWindow) {
@@ -300,7 +327,9 @@ TEST(HelperProcess, CaptureRequestNotFromTheHostsInstallation) {
     std::string errors;
     EXPECT_EQ(RunHelper(elsewhere, env, {"CaptureBtnClickRequest"}, &errors), 0);
     EXPECT_NE(errors.find(" is not installed in " + elsewhere.Folder() +
-                          "; the capture request went nowhere\n"),
+                          "; the capture request went nowhere; start pagelark-host from " +
+                          elsewhere.Folder() +
+                          ", or ask with the PagelarkHelper of the host's own folder\n"),
               std::string::npos)
         << errors;
     EXPECT_EQ(owner.Wait(kQuickMs), 3) << "no request reached the host: " << owner.Output();

@@ -44,7 +44,8 @@ struct HelperRun {
     std::string errors;
 };
 
-HelperRun RunHelper(const ProgramFolderCopy& folder, ChildEnvironment& env, const std::string& mode) {
+HelperRun RunHelper(const ProgramFolderCopy& folder, ChildEnvironment& env,
+                    const std::string& mode) {
     ChildProcess helper({folder.Path("PagelarkHelper"), mode}, env);
     EXPECT_TRUE(helper.started());
     HelperRun run;
@@ -135,10 +136,10 @@ TEST(HelperStores, ARegistryStoreInAnotherUsersFolderIsNeverWritten) {
     run = RunHelper(folder, env, "CaptureBtnClickRequest");
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.errors,
-              refused +
-                  "PagelarkHelper: the host's window class is not known (no ActualInfo in "
-                  "appdat.ini, or no WindowClass under its registry key); the capture request "
-                  "went nowhere\n");
+              refused + "PagelarkHelper: the host's window is not known: the registry store " +
+                  theirs.Store() +
+                  " is refused (see above); the capture request went nowhere; mend the store, "
+                  "or choose another for both programs (PAGELARK_REGISTRY)\n");
     EXPECT_EQ(theirs.RootOnly(), kRootOnly);
     EXPECT_EQ(Everything(theirs.Folder()), before);
 }
@@ -242,9 +243,10 @@ TEST(HelperStores, AnotherUsersFileAtTheEndOfTheWayIsNeitherReadNorReplaced) {
         if (c.store) {
             EXPECT_EQ(run.errors,
                       "PagelarkHelper: the registry store " + store + " is refused: " + why +
-                          "\nPagelarkHelper: the host's window class is not known (no ActualInfo "
-                          "in appdat.ini, or no WindowClass under its registry key); the capture "
-                          "request went nowhere\n");
+                          "\nPagelarkHelper: the host's window is not known: the registry store " +
+                          store +
+                          " is refused (see above); the capture request went nowhere; mend the "
+                          "store, or choose another for both programs (PAGELARK_REGISTRY)\n");
         } else {
             EXPECT_EQ(run.errors, "PagelarkHelper: " + name + " is refused: " + why +
                                       "; it is read as missing\nPagelarkHelper: AutoNavigate "

@@ -1,6 +1,7 @@
 // The desktop of pagelark-host as a process: a desktop folder whose way
 // another user could change is refused before anything is made in it, its
-// windows stay in the process and the capture goes on as it would; and
+// windows stay in the process, the host says that capture requests will
+// not reach it, and the capture goes on as it would; and
 // that user's swap of the desktop folder mid-run, with links planted at
 // the names the host would write next, reaches no file of the user's.
 #include <dirent.h>
@@ -69,7 +70,10 @@ TEST(DesktopWay, ADesktopInAnotherUsersFolderIsRefusedAndTheCaptureGoesOn) {
         ASSERT_FALSE(r.timedOut);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(
-            r.err.find(Refusal(theirs + "/desk", theirs + " on its way belongs to another user")),
+            r.err.find(Refusal(theirs + "/desk", theirs + " on its way belongs to another user") +
+                       "pagelark-host: capture requests will not reach this host: its window is "
+                       "on no desktop (see above); start pagelark-host again with a desktop "
+                       "folder of this user's (PAGELARK_DESKTOP)\n"),
             std::string::npos)
             << r.err;
         EXPECT_NE(r.err.find("pagelark-host: the listing ended: page 2 ("), std::string::npos)

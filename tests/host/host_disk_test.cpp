@@ -4,13 +4,15 @@
 // a page folder without write rights (another user than root), a folder in
 // the place of a page's text file. Each is exit 1 naming the file and the
 // system's reason, and leaves no cut file and no remnant of the write; a
-// page without both of its files is not captured.
+// page without both of its files is not captured. A desktop on a full file
+// system lets the capture run, and says each file it cannot save once.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,50 @@ TEST_F(DiskFault, AFullFileSystemOrAReadOnlyPageFolderStopsTheRun) {
         ExpectNoCutFiles(run.Copy("PLNAVFILES"));
         EXPECT_TRUE(Exists(run.Copy("PageInput.html")));
     }
+}
+
+// A desktop on a full file system: the capture runs to its end (its
+// windows are not seen by other processes), and each desktop file that
+// cannot be saved is said once, however often the run saves it.
+TEST_F(DiskFault, AFullDesktopSaysEachFileItCannotSaveOnce) {
+    // In a user namespace of another user root's files belong to nobody,
+    // and the host refuses the way to its own libraries.
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for a mount namespace";
+    if (!Exists("/usr/bin/unshare")) GTEST_SKIP() << "unshare is not installed";
+    const std::string desktop = install_.Join("full-desktop");
+    ASSERT_EQ(mkdir(desktop.c_str(), 0700), 0);
+    auto env = ChildEnv(install_);
+    env["PAGELARK_DESKTOP"] = desktop;
+    MountedRun run;
+    ChildResult r = run.Run("mount -t tmpfs -o size=16k,mode=0700 tmpfs \"" + desktop +
+                                "\" && { head -c 1048576 /dev/zero > \"" + desktop +
+                                "/fill\" 2>/dev/null; true; }",
+                            desktop, HostArgs(install_.WorkFolder()), env);
+    ASSERT_FALSE(r.timedOut);
+    if (r.exitCode == MountedRun::kNoMount || (r.exitCode != 0 && r.exitCode != 1))
+        GTEST_SKIP() << "no mount namespace here: " << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ParsePageLines(r.out).size(), 1u) << r.out;
+    // Every line that says a save failed, by the file it names.
+    std::map<std::string, int> said;
+    const std::string record = "pagelark desktop: cannot write the record of window ";
+    size_t records = 0;
+    for (size_t at = 0, end; (end = r.err.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = r.err.substr(at, end - at);
+        if (line.starts_with(record)) {
+            ++records;
+            ++said[line];
+        } else if (line.find("could not be saved") != std::string::npos ||
+                   line.find("cannot write") != std::string::npos) {
+            ++said[line];
+        }
+    }
+    EXPECT_GT(records, 0u) << r.err;
+    EXPECT_EQ(said.count("pagelark-host: " + desktop +
+                         "/foreground could not be saved: No space left on device"),
+              1u)
+        << r.err;
+    for (const auto& [line, times] : said) EXPECT_EQ(times, 1) << line;
 }
 
 // A page is captured only with both of its files: one whose text file

@@ -10,8 +10,10 @@
 #include <thread>
 
 #include "desktop_test_support.h"
+#include "robustness_support.h"
 #include "testkit/testkit.h"
 #include "win32/desktop.h"
+#include "win32/file_gate.h"
 #include "win32/windows.h"
 
 using desktoptest::DesktopScope;
@@ -304,6 +306,24 @@ TEST_F(DesktopClipboard, AFormatTableHeldElsewhereIsWaitedForOnlyWithinItsBound)
     }
     ::close(held);
     EXPECT_NE(RegisterClipboardFormatA("Held Table"), 0u);
+}
+
+// A table of registered names that cannot grow (a full disk, here a file
+// size limit): no name is registered, and the table is said once, however
+// many names are asked for; once it can grow, names register again.
+TEST_F(DesktopClipboard, AFormatTableThatCannotGrowIsSaidOnce) {
+    const std::string table = desk_.folder() + "/clipboard-formats";
+    pagelark::testkit::WriteFileBytes(table, std::string(2048, 'x') + "\n");
+    testing::internal::CaptureStderr();
+    {
+        pagelark::robustness::FileSizeLimit limit(1024);
+        EXPECT_EQ(RegisterClipboardFormatA("Full Table One"), 0u);
+        EXPECT_EQ(RegisterClipboardFormatA("Full Table Two"), 0u);
+        EXPECT_EQ(RegisterClipboardFormatA("Full Table Three"), 0u);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              pagelark::files::ProgramName() + ": cannot write " + table + ": File too large\n");
+    EXPECT_NE(RegisterClipboardFormatA("Full Table One"), 0u);
 }
 
 }  // namespace

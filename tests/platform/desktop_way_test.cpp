@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "desktop_test_support.h"
 #include "platform/group_facts_scope.h"
@@ -213,26 +215,64 @@ TEST(DesktopFiles, ALinkAtANameTheDesktopWritesIsNeverFollowed) {
     closedir(d);
 }
 
-// A record of the desktop that cannot be saved is said once, with its
-// file and reason, however often it is tried.
-TEST(DesktopFiles, AForegroundRecordThatCannotBeSavedIsSaidOnce) {
-    DesktopScope desk;
-    const std::string record = desk.folder() + "/foreground";
-    HWND w = MakeWindow("SaveCheck", "Save check");
-    ASSERT_TRUE(pagelark::desktop::IsOn());
-    unlink(record.c_str());
-    ASSERT_EQ(mkdir(record.c_str(), 0700), 0);
-    testing::internal::CaptureStderr();
-    SetForegroundWindow(w);
-    SetForegroundWindow(w);
-    const std::string err = testing::internal::GetCapturedStderr();
-    const std::string line =
-        pagelark::files::ProgramName() + ": " + record + " could not be saved: Is a directory\n";
-    const size_t at = err.find(line);
-    EXPECT_NE(at, std::string::npos) << err;
-    EXPECT_EQ(err.find(line, at + 1), std::string::npos) << "said once\n" << err;
-    DestroyWindow(w);
-    rmdir(record.c_str());
+// A file of the desktop that cannot be saved (the foreground record, a
+// window's record, the clipboard) is said once, with its file and reason,
+// however often it is saved.
+TEST(DesktopFiles, AFileThatCannotBeSavedIsSaidOnce) {
+    struct Case {
+        const char* file;  // {W}: the window's record
+        const char* line;  // {P}: the program, {F}: the file, {H}: the window's handle
+        std::function<void(HWND)> save;
+    };
+    auto copy = [](HWND w) {
+        ASSERT_TRUE(OpenClipboard(w));
+        EmptyClipboard();
+        HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, 6);
+        std::memcpy(GlobalLock(text), "hello", 6);
+        GlobalUnlock(text);
+        SetClipboardData(CF_TEXT, text);
+        CloseClipboard();
+    };
+    const Case cases[] = {
+        {"foreground", "{P}: {F} could not be saved: Is a directory\n",
+         [](HWND w) { SetForegroundWindow(w); }},
+        {"{W}", "pagelark desktop: cannot write the record of window {H}: Is a directory\n",
+         [](HWND w) {
+             SetWindowTextA(w, "Another title");
+             SetWindowTextA(w, "A third title");
+         }},
+        {"clipboard", "{P}: cannot write {F}: Is a directory\n", copy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        DesktopScope desk;
+        HWND w = MakeWindow("SaveCheck", "Save check");
+        ASSERT_TRUE(pagelark::desktop::IsOn());
+        char handle[32];
+        std::snprintf(handle, sizeof handle, "%016llx",
+                      static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(w)));
+        const std::string name = std::string(c.file) == "{W}" ? "w-" + std::string(handle) : c.file;
+        const std::string file = desk.folder() + "/" + name;
+        unlink(file.c_str());
+        ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
+        testing::internal::CaptureStderr();
+        c.save(w);
+        c.save(w);
+        c.save(w);
+        const std::string err = testing::internal::GetCapturedStderr();
+        std::string line = c.line;
+        for (const auto& [from, to] :
+             {std::pair<std::string, std::string>{"{P}", pagelark::files::ProgramName()},
+              {"{F}", file},
+              {"{H}", handle}})
+            if (const size_t at = line.find(from); at != std::string::npos)
+                line.replace(at, from.size(), to);
+        const size_t at = err.find(line);
+        EXPECT_NE(at, std::string::npos) << err;
+        EXPECT_EQ(err.find(line, at + 1), std::string::npos) << "said once\n" << err;
+        DestroyWindow(w);
+        rmdir(file.c_str());
+    }
 }
 
 // A record of another process's window that has a second name (a hard
