@@ -413,7 +413,16 @@ int LooksLikeUrl(CString text) {
 int IsErrorPageText(const char* pageText) {
     if (!pageText || !*pageText) return 0;
     if (std::strlen(pageText) > static_cast<size_t>(kLongestErrorPage)) return 0;
-    CString lower(pageText);
+    return IsErrorPageText(pageText, static_cast<int>(std::strlen(pageText)));
+}
+
+int IsErrorPageText(const char* pageText, int length) {
+    if (!pageText || length <= 0 || length > kLongestErrorPage) return 0;
+    // Up to a NUL, as the whole text is read.
+    const void* nul = std::memchr(pageText, '\0', static_cast<size_t>(length));
+    if (nul != nullptr) length = static_cast<int>(static_cast<const char*>(nul) - pageText);
+    if (length == 0) return 0;
+    CString lower(std::string_view(pageText, static_cast<size_t>(length)));
     lower.MakeLower();
     for (const char* phrase : ErrorPagePhrases) {
         if (lower.Find(phrase) >= 0) return 1;
