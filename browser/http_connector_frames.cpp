@@ -1,6 +1,9 @@
 // Frames: whether a document has frames, which frame holds the listing
 // (its address contains the address that was followed), and the walk that
-// reads either that frame or every frame, depth first, into one page.
+// reads either that frame or every frame, depth first, into one page,
+// knowing each document by its offset in it and whether the step navigated
+// it (the frame a click was made in is noted after the click). Also the
+// documents of the shown page in the copy that a select-all gives of it.
 #include <string_view>
 #include <vector>
 
