@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "bstr_text.h"
 #include "html_entities.h"
 #include "http_page_fetcher.h"
 #include "logging.h"
@@ -123,21 +124,66 @@ CString PostedPageUrl(CHttpConnector_IeOpen& connector, CString csPostedUrl) {
     return csPostedUrl;
 }
 
-// Whether the markup holds "<frameset", in any case.
-bool NamesFrameset(const CString& csMarkup) {
-    static const char kName[] = "frameset";
+// Whether the markup holds "<frameset", "<frame" or "<iframe", in any case
+// (a frameset is named by "<frame" too).
+bool NamesFrame(const CString& csMarkup) {
     for (const char* p = std::strchr(csMarkup.GetString(), '<'); p; p = std::strchr(p + 1, '<')) {
+        const char* name = p + 1;
+        if ((name[0] | 0x20) == 'i') ++name;
+        static const char kFrame[] = "frame";
         int i = 0;
-        while (kName[i] != '\0' && (p[1 + i] | 0x20) == kName[i]) ++i;
-        if (kName[i] == '\0') return true;
+        while (kFrame[i] != '\0' && (name[i] | 0x20) == kFrame[i]) ++i;
+        if (kFrame[i] == '\0') return true;
     }
     return false;
 }
 
-// Whether the page is a frameset as the browser's parser has it: only a
-// page that names one is parsed for it.
-bool IsFramesetPage(const CString& csMarkup) {
-    if (!NamesFrameset(csMarkup)) return false;
+// Whether an element stands inside <noscript>, which the browser, running
+// scripts, takes as text.
+bool InsideNoscript(IHTMLElementPtr spElement) {
+    // The browser bounds the depth of a page's tree; so does the climb.
+    constexpr int kDeepest = 4096;
+    for (int depth = 0; spElement && depth < kDeepest; ++depth) {
+        IHTMLElement* pParent = nullptr;
+        if (FAILED(spElement->get_parentElement(&pParent)) || !pParent) return false;
+        IHTMLElementPtr spParent(pParent, false);
+        CComBSTR bstrTag;
+        if (SUCCEEDED(spParent->get_tagName(&bstrTag)) &&
+            AnsiText(bstrTag).CompareNoCase("noscript") == 0)
+            return true;
+        spElement.Attach(spParent.Detach());
+    }
+    return false;
+}
+
+// Whether one of the elements of the tag is a frame that loads a page: it
+// names an address other than about:blank, outside <noscript>.
+bool HoldsLoadingFrame(IHTMLElementCollectionPtr spAll, const char* pszTag) {
+    IDispatchPtr spTagsDisp;
+    if (FAILED(spAll->tags(_variant_t(pszTag), &spTagsDisp))) return false;
+    IHTMLElementCollectionPtr spFrames(spTagsDisp);
+    long length = 0;
+    if (!spFrames || FAILED(spFrames->get_length(&length))) return false;
+    for (long i = 0; i < length; ++i) {
+        IDispatchPtr spItem;
+        if (FAILED(spFrames->item(_variant_t(i), _variant_t(), &spItem))) continue;
+        IHTMLElementPtr spFrame(spItem);
+        if (!spFrame) continue;
+        _variant_t vSrc;
+        if (FAILED(spFrame->getAttribute(_bstr_t("src"), 0, &vSrc)) || vSrc.vt != VT_BSTR) continue;
+        CString csSrc = AnsiText(vSrc.bstrVal);
+        csSrc.Trim();
+        if (csSrc.IsEmpty() || csSrc.CompareNoCase("about:blank") == 0) continue;
+        if (!InsideNoscript(spFrame)) return true;
+    }
+    return false;
+}
+
+// Whether the page shows frames as the browser's parser has it: a
+// frameset, or a frame or iframe that loads a page. Only a page that names
+// one is parsed for it.
+bool IsFramesPage(const CString& csMarkup) {
+    if (!NamesFrame(csMarkup)) return false;
     IHTMLDocument2* document = CHttpPageFetcher::WrittenDocument(csMarkup.GetString());
     if (!document) return false;
     IHTMLDocument2Ptr spDoc(document, false);
@@ -147,7 +193,8 @@ bool IsFramesetPage(const CString& csMarkup) {
     if (FAILED(spAll->tags(_variant_t("frameset"), &spTagsDisp))) return false;
     IHTMLElementCollectionPtr spSets(spTagsDisp);
     long length = 0;
-    return spSets && SUCCEEDED(spSets->get_length(&length)) && length > 0;
+    if (spSets && SUCCEEDED(spSets->get_length(&length)) && length > 0) return true;
+    return HoldsLoadingFrame(spAll, "iframe") || HoldsLoadingFrame(spAll, "frame");
 }
 
 }  // namespace
@@ -199,10 +246,11 @@ int CBrowserNavigator::NavigateTo(CString& csText, CString& csUrl, CString csPag
             return 0;
         }
         if (csNewUrl.IsEmpty()) csNewUrl = csUrl;
-        if (IsFramesetPage(csMarkupOut)) {
-            // A frameset shows nothing of its own: its frames are the page,
-            // and only the browser loads them.
-            if (ReadFramesetInBrowser(csMarkupOut, csTextOut, csNewUrl) == 0) return 0;
+        if (IsFramesPage(csMarkupOut)) {
+            // The frames of a page are part of it, and only the browser
+            // loads them: the page is read as the browser shows it, as
+            // visible mode reads it.
+            if (ReadFramesInBrowser(csMarkupOut, csTextOut, csNewUrl) == 0) return 0;
         } else {
             CHttpPageFetcher::HtmlToText(csMarkupOut, csTextOut);
             // The fetched page carries its own head; the browser stays on
@@ -329,9 +377,32 @@ int CBrowserNavigator::RecordRangeStep(const CString& csText, const CString& csP
     return CompleteStep(csMarkupOut, m_Connector.GetCurrentUrl());
 }
 
+bool CBrowserNavigator::ShowsErrorPage(const CString& csMarkup) const {
+    // A page read from the browser is known by its documents; any other
+    // markup is one document.
+    const CPageBaseArray& bases = m_Connector.GetReadBases();
+    const int length = csMarkup.GetLength();
+    bool known = !bases.empty() && bases.front().nOffset == 0;
+    for (size_t i = 0; known && i < bases.size(); ++i) {
+        const int end = i + 1 < bases.size() ? bases[i + 1].nOffset : length;
+        known = bases[i].nOffset <= end && end <= length;
+    }
+    if (!known) return IsErrorPageText(csMarkup) != 0;
+    // Only a document the step navigated fails it: the page, the frame of
+    // the followed address, the frame the click was made in. Any other
+    // frame shows its own error document, as a browser shows it.
+    for (size_t i = 0; i < bases.size(); ++i) {
+        if (bases[i].bOtherFrame) continue;
+        const int end = i + 1 < bases.size() ? bases[i + 1].nOffset : length;
+        if (IsErrorPageText(csMarkup.GetString() + bases[i].nOffset, end - bases[i].nOffset) != 0)
+            return true;
+    }
+    return false;
+}
+
 int CBrowserNavigator::CompleteStep(CString& csMarkupOut, const CString& csNewUrl) {
     // A browser error page is no new page; a good one gets the written form.
-    if (IsErrorPageText(csMarkupOut) != 0) {
+    if (ShowsErrorPage(csMarkupOut)) {
         LogMode0("nav over - fal - Err Pge");
         return 0;
     }
@@ -359,7 +430,7 @@ int CBrowserNavigator::ClickButtonAndVerify(CString csText, CString& csMarkup, C
     if (IsPageAsBefore(before, csTextOut)) return 0;
     // The browser's error page of a form that answered an error is no new
     // page, as after a link: it is rejected before it can change the range.
-    if (IsErrorPageText(csMarkupOut) != 0) {
+    if (ShowsErrorPage(csMarkupOut)) {
         LogMode0("nav over - fal - Err Pge");
         return 0;
     }
@@ -417,8 +488,15 @@ int CBrowserNavigator::WrapPage(CString& csMarkup, CString csUrl) {
     return 1;
 }
 
-const CPageBaseArray* CBrowserNavigator::BasesOfPage(const char* pageText) const {
-    if (pageText == nullptr || m_nWrappedLength < 0 || m_arrPageBases.empty()) return nullptr;
+const CPageBaseArray* CBrowserNavigator::BasesOfPage(const char* pageText) {
+    if (pageText == nullptr) return nullptr;
+    // The page a run starts on is the browser's copy of the page it shows:
+    // a page of frames is known by its documents there.
+    if (m_nWrappedLength < 0) {
+        if (m_Connector.FindShownDocuments(pageText, m_arrShownBases) != 1) return nullptr;
+        return &m_arrShownBases;
+    }
+    if (m_arrPageBases.empty()) return nullptr;
     if (std::strlen(pageText) != static_cast<size_t>(m_nWrappedLength)) return nullptr;
     if (GetSourceUrlFromClip(pageText) != m_csWrappedUrl) return nullptr;
     return &m_arrPageBases;
@@ -435,8 +513,8 @@ int CBrowserNavigator::ShowFetchedPage() {
     return 1;
 }
 
-int CBrowserNavigator::ReadFramesetInBrowser(CString& csMarkupOut, CString& csTextOut,
-                                             CString& csNewUrl) {
+int CBrowserNavigator::ReadFramesInBrowser(CString& csMarkupOut, CString& csTextOut,
+                                           CString& csNewUrl) {
     LogMode0("nav inVis frmset");
     if (m_Connector.ShowPage(csNewUrl) != 1) {
         LogMode0("inv Nav Fail");
@@ -474,6 +552,7 @@ void CBrowserNavigator::ResetRunState() {
 void CBrowserNavigator::ForgetPages() {
     m_csFetchedPageUrl.Empty();
     m_arrPageBases.clear();
+    m_arrShownBases.clear();
     m_csWrappedUrl.Empty();
     m_nWrappedLength = -1;
 }

@@ -52,8 +52,10 @@ class CBrowserNavigator {
     // The documents of the page text that the latest step wrapped, by
     // their offsets in it, when pageText is that page (its address and
     // length); null for any other text and for a page the fetcher read,
-    // which carries its own base in its head.
-    const CPageBaseArray* BasesOfPage(const char* pageText) const;
+    // which carries its own base in its head. Before any step, the
+    // documents of the page of frames the browser shows, when pageText is
+    // its copy.
+    const CPageBaseArray* BasesOfPage(const char* pageText);
 
     // Fields, in this order. Public: the next-page navigator and the tests
     // read the connector and the flag directly.
@@ -81,18 +83,23 @@ class CBrowserNavigator {
                         CString& csTextOut);
     // The error-page check and the written form of a reached page.
     int CompleteStep(CString& csMarkupOut, const CString& csNewUrl);
+    // Whether the markup of a reached page is the browser's error page in
+    // a document the step navigated.
+    bool ShowsErrorPage(const CString& csMarkup) const;
     // Invisible mode: a page that the fetcher read is not what the browser
     // shows. Before the browser acts on it (a form, a link it clicks), it
     // is loaded there; 1 when the browser shows it (or showed it already).
     int ShowFetchedPage();
-    // Invisible mode: a fetched page that is a frameset is read again as
-    // the browser has it, frames and all, as visible mode reads it.
-    int ReadFramesetInBrowser(CString& csMarkupOut, CString& csTextOut, CString& csNewUrl);
+    // Invisible mode: a fetched page that shows frames (a frameset, a frame
+    // or iframe that loads a page) is read again as the browser has it,
+    // frames and all, as visible mode reads it.
+    int ReadFramesInBrowser(CString& csMarkupOut, CString& csTextOut, CString& csNewUrl);
     // Forgets the pages of the run: what the browser shows, what was wrapped.
     void ForgetPages();
 
-    CString m_csFetchedPageUrl;     // invisible mode: the fetched page the browser does not show
-    CPageBaseArray m_arrPageBases;  // documents of the page wrapped last, by offset in it
-    CString m_csWrappedUrl;         // that page's address line
-    int m_nWrappedLength = -1;      // its length; -1 when no page of the browser is kept
+    CString m_csFetchedPageUrl;      // invisible mode: the fetched page the browser does not show
+    CPageBaseArray m_arrPageBases;   // documents of the page wrapped last, by offset in it
+    CPageBaseArray m_arrShownBases;  // documents of the copy of the page shown, by offset in it
+    CString m_csWrappedUrl;          // that page's address line
+    int m_nWrappedLength = -1;       // its length; -1 when no page of the browser is kept
 };

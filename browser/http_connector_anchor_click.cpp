@@ -54,6 +54,7 @@ int CHttpConnector_IeOpen::ClickAnchor(const char* pszText, const char* pszUrl,
         // 2. The listing page the site rules test from now on.
         LogMode0("-ClickAnchor-");
         m_csSiteUrl = pszPageUrl != nullptr ? pszPageUrl : "";
+        m_spClickedFrame = nullptr;
 
         // 3. - 5. The walk; the new page is read once it has let go of the
         // old document.
@@ -346,6 +347,7 @@ int CHttpConnector_IeOpen::FindAndClickAnchorInColln(IHTMLElementCollectionPtr s
             }
             clicked = true;
             csClickedUrl = csAnchorUrl;
+            NoteClickedFrame(spElement);
             if (textOnlyClick && (SiteRuleApplies(click_rules::SiteRule75) ||
                                   SiteRuleApplies(click_rules::SiteRule76)))
                 Sleep(90000);
@@ -396,6 +398,7 @@ int CHttpConnector_IeOpen::ReadAnchorClickPage(const CString& csReadUrl,
         }
 
         // 8. Done.
+        m_spClickedFrame = nullptr;
         LogMode0("FindAndClickAnchor - After call to DownloadPageContents");
         return 1;
     } catch (...) {

@@ -62,6 +62,7 @@ int CHttpConnector_IeOpen::ClickElement(const char* pszText, const char* pszMark
 
         // 3. The listing page the site rules test from now on.
         m_csSiteUrl = pszPageUrl != nullptr ? pszPageUrl : "";
+        m_spClickedFrame = nullptr;
 
         // 4. - 6. The walk; the new page is read once it has let go of the
         // old document. A plain page whose read fails ends as one where
@@ -292,6 +293,7 @@ int CHttpConnector_IeOpen::FindAndClickElementInColln(IHTMLElementCollectionPtr 
                 return 0;
             }
             clicked = true;
+            NoteClickedFrame(spElement);
             csClicked = E;
         }
 
@@ -339,6 +341,7 @@ int CHttpConnector_IeOpen::ReadElementClickPage(const char* pszMarkup, CString& 
     try {
         ForgetReadDocumentIfNotShown();
         DownloadPageContents(pszMarkup, csMarkup, csText);
+        m_spClickedFrame = nullptr;
         LogMode0("FindAndClickAnchor - After call to DownloadPageContents");
         return 1;
     } catch (...) {

@@ -1,17 +1,34 @@
 // Frames: whether a document has frames, which frame holds the listing
 // (its address contains the address that was followed), and the walk that
-// reads either that frame or every frame, depth first, into one page.
+// reads either that frame or every frame, depth first, into one page,
+// knowing each document by its offset in it and whether the step navigated
+// it (the frame a click was made in is noted after the click). Also the
+// documents of the shown page in the copy that a select-all gives of it.
+#include <string_view>
+#include <vector>
+
 #include "bstr_text.h"
 #include "connector_site_rules.h"
 #include "frame_walk.h"
 #include "http_connector_ie_open.h"
 #include "logging.h"
 
-int CHttpConnector_IeOpen::AppendBody(IHTMLDocument2Ptr spDoc, CString& csMarkup, CString& csText) {
+namespace {
+
+bool SameObject(IUnknown* pFirst, IUnknown* pSecond) {
+    if (pFirst == nullptr || pSecond == nullptr) return false;
+    IUnknownPtr spFirst(pFirst), spSecond(pSecond);
+    return spFirst && spFirst == spSecond;
+}
+
+}  // namespace
+
+int CHttpConnector_IeOpen::AppendBody(IHTMLDocument2Ptr spDoc, CString& csMarkup, CString& csText,
+                                      bool otherFrame) {
     // A read begun afresh (the frame of the address replaces what came
     // before) starts its documents afresh.
     if (csMarkup.IsEmpty()) m_arrReadBases.clear();
-    m_arrReadBases.push_back({csMarkup.GetLength(), DocumentBase(spDoc)});
+    m_arrReadBases.push_back({csMarkup.GetLength(), DocumentBase(spDoc), otherFrame});
     IHTMLElementPtr spBody;
     m_hrLastStatus = spDoc->get_body(&spBody);
     if (FAILED(m_hrLastStatus) || !spBody) {
@@ -198,15 +215,17 @@ int CHttpConnector_IeOpen::EnumerateFramesIdentifyAndDownload(IDispatchPtr spDis
                     // ordinary frame.
                 }
 
-                // 3.7 An ordinary frame: its body, then its own frames.
+                // 3.7 An ordinary frame: its body, then its own frames. Unless
+                // the click was made in it, the step did not navigate it.
+                const bool otherFrame = !SameObject(spFrame, m_spClickedFrame);
                 if (IsFramesFound(spFrameDoc)) {
-                    if (AppendBody(spFrameDoc, csMarkup, csText) == 0) return 0;
+                    if (AppendBody(spFrameDoc, csMarkup, csText, otherFrame) == 0) return 0;
                     if (EnumerateFramesIdentifyAndDownload(spFrameDoc, pszUrl, csMarkup, csText) ==
                         1)
                         return 1;
                 } else {
                     LogMode0("Getting a Frame 2");
-                    if (AppendBody(spFrameDoc, csMarkup, csText) == 0) return 0;
+                    if (AppendBody(spFrameDoc, csMarkup, csText, otherFrame) == 0) return 0;
                 }
                 return frame_walk::kNextObject;
             });
@@ -218,5 +237,147 @@ int CHttpConnector_IeOpen::EnumerateFramesIdentifyAndDownload(IDispatchPtr spDis
     } catch (...) {
         LogMode0("--Catch Entered in Enumerate frames identify and download---");
         return -1;
+    }
+}
+
+void CHttpConnector_IeOpen::NoteClickedFrame(IHTMLElementPtr spElement) {
+    m_spClickedFrame = nullptr;
+    if (!spElement || !m_spBrowser) return;
+    // The browser that shows the element's document: the frame's own, or
+    // the attached one for the top document.
+    IDispatchPtr spDocDisp;
+    if (FAILED(spElement->get_document(&spDocDisp)) || !spDocDisp) return;
+    IServiceProviderPtr spServices(spDocDisp);
+    IWebBrowser2* pFrame = nullptr;
+    if (!spServices ||
+        FAILED(spServices->QueryService(SID_SWebBrowserApp, IID_IWebBrowser2,
+                                        reinterpret_cast<void**>(&pFrame))) ||
+        pFrame == nullptr)
+        return;
+    IWebBrowser2Ptr spFrame(pFrame, false);
+    if (SameObject(spFrame, m_spBrowser)) return;
+    // A click that navigated the whole page leaves the frame out of it: it
+    // is not held past the click.
+    IDispatchPtr spTopDisp;
+    if (FAILED(m_spBrowser->get_Document(&spTopDisp)) || !spTopDisp) return;
+    if (HoldsFrame(spTopDisp, spFrame, 0)) m_spClickedFrame = spFrame;
+}
+
+bool CHttpConnector_IeOpen::HoldsFrame(IDispatchPtr spDisp, IUnknown* pFrame, int depth) {
+    // The browser bounds the depth of frames; so does the search.
+    constexpr int kDeepest = 16;
+    if (!spDisp || depth > kDeepest) return false;
+    IOleContainerPtr spContainer(spDisp);
+    IEnumUnknown* pEnumRaw = nullptr;
+    if (!spContainer || FAILED(spContainer->EnumObjects(OLECONTF_EMBEDDINGS, &pEnumRaw)) ||
+        pEnumRaw == nullptr)
+        return false;
+    IEnumUnknownPtr spEnum(pEnumRaw, false);
+    for (;;) {
+        IUnknown* pObject = nullptr;
+        ULONG fetched = 0;
+        if (spEnum->Next(1, &pObject, &fetched) != S_OK) {
+            if (pObject != nullptr) pObject->Release();
+            return false;
+        }
+        IUnknownPtr spObject(pObject, false);
+        IWebBrowser2Ptr spChild(spObject.GetInterfacePtr());
+        if (!spChild) continue;
+        if (SameObject(spChild, pFrame)) return true;
+        IDispatchPtr spChildDoc;
+        if (SUCCEEDED(spChild->get_Document(&spChildDoc)) &&
+            HoldsFrame(spChildDoc, pFrame, depth + 1))
+            return true;
+    }
+}
+
+namespace {
+
+// The body's inner markup of a document, as the copy of its page holds it.
+bool BodyInnerMarkup(IHTMLDocument2Ptr spDoc, CString& csMarkup) {
+    IHTMLElementPtr spBody;
+    if (FAILED(spDoc->get_body(&spBody)) || !spBody) return false;
+    CComBSTR bstrHtml;
+    if (FAILED(spBody->get_innerHTML(&bstrHtml))) return false;
+    csMarkup = AnsiText(bstrHtml);
+    return true;
+}
+
+}  // namespace
+
+int CHttpConnector_IeOpen::FindShownDocuments(const char* pszPageText, CPageBaseArray& bases) {
+    bases.clear();
+    if (!m_spBrowser || pszPageText == nullptr) return 0;
+    try {
+        IDispatchPtr spDocDisp;
+        if (FAILED(m_spBrowser->get_Document(&spDocDisp))) return 0;
+        IHTMLDocument2Ptr spDoc(spDocDisp);
+        if (!spDoc) return 0;
+        IHTMLFramesCollection2Ptr spFrames;
+        long count = 0;
+        if (FAILED(spDoc->get_frames(&spFrames)) || !spFrames ||
+            FAILED(spFrames->get_length(&count)) || count <= 0)
+            return 0;
+
+        // The copy holds the page's body right after the start of its
+        // fragment, then each frame's, depth first.
+        static const char kFragment[] = "<!--StartFragment-->";
+        const std::string_view text(pszPageText);
+        const size_t fragment = text.find(kFragment);
+        if (fragment == std::string_view::npos) return 0;
+        size_t at = fragment + sizeof kFragment - 1;
+        CString csBody;
+        if (!BodyInnerMarkup(spDoc, csBody) ||
+            text.compare(at, csBody.view().size(), csBody.view()) != 0)
+            return 0;
+        bases.push_back({static_cast<int>(at), CString()});
+        at += csBody.view().size();
+
+        // The copy goes eight frames deep.
+        constexpr int kCopyDepth = 8;
+        struct Level {
+            IHTMLFramesCollection2Ptr spFrames;
+            long count = 0;
+            long next = 0;
+        };
+        std::vector<Level> levels;
+        levels.push_back({spFrames, count, 0});
+        while (!levels.empty()) {
+            Level& level = levels.back();
+            if (level.next >= level.count) {
+                levels.pop_back();
+                continue;
+            }
+            _variant_t vIndex(level.next++);
+            _variant_t vItem;
+            if (FAILED(level.spFrames->item(&vIndex, &vItem)) || vItem.vt != VT_DISPATCH ||
+                vItem.pdispVal == nullptr)
+                continue;
+            IHTMLWindow2Ptr spWindow(vItem.pdispVal);
+            IHTMLDocument2* pFrameDoc = nullptr;
+            if (!spWindow || FAILED(spWindow->get_document(&pFrameDoc)) || pFrameDoc == nullptr)
+                continue;
+            IHTMLDocument2Ptr spFrameDoc(pFrameDoc, false);
+            if (BodyInnerMarkup(spFrameDoc, csBody)) {
+                const size_t found = text.find(csBody.view(), at);
+                if (found == std::string_view::npos) {
+                    bases.clear();
+                    return 0;
+                }
+                bases.push_back({static_cast<int>(found), DocumentBase(spFrameDoc)});
+                at = found + csBody.view().size();
+            }
+            if (static_cast<int>(levels.size()) < kCopyDepth) {
+                IHTMLFramesCollection2Ptr spInner;
+                long inner = 0;
+                if (SUCCEEDED(spFrameDoc->get_frames(&spInner)) && spInner &&
+                    SUCCEEDED(spInner->get_length(&inner)) && inner > 0)
+                    levels.push_back({spInner, inner, 0});
+            }
+        }
+        return 1;
+    } catch (...) {
+        bases.clear();
+        return 0;
     }
 }

@@ -36,6 +36,11 @@ class CNavigationContext;
 struct CPageBase {
     int nOffset = 0;  // where the document's markup starts in the read
     CString csBase;   // absolute
+    // A frame that the step did not navigate (neither the frame of the
+    // followed address nor the one the click was made in): when its load
+    // failed it shows its error document, as a browser shows it, and the
+    // step goes on.
+    bool bOtherFrame = false;
 };
 using CPageBaseArray = std::vector<CPageBase>;
 
@@ -91,6 +96,12 @@ class CHttpConnector_IeOpen {
     // The address a document's relative links resolve against: its base
     // address, or its own; empty when neither can be had.
     CString DocumentBase(IHTMLDocument2Ptr spDoc);
+    // The documents of the page the browser shows, by their offsets in
+    // pageText, when pageText is the copy of that page that a select-all
+    // gives (the body of the page, then of each frame, depth first) and the
+    // page has frames; each frame with its base, the page's own left empty
+    // (the copy names it). 1 when found; 0, bases empty, otherwise.
+    int FindShownDocuments(const char* pageText, CPageBaseArray& bases);
     // Has the attached browser load the address (GET) and waits for it:
     // the browser then shows the page the engine stands on. 1 when the
     // browser shows a document, 0 otherwise.
@@ -170,8 +181,10 @@ class CHttpConnector_IeOpen {
     // the document's address, the frames; keeps the document and its text.
     int ReadDocument(IHTMLDocument2Ptr spDoc, const char* pszUrl, CString& csMarkup,
                      CString& csText);
-    // Reads the body of a document and appends its outerHTML and outerText.
-    int AppendBody(IHTMLDocument2Ptr spDoc, CString& csMarkup, CString& csText);
+    // Reads the body of a document and appends its outerHTML and outerText;
+    // otherFrame: a frame the step did not navigate.
+    int AppendBody(IHTMLDocument2Ptr spDoc, CString& csMarkup, CString& csText,
+                   bool otherFrame = false);
     // The body's outerHTML and outerText into the texts, appended or in
     // their place; 0 with its log lines when one cannot be read.
     int ReadBodyTexts(IHTMLElementPtr spBody, CString& csMarkup, CString& csText, bool append);
@@ -205,6 +218,15 @@ class CHttpConnector_IeOpen {
         ClickRead* m_pSaved;
     };
     ClickRead* m_pClickRead = nullptr;  // the read a running click makes after its walk
+    // The frame a click was made in, from the click to the read of the page
+    // it reached, while the page still holds it; null for a click in the
+    // top document, or once the page no longer holds that frame.
+    IWebBrowser2Ptr m_spClickedFrame;
+    // Notes the frame that holds the clicked element, after the click.
+    void NoteClickedFrame(IHTMLElementPtr spElement);
+    // Whether the frame's browser is one of the frames the attached
+    // browser's page holds, at any depth.
+    bool HoldsFrame(IDispatchPtr spDisp, IUnknown* pFrame, int depth);
     // The walks under ClickAnchor and ClickElement, from the document on;
     // framesFound tells whether the page was one of frames.
     // The shown document a click walks, or null with its log lines (both

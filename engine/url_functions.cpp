@@ -412,8 +412,20 @@ int LooksLikeUrl(CString text) {
 
 int IsErrorPageText(const char* pageText) {
     if (!pageText || !*pageText) return 0;
-    if (std::strlen(pageText) > static_cast<size_t>(kLongestErrorPage)) return 0;
-    CString lower(pageText);
+    const size_t length = std::strlen(pageText);
+    if (length > static_cast<size_t>(kLongestErrorPage)) return 0;
+    return IsErrorPageText(pageText, static_cast<int>(length));
+}
+
+int IsErrorPageText(const char* pageText, int length) {
+    if (!pageText || length <= 0) return 0;
+    // Up to a NUL, as the whole text is read; only the start of a long
+    // stretch is looked at.
+    const int scanned = std::min(length, kLongestErrorPage + 1);
+    const void* nul = std::memchr(pageText, '\0', static_cast<size_t>(scanned));
+    if (nul != nullptr) length = static_cast<int>(static_cast<const char*>(nul) - pageText);
+    if (length == 0 || length > kLongestErrorPage) return 0;
+    CString lower(std::string_view(pageText, static_cast<size_t>(length)));
     lower.MakeLower();
     for (const char* phrase : ErrorPagePhrases) {
         if (lower.Find(phrase) >= 0) return 1;

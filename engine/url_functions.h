@@ -68,6 +68,9 @@ CString GetDeclaredBaseHref(const char* pageText);
 int ContainsJavascript(CString text);
 int LooksLikeUrl(CString text);
 int IsErrorPageText(const char* pageText);
+// The same test of the `length` bytes from pageText (one document of a page
+// of frames), without a copy of them.
+int IsErrorPageText(const char* pageText, int length);
 // 0 when the link text and keyword are taken as equal, -1 when either is
 // empty (or both normalise to nothing), else their case-blind ordering.
 int CompareLinkText(CString text, CString keyword);

@@ -58,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int error = IsErrorPageText(page);
     FUZZ_REQUIRE(error == 0 || error == 1);
     if (page.GetLength() > 2000) FUZZ_REQUIRE(error == 0);
+    // The test of a stretch of a text agrees with the test of the text.
+    FUZZ_REQUIRE(IsErrorPageText(page.GetString(), page.GetLength()) == error);
     (void)CompareLinkText(link, name);
     (void)IsHttpOrRelativeUrl(base);
     CString tag = link;

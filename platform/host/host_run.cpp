@@ -127,6 +127,15 @@ void ReportFramesLeftBlank(std::ostream& err, const std::string& page, const std
     }
 }
 
+// A frame of the page did not load: the page is as a browser shows it, the
+// frame holding its error document, and the run goes on.
+void ReportFailedFrames(std::ostream& err, const std::string& page, const std::string& address) {
+    for (const pagelark::step::FailedFrame& frame : pagelark::step::LatestFailedFrames()) {
+        err << "pagelark-host: " << page << " (" << ShownAddress(address) << "): its frame "
+            << ShownAddress(frame.url) << " did not load: " << Shown(frame.cause) << "\n";
+    }
+}
+
 // A page the engine fetched itself was taken only up to a NUL byte.
 void ReportNulByteCut(std::ostream& err, const std::string& page, const std::string& address) {
     if (!pagelark::step::FirstNulByteCut()) return;
@@ -204,6 +213,7 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
     }
     ReportNestingCut(err, "the first page", browser.Address());
     ReportFramesLeftBlank(err, "the first page", browser.Address());
+    ReportFailedFrames(err, "the first page", browser.Address());
 
     // 3. The input file: the page as the clipboard gives it. The page's
     // text is the size of the page: it lives for the write only.
@@ -313,6 +323,7 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err,
         ReportNestingCut(err, "page " + std::to_string(count), address);
         ReportNulByteCut(err, "page " + std::to_string(count), address);
         ReportFramesLeftBlank(err, "page " + std::to_string(count), address);
+        ReportFailedFrames(err, "page " + std::to_string(count), address);
         lastAddress = address;
         if (!markupPath.empty()) stepInput = markupPath;
     }

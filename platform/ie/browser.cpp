@@ -88,14 +88,14 @@ std::string FrameAddress(const Page& page, int e) {
 // What a capture needs to know of a page load of its own (a top-level one,
 // or a frame's that a link, form or script of the frame started): an error
 // page is a failure, and so is the server's own page of an error status.
+std::string LoadFailure(const LoadResult& result) {
+    if (!result.ok) return result.error.empty() ? "the page did not load" : result.error;
+    if (result.status >= 400) return "HTTP " + std::to_string(result.status);
+    return "";
+}
+
 void NotePageLoad(const std::string& url, const LoadResult& result) {
-    std::string failure;
-    if (!result.ok) {
-        failure = result.error.empty() ? "the page did not load" : result.error;
-    } else if (result.status >= 400) {
-        failure = "HTTP " + std::to_string(result.status);
-    }
-    pagelark::step::NoteBrowserLoad(result.ok ? result.url : url, failure);
+    pagelark::step::NoteBrowserLoad(result.ok ? result.url : url, LoadFailure(result));
 }
 
 // The page's text from the fetched bytes, which go once decoded: the parse
@@ -116,6 +116,9 @@ struct FrameBudget {
     int cut = 0;        // frames left blank: no load left, or past a document's frame count
     int tooDeep = 0;    // frames left blank below the deepest frames loaded
     int pastBytes = 0;  // frames left blank whose bytes would have passed bytesLeft
+    // Frames whose load failed, in the order they loaded: each shows its
+    // error document, and the page is as a browser shows it.
+    std::vector<pagelark::step::FailedFrame> failed;
 };
 
 namespace {
@@ -314,10 +317,12 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
     // A frame takes what its page and the frames before it left of the
     // bound of one page; the page that holds them takes its own bound.
     if (!ownBudget) lr.maxBytes = budget->bytesLeft;
-    size_t bytes = 0;  // of the page the load ends on
+    size_t bytes = 0;     // of the page the load ends on
+    std::string failure;  // of the load it ends on
     for (int hop = 0;; ++hop) {
         LoadResult result = pagelark::ie::Load(lr);
         bytes = result.bytes.size();
+        failure.clear();
         if (!ownBudget && result.tooLarge) {
             // Its page with its frames would pass the bound: it stays blank.
             LeaveFrameBlank(lr.url, FrameBound::kBytes, *budget);
@@ -336,6 +341,7 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
                 TraceLocalRefusal(result.url, result.refused);
         }
         if (ownBudget) NotePageLoad(lr.url, result);
+        failure = LoadFailure(result);
         std::string outcome;
         if (!result.ok) {
             outcome = "failed: " + result.error;
@@ -368,6 +374,7 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
     }
 
     budget->bytesLeft -= std::min(bytes, budget->bytesLeft);
+    if (!ownBudget && !failure.empty()) budget->failed.push_back({lr.url, failure});
 
     // 3. The new document replaces the old; its load starts now.
     timeline->start = clock::NowMs();
@@ -394,6 +401,7 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
     if (!Parent())
         pagelark::step::NoteFramesLeftBlank(page->Url(), budget->cut + budget->tooDeep,
                                             budget->pastBytes);
+    if (ownBudget) pagelark::step::NoteFailedFrames(std::move(budget->failed));
 
     // 4. History, and the window's title and address bar.
     if (request.history && !(request.flags & navNoHistory)) {
@@ -415,6 +423,9 @@ void Browser::LoadFrames(Document* doc, int depth, const std::shared_ptr<FrameBu
     for (int e = 0; e < page.ElementCount(); ++e) {
         const std::string& tag = page.Tag(e);
         if (tag != "frame" && tag != "iframe") continue;
+        // A frame written inside <noscript> is text to the browser, which
+        // runs scripts: it makes no frame.
+        if (InsideNoscript(page, e)) continue;
         // A frame that names nothing, a page it is part of, or a local file
         // of a network page loads nothing: it shows about:blank.
         std::string url = FrameAddress(page, e);

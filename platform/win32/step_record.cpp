@@ -1,6 +1,7 @@
 #include "win32/step_record.h"
 
 #include <mutex>
+#include <utility>
 
 namespace pagelark::step {
 namespace {
@@ -14,6 +15,7 @@ struct Record {
     std::optional<NestingCut> nesting;
     std::optional<std::string> nulByte;
     std::optional<FramesLeftBlank> frames;
+    std::vector<FailedFrame> failedFrames;
 };
 
 Record& R() {
@@ -57,6 +59,7 @@ void Clear() {
     r.nesting.reset();
     r.nulByte.reset();
     r.frames.reset();
+    r.failedFrames.clear();
 }
 
 void NoteBrowserLoad(const std::string& url, const std::string& failure) {
@@ -114,6 +117,13 @@ void NoteFramesLeftBlank(const std::string& url, int count, int pastBytes) {
         r.frames.reset();
 }
 
+void NoteFailedFrames(std::vector<FailedFrame> frames) {
+    if (tUnnoted > 0) return;
+    Record& r = R();
+    std::lock_guard<std::mutex> lock(r.mu);
+    r.failedFrames = std::move(frames);
+}
+
 std::optional<Failure> StepFailure() {
     Record& r = R();
     std::lock_guard<std::mutex> lock(r.mu);
@@ -151,6 +161,12 @@ std::optional<FramesLeftBlank> LatestFramesLeftBlank() {
     Record& r = R();
     std::lock_guard<std::mutex> lock(r.mu);
     return r.frames;
+}
+
+std::vector<FailedFrame> LatestFailedFrames() {
+    Record& r = R();
+    std::lock_guard<std::mutex> lock(r.mu);
+    return r.failedFrames;
 }
 
 }  // namespace pagelark::step

@@ -6,14 +6,16 @@
 // first address refused as the next page (a local file that a network page
 // asked for, or one the page fetcher cannot fetch), pages whose markup
 // nested too deep to parse whole, pages the page fetcher took only up to a
-// NUL byte, and the frames the latest top-level load left blank. The loads
-// of the frames that a page's own load brings, and reads of files, are not
+// NUL byte, the frames the latest top-level load left blank, and the frames
+// of the latest page load that did not load. The loads of the frames that a
+// page's own load brings do not fail the step, and reads of files are not
 // noted. One record per process, cleared by the host before a step; any
 // thread.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pagelark::step {
 
@@ -36,6 +38,13 @@ struct FramesLeftBlank {
     std::string url;    // the top-level page
     int count = 0;      // frames past the browser's bounds of frame loads, left blank
     int pastBytes = 0;  // frames left blank that would have taken the page past its bytes
+};
+
+// A frame that a page's own load brought, whose load failed: it shows its
+// error document.
+struct FailedFrame {
+    std::string url;    // the address the frame asked for
+    std::string cause;  // "HTTP 404", the connection's error...
 };
 
 void Clear();
@@ -70,6 +79,9 @@ void NoteNotHttpRefusal(const std::string& target);
 // frame loads and `pastBytes` by the bound of the page's bytes with all its
 // frames (both 0: none, which clears an earlier note).
 void NoteFramesLeftBlank(const std::string& url, int count, int pastBytes);
+// A page load ended (a top-level one, or a frame's own navigation) with
+// these frames of its page failed (none: clears an earlier note).
+void NoteFailedFrames(std::vector<FailedFrame> frames);
 
 // The failure that stopped the step: the first failed write, else the
 // first refusal, else the browser's latest load when it failed, else the
@@ -85,5 +97,7 @@ std::optional<NestingCut> FirstNestingCut();
 std::optional<std::string> FirstNulByteCut();
 // The frames the latest top-level load left blank, when it left any.
 std::optional<FramesLeftBlank> LatestFramesLeftBlank();
+// The frames of the latest page load that failed, in the order they loaded.
+std::vector<FailedFrame> LatestFailedFrames();
 
 }  // namespace pagelark::step

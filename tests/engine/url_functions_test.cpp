@@ -266,6 +266,18 @@ TEST_F(UrlFunctions, ErrorPageText) {
     EXPECT_EQ(IsErrorPageText(padded.c_str()), 1);
     padded += " ";
     EXPECT_EQ(IsErrorPageText(padded.c_str()), 0);
+
+    // One document of a page of frames: the stretch alone is tested, up to
+    // a NUL, within the same bound.
+    const std::string page =
+        std::string(3000, 'x') + "<h1>The page cannot be displayed</h1>" + std::string(3000, 'y');
+    EXPECT_EQ(IsErrorPageText(page.c_str()), 0);
+    EXPECT_EQ(IsErrorPageText(page.c_str() + 3000, 37), 1);
+    EXPECT_EQ(IsErrorPageText(page.c_str() + 3000, 31), 0);
+    EXPECT_EQ(IsErrorPageText(page.c_str(), 3037), 0);
+    const std::string cut = std::string("A listing\0The page cannot be displayed", 39);
+    EXPECT_EQ(IsErrorPageText(cut.c_str(), static_cast<int>(cut.size())), 0);
+    EXPECT_EQ(IsErrorPageText(padded.c_str(), 2000), 1);
 }
 
 TEST_F(UrlFunctions, CompareLinkText) {

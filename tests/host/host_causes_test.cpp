@@ -252,8 +252,9 @@ INSTANTIATE_TEST_SUITE_P(
         FramesCase{"InvisibleFirstPagePast64MB", "/heavy.html", 0, "the first page ({/heavy.html}",
                    1, "the listing ended: the first page ({/heavy.html}) has no next page",
                    kPast64MB},
-        FramesCase{"InvisibleLaterPagePast64MB", "/h1.html", 0, "", 0,
-                   "the listing ended: page 1 ({/heavier.html}) has no next page"}),
+        // A later page with iframes is read with its frames in both modes.
+        FramesCase{"InvisibleLaterPagePast64MB", "/h1.html", 0, "page 1 ({/heavier.html}", 2,
+                   "the listing ended: page 1 ({/heavier.html}) has no next page", kPast64MB}),
     [](const ::testing::TestParamInfo<FramesCase>& info) { return info.param.name; });
 
 TEST(LaterPage, APageNestedTooDeepIsNamed) {

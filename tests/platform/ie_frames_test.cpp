@@ -276,6 +276,36 @@ TEST_F(IeFrames, AFramesOwnLoadIsNotedAsAPagesLoad) {
     pagelark::step::Clear();
 }
 
+// The frames that failed with their page's load are noted for the capture,
+// in the order they loaded, each with its address and cause; the page's
+// next load of its own replaces them. A frame inside <noscript> is text to
+// a browser that runs scripts: it makes no frame and loads nothing.
+TEST_F(IeFrames, FramesThatFailWithTheirPageAreNotedInOrder) {
+    pages_.Write("inner.html", "<body><iframe src='deeper-missing.html'></iframe></body>");
+    pages_.Write("failing.html",
+                 "<body><iframe src='gone.html'></iframe><iframe src='inner.html'></iframe>"
+                 "<noscript><iframe src='tags-missing.html'></iframe></noscript>"
+                 "<iframe src='about:blank'></iframe></body>");
+    pages_.Write("plain.html", "<body><iframe src='inner-ok.html'></iframe></body>");
+    pages_.Write("inner-ok.html", "<body>ok</body>");
+    pagelark::step::Clear();
+    Window w(Url("failing.html"));
+    EXPECT_FALSE(pagelark::step::StepFailure());
+    EXPECT_EQ(FramesOf(DocumentOf(w.tab())).size(), 3u);
+    const auto failed = pagelark::step::LatestFailedFrames();
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_EQ(failed[0].url, Url("gone.html"));
+    EXPECT_EQ(failed[0].cause, "file not found");
+    EXPECT_EQ(failed[1].url, Url("deeper-missing.html"));
+    EXPECT_EQ(trace_.Count("GET " + Url("tags-missing.html")), 0);
+    EXPECT_EQ(trace_.Count("GET " + Url("gone.html")), 1);
+
+    CComBSTR plain(Url("plain.html").c_str());
+    ASSERT_EQ(w.tab()->Navigate(plain, nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_TRUE(pagelark::step::LatestFailedFrames().empty());
+    pagelark::step::Clear();
+}
+
 std::string Iframes(const std::vector<std::string>& sources) {
     std::string r;
     for (const std::string& src : sources) r += "<iframe src='" + src + "'></iframe>";
