@@ -11,15 +11,6 @@ namespace pagelark::ie {
 
 namespace {
 
-// With scripting on, as the browser runs, the content of <noscript> is
-// text, not markup: nothing in it takes effect.
-bool InsideNoscript(const Page& page, int e) {
-    for (int p = page.Parent(e); p >= 0; p = page.Parent(p)) {
-        if (page.Tag(p) == "noscript") return true;
-    }
-    return false;
-}
-
 // Whether the bytes hold the attribute name a refresh needs, in any case:
 // the parser takes an attribute's name as it is written.
 bool NamesHttpEquiv(std::string_view bytes) {

@@ -420,4 +420,11 @@ std::vector<int> Page::FormControls(int form) const {
     return r;
 }
 
+bool InsideNoscript(const Page& page, int e) {
+    for (int p = page.Parent(e); p >= 0; p = page.Parent(p)) {
+        if (page.Tag(p) == "noscript") return true;
+    }
+    return false;
+}
+
 }  // namespace pagelark::ie

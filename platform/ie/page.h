@@ -132,4 +132,8 @@ class Page {
     mutable std::unordered_map<int, std::string> hrefs_;  // entries are never changed or erased
 };
 
+// Whether element e stands inside <noscript>. With scripting on, as the
+// browser runs, that content is text, not markup: nothing in it takes effect.
+bool InsideNoscript(const Page& page, int e);
+
 }  // namespace pagelark::ie
