@@ -328,8 +328,8 @@ void ResolveAsBrowser(CString& address, const CString& link, const char* base,
 
 void WriteAsBrowser(CString& address) {
     std::string written = pagelark::ie::EncodeAddress(address.view());
-    if (written.size() != static_cast<size_t>(address.GetLength()))
-        address = CString(std::move(written));
+    // A host made ASCII may be as long as it was ("пример" is "xn--e1afmkfd").
+    if (written != address.view()) address = CString(std::move(written));
 }
 
 void RemoveTabsAndLineBreaks(CString& address) {

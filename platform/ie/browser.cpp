@@ -2,6 +2,7 @@
 
 #include "afx/cstring.h"
 #include "ie/charset.h"
+#include "ie/host_name.h"
 #include "ie/local_files.h"
 #include "ie/objects.h"
 #include "ie/page_bound.h"
@@ -334,6 +335,16 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
     if (UrlScheme(request.url) == "javascript") {
         bool acted = false;
         return RunScript(doc_, -1, PercentDecode(request.url.substr(11)), &acted);
+    }
+    // A navigation to an address a browser takes for none, by its host or
+    // port, is refused: the page stays. A typed one shows why, as the
+    // loader says it, and so does a frame.
+    if (!request.typed && ownBudget) {
+        if (const std::string fault = AddressAuthorityFault(request.url); !fault.empty()) {
+            TraceLoad(request.post ? "POST" : "GET", request.url, "refused: it " + fault);
+            pagelark::step::NoteAddressRefusal(request.url, fault);
+            return S_OK;
+        }
     }
     // 1. The knobs of this load decide whether the navigation call itself fails.
     auto timeline = std::make_shared<Timeline>();

@@ -94,7 +94,7 @@ class Element final : public pagelark::com::DispatchObject<IHTMLElement, IHTMLAn
     // The markup goes from the page's source straight into the BSTR.
     HRESULT get_innerHTML(BSTR* out) override {
         if (doc_->Fails(kFailOuterHtml)) return E_FAIL;
-        return PutUtf8(out, P().InnerSlice(index_));
+        return PutUtf8(out, P().WithHostsInAscii(index_, P().InnerSlice(index_)));
     }
     HRESULT put_innerHTML(BSTR) override { return E_NOTIMPL; }
     HRESULT get_innerText(BSTR* out) override {
@@ -104,7 +104,7 @@ class Element final : public pagelark::com::DispatchObject<IHTMLElement, IHTMLAn
     HRESULT put_innerText(BSTR) override { return E_NOTIMPL; }
     HRESULT get_outerHTML(BSTR* out) override {
         if (doc_->Fails(kFailOuterHtml)) return E_FAIL;
-        if (!P().MadeUp(index_)) return PutUtf8(out, P().OuterSlice(index_));
+        if (!P().MadeUp(index_)) return PutUtf8(out, P().WithHostsInAscii(index_, P().OuterSlice(index_)));
         return PutUtf8(out, P().OuterHtml(index_));
     }
     HRESULT put_outerHTML(BSTR) override { return E_NOTIMPL; }

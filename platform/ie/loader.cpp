@@ -15,6 +15,7 @@
 #include <sstream>
 #include <vector>
 
+#include "ie/host_name.h"
 #include "ie/local_files.h"
 #include "ie/page_bound.h"
 #include "ie/redirects.h"
@@ -361,6 +362,13 @@ void* Session::Share() const { return impl_->share; }
 
 LoadResult Load(const LoadRequest& req, Session& session) {
     const std::string scheme = UrlScheme(req.url);
+    // An address whose host a browser cannot write is loaded from nowhere.
+    if (const std::string fault = AddressAuthorityFault(req.url); !fault.empty()) {
+        LoadResult r;
+        r.url = req.url;
+        r.error = "the address was refused: it " + fault;
+        return r;
+    }
     if (scheme == "about") {
         LoadResult r;
         r.ok = true;
