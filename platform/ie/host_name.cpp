@@ -92,8 +92,7 @@ bool EndsInANumber(std::string_view host) {
         labels.pop_back();
     }
     const std::string_view last = labels.back();
-    if (!last.empty() &&
-        last.find_first_not_of("0123456789") == std::string_view::npos)
+    if (!last.empty() && last.find_first_not_of("0123456789") == std::string_view::npos)
         return true;
     return Ipv4Number(last).has_value();
 }
@@ -256,8 +255,7 @@ std::optional<std::string> DomainToAscii(const std::string& domain) {
         return lower;
     }
     char* ascii = nullptr;
-    const int rc =
-        idn2_to_ascii_8z(domain.c_str(), &ascii, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
+    const int rc = idn2_to_ascii_8z(domain.c_str(), &ascii, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
     if (rc != IDN2_OK || !ascii) {
         idn2_free(ascii);
         return std::nullopt;
@@ -327,9 +325,8 @@ WrittenHost WriteHost(std::string_view input) {
     WrittenHost r;
     if (!input.empty() && input[0] == '[') {
         const std::optional<std::array<uint16_t, 8>> pieces =
-            input.size() >= 2 && input.back() == ']'
-                ? ParseIpv6(input.substr(1, input.size() - 2))
-                : std::nullopt;
+            input.size() >= 2 && input.back() == ']' ? ParseIpv6(input.substr(1, input.size() - 2))
+                                                     : std::nullopt;
         if (pieces)
             r.host = WriteIpv6(*pieces);
         else

@@ -26,9 +26,9 @@ WrittenHost WriteHost(std::string_view host);
 // scheme, as a browser writes them.
 struct WrittenAuthority {
     bool ok = false;
-    std::string head;      // "http://user@host:8080" (file: "file://host"), when ok
+    std::string head;       // "http://user@host:8080" (file: "file://host"), when ok
     std::string_view rest;  // what follows the authority: path, query, fragment
-    std::string fault;     // why the address is none, when !ok and it names a special scheme
+    std::string fault;      // why the address is none, when !ok and it names a special scheme
 };
 // For an address whose scheme is special: its slashes as the URL standard
 // takes them ("http:\\x", "http:/x" and "http:///x" name the host "x"), its
