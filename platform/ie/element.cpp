@@ -104,7 +104,8 @@ class Element final : public pagelark::com::DispatchObject<IHTMLElement, IHTMLAn
     HRESULT put_innerText(BSTR) override { return E_NOTIMPL; }
     HRESULT get_outerHTML(BSTR* out) override {
         if (doc_->Fails(kFailOuterHtml)) return E_FAIL;
-        if (!P().MadeUp(index_)) return PutUtf8(out, P().WithHostsInAscii(index_, P().OuterSlice(index_)));
+        if (!P().MadeUp(index_))
+            return PutUtf8(out, P().WithHostsInAscii(index_, P().OuterSlice(index_)));
         return PutUtf8(out, P().OuterHtml(index_));
     }
     HRESULT put_outerHTML(BSTR) override { return E_NOTIMPL; }

@@ -376,7 +376,7 @@ bool IsAddressAttribute(const char* name) {
 // scheme-relative one on a page of a special scheme; none when the host
 // holds no byte beyond ASCII or a character reference.
 std::optional<std::pair<size_t, size_t>> HostBeyondAscii(std::string_view written,
-                                                          bool specialPage) {
+                                                         bool specialPage) {
     size_t at = 0;
     if (!written.empty() && (written[0] == '"' || written[0] == '\'')) at = 1;
     while (at < written.size() && static_cast<unsigned char>(written[at]) <= ' ') ++at;
@@ -433,7 +433,8 @@ std::string Page::WithHostsInAscii(int element, std::string_view slice) const {
                 std::string_view(source_).substr(start, a->original_value.length);
             const auto place = HostBeyondAscii(written, specialPage);
             if (!place) continue;
-            const WrittenHost h = WriteHost(std::string(written.substr(place->first, place->second)));
+            const WrittenHost h =
+                WriteHost(std::string(written.substr(place->first, place->second)));
             if (h.fault.empty()) hosts.emplace_back(start + place->first, place->second, h.host);
         }
     }

@@ -218,7 +218,8 @@ TEST(IeAddresses, HostsAsABrowserWritesThem) {
         {"file:/tmp/a", "file:///tmp/a"},
         {"file://Srv/a", "file://srv/a"},
         // Hosts no browser takes.
-        {"http://exa mple/", "http://exa%20mple/", "has a host that holds a character no host may hold"},
+        {"http://exa mple/", "http://exa%20mple/",
+         "has a host that holds a character no host may hold"},
         {"http://exa%25mple/", "http://exa%25mple/",
          "has a host that holds a character no host may hold"},
         {"http://xn--zz/", "http://xn--zz/", "has a host that cannot be written in ASCII"},
