@@ -316,6 +316,20 @@ CString GetPageCharset(const CString& address) {
 
 void ResolveAsBrowser(CString& address, const CString& link, const char* base,
                       const CString& charset) {
+    // A stateful charset's bytes are all ASCII and mean characters only
+    // through its escape sequences: the address is read as the characters,
+    // placed as the browser places the link (or as built, when it was),
+    // its path and fragment in UTF-8, its query as the charset's encoder
+    // writes it.
+    if (!charset.IsEmpty() && pagelark::ie::IsStatefulCharset(charset.str()) &&
+        !ContainsJavascript(link)) {
+        const std::string& cs = charset.str();
+        const std::string characters = pagelark::ie::Utf8FromCharset(
+            address == link ? link.view() : address.view(), cs);
+        address = CString(pagelark::ie::UrlBase(base ? base : "", cs).Resolve(characters));
+        WriteAsBrowser(address);
+        return;
+    }
     if (!charset.IsEmpty() && pagelark::ie::IsCharsetOfItsOwn(charset.str())) {
         address = InUtf8BeforeTheQuery(address, charset.str());
         ResolveDotSegments(address, InUtf8BeforeTheQuery(link, charset.str()), base);

@@ -339,7 +339,8 @@ IHTMLElement* NewElement(Document* doc, int index) { return new Element(doc, ind
 HRESULT Browser::SubmitForm(Document* doc, int form, int submitter) {
     if (!doc) return S_OK;
     const Page& p = doc->GetPage();
-    const std::string& charset = p.Charset();
+    // The form's own accept-charset, when it names an encoding, else the page's.
+    const std::string charset = FormCharset(p.Attribute(form, "accept-charset"), p.Charset());
     std::string data;
     auto add = [&](const std::string& name, const std::string& value) {
         if (!data.empty()) data += '&';
