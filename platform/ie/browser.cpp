@@ -380,7 +380,10 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
         // (a refused redirect, as a frame naming a local file, or a failed
         // load leaves the frame showing that); a load of its own, in a
         // frame as at the top, is the page the capture waits for.
-        if (!result.refused.empty()) {
+        if (!result.refused.empty() && !result.refusedFault.empty()) {
+            TraceLoad(method, result.refused, "refused: it " + result.refusedFault);
+            if (ownBudget) pagelark::step::NoteAddressRefusal(result.refused, result.refusedFault);
+        } else if (!result.refused.empty()) {
             if (ownBudget)
                 RefuseLocalNavigation(result.url, result.refused);
             else

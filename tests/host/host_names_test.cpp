@@ -169,3 +169,61 @@ INSTANTIATE_TEST_SUITE_P(Hosts, HostNames, ::testing::ValuesIn(Runs()),
                          });
 
 }  // namespace
+
+namespace {
+
+using namespace host_test;
+using pagelark::testkit::HttpRequest;
+using pagelark::testkit::HttpResponse;
+using pagelark::testkit::HttpServer;
+
+class HostNamesOfRedirects : public ::testing::TestWithParam<int> {};
+
+// A redirect to a host that cannot be written is refused as a link to it
+// is; one to a host beyond ASCII is followed at its ASCII name.
+TEST_P(HostNamesOfRedirects, AreTakenAsALinksAre) {
+    if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
+    const int visible = GetParam();
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "followed");
+        HttpServer server;
+        const std::string port = std::to_string(server.Port());
+        const std::string written =
+            refused ? "xn--zz" : "\xd0\xbf\xd1\x80\xd0\xb8\xd0\xbc\xd0\xb5\xd1\x80.localhost";
+        const std::string shown = refused ? "xn--zz" : "xn--e1afmkfd.localhost";
+        server.Route("/r/one.html", HttpResponse::Ok(ListingPage("One", "two.html")));
+        server.Route("/r/two.html", HttpResponse::Redirect(
+                                        302, "http://" + written + ":" + port + "/r/three.html"));
+        server.Route("/r/three.html", HttpResponse::Ok(ListingPage("Three", "")));
+        Install install(kRealEngine);
+        ASSERT_TRUE(install.ok());
+        install.WriteSetting("navigate.ini", NavigateIni(visible, 10));
+        const ChildResult run = RunCapture(install, server.Url("/r/one.html"), 60000);
+        ASSERT_FALSE(run.timedOut) << run.err;
+        const std::string target = "http://" + shown + ":" + port + "/r/three.html";
+        const std::vector<PageLine> lines = ParsePageLines(run.out);
+        if (refused) {
+            EXPECT_EQ(run.exitCode, 1) << run.err;
+            EXPECT_TRUE(lines.empty()) << run.out;
+            EXPECT_NE(run.err.find("the next page was refused: " + target +
+                                   " has a host that cannot be written in ASCII"),
+                      std::string::npos)
+                << run.err;
+        } else {
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            ASSERT_EQ(lines.size(), 1u) << run.out << run.err;
+            EXPECT_EQ(lines[0].address, target);
+        }
+        bool asked = false;
+        for (const HttpRequest& request : server.Requests())
+            asked = asked || request.path == "/r/three.html";
+        EXPECT_EQ(asked, !refused);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, HostNamesOfRedirects, ::testing::Values(1, 0),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param ? "Visible" : "Invisible";
+                         });
+
+}  // namespace
