@@ -6,7 +6,8 @@
 // "localhost", which the resolver takes as the loopback), capitals go, an
 // IPv4 address in any form is written in dotted decimal; both modes print,
 // record and ask for the same address. A host that cannot be written is a
-// refused address, said, with exit status 1.
+// refused address, said, with exit status 1, in a link or a redirect. The
+// first page's address is written as the URL standard writes it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -222,6 +223,63 @@ TEST_P(HostNamesOfRedirects, AreTakenAsALinksAre) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, HostNamesOfRedirects, ::testing::Values(1, 0),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param ? "Visible" : "Invisible";
+                         });
+
+}  // namespace
+
+namespace {
+
+using namespace host_test;
+using pagelark::testkit::HttpResponse;
+using pagelark::testkit::HttpServer;
+using pagelark::testkit::TempDir;
+
+class UrlSerialisations : public ::testing::TestWithParam<int> {};
+
+// The first page's address as the URL standard writes it: the scheme in
+// small letters, an empty path as "/", the slashes after a special scheme,
+// a user's password percent-encoded, file://localhost/ as file:///.
+TEST_P(UrlSerialisations, AreOpenedAndShownAsABrowserWritesThem) {
+    if (!HaveRealEngine()) GTEST_SKIP() << "Larkcore.dll is not built";
+    const int visible = GetParam();
+    HttpServer server;
+    server.Route("/", HttpResponse::Ok(ListingPage("Root", "")));
+    server.Route("/h/three.html", HttpResponse::Ok(ListingPage("Three", "")));
+    TempDir files;
+    files.Write("three.html", ListingPage("Three", ""));
+    const std::string at = server.HostPort();
+    struct Case {
+        std::string given, shown;
+    };
+    const Case cases[] = {
+        {"HTTP://" + at, "http://" + at + "/"},
+        {"http:/" + at + "/h/three.html", "http://" + at + "/h/three.html"},
+        {"http:\\\\" + at + "\\h\\three.html", "http://" + at + "/h/three.html"},
+        {"http://us er:p@ss@" + at + "/h/three.html",
+         "http://us%20er:p%40ss@" + at + "/h/three.html"},
+        {"file://localhost" + files.Join("three.html"), "file://" + files.Join("three.html")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        Install install(kRealEngine);
+        ASSERT_TRUE(install.ok());
+        install.WriteSetting("navigate.ini", NavigateIni(visible, 10));
+        const ChildResult run = RunCapture(install, c.given, 60000);
+        ASSERT_FALSE(run.timedOut) << run.err;
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.err.find("opening " + c.shown + "\n"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("the listing ended: the first page (" + c.shown + ")"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(
+            SourceUrlOf(pagelark::testkit::ReadFileBytes(install.WorkFolder() + "/PageInput.html")),
+            c.shown);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, UrlSerialisations, ::testing::Values(1, 0),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param ? "Visible" : "Invisible";
                          });
