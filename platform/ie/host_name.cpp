@@ -387,11 +387,8 @@ WrittenAuthority WriteAuthority(std::string_view address, bool text) {
             }
             r.head = "file://" + host;
         } else {
-            // "file:/tmp/a" and "file:tmp/a" name the path /tmp/a.
-            r.rest = after;
-            r.head = !after.empty() && !IsSlash(after[0]) && after[0] != '?' && after[0] != '#'
-                         ? "file:///"
-                         : "file://";
+            // "file:/tmp/a" names no host: it is written as it is.
+            return r;
         }
         r.ok = true;
         return r;

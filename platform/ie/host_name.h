@@ -34,7 +34,8 @@ struct WrittenAuthority {
 // takes them ("http:\\x", "http:/x" and "http:///x" name the host "x"), its
 // user name and password percent-encoded with the userinfo set, its host
 // as WriteHost writes it, its port without a scheme's default ("http://x:80"
-// is "http://x") or leading zeros; "file://localhost/" is "file:///". Not ok
+// is "http://x") or leading zeros; "file://localhost/" is "file:///" (a
+// file: address without "//" names no host and is not ok). Not ok
 // for any other address (no fault), and for one whose host, port or user
 // cannot be written (the fault says why). `text` makes bytes beyond ASCII
 // in the user and host UTF-8 as EncodeAddress's text does.

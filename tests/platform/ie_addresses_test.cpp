@@ -215,7 +215,7 @@ TEST(IeAddresses, HostsAsABrowserWritesThem) {
         {"http://user:@h/", "http://user@h/"},
         {"file://localhost/tmp/a", "file:///tmp/a"},
         {"file://LOCALHOST/tmp/a", "file:///tmp/a"},
-        {"file:/tmp/a", "file:///tmp/a"},
+        {"file:/tmp/a", "file:/tmp/a"},
         {"file://Srv/a", "file://srv/a"},
         // Hosts no browser takes.
         {"http://exa mple/", "http://exa%20mple/",
