@@ -225,10 +225,6 @@ bool IsSpecialScheme(std::string_view scheme) {
            scheme == "ws" || scheme == "wss";
 }
 
-}  // namespace
-
-namespace {
-
 // The address from its path on (or a whole one of a scheme that is not
 // special), with the percent-encode sets of its parts.
 std::string EncodeParts(std::string_view address, AddressBytes bytes, bool special, bool opaque) {
