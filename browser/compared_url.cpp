@@ -31,12 +31,15 @@ CString AsSystemText(const CString& url, const std::string& charset) {
     const size_t queryEnd = hash == std::string_view::npos ? text.size() : hash;
     std::string bytes;
     bool beyondAscii = false;
+    // A stateful charset (ISO-2022-JP) writes its query's characters in
+    // ASCII bytes after an ESC: all of them are decoded, to be read in it.
+    const bool stateful = ownCharset && pagelark::ie::IsStatefulCharset(charset);
     // Decodes text[from, to) into bytes; whether it held a byte beyond ASCII.
-    auto decode = [&text](size_t from, size_t to, std::string& out) {
+    auto decode = [&text](size_t from, size_t to, std::string& out, bool all = false) {
         bool beyond = false;
         for (size_t i = from; i < to; ++i) {
             const int high = i + 2 < to && text[i] == '%' ? HexDigit(text[i + 1]) : -1;
-            const int low = high >= 8 ? HexDigit(text[i + 2]) : -1;
+            const int low = high >= 8 || (all && high >= 0) ? HexDigit(text[i + 2]) : -1;
             if (low >= 0) {
                 out += static_cast<char>(high * 16 + low);
                 i += 2;
@@ -54,7 +57,8 @@ CString AsSystemText(const CString& url, const std::string& charset) {
     }
     std::string path, own, fragment;
     beyondAscii = decode(0, query, path);
-    const bool ownBeyond = decode(query, queryEnd, own);
+    const bool ownBeyond =
+        decode(query, queryEnd, own, stateful) && (!stateful || own.find('\x1b') != std::string::npos);
     beyondAscii = decode(queryEnd, text.size(), fragment) || beyondAscii || ownBeyond;
     if (!beyondAscii) return url;
     return CString(pagelark::com::AnsiFromAnsiOrUtf8(path) +

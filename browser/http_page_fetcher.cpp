@@ -5,6 +5,7 @@
 
 #include "com/com.h"
 #include "ie/charset.h"
+#include "ie/host_name.h"
 #include "ie/html_interfaces.h"
 #include "ie/meta_refresh.h"
 #include "ie/page_bound.h"
@@ -274,6 +275,12 @@ int CHttpPageFetcher::OpenConnection(CInternetSession& session, CHttpConnection*
     // The parser refuses addresses with control bytes; only http is fetched.
     // An address refused here is told to the capture as a refusal, not as a
     // page that was not there.
+    // So is one whose host or port a browser cannot write.
+    if (const std::string fault = pagelark::ie::AddressAuthorityFault(address.view());
+        !fault.empty()) {
+        pagelark::step::NoteAddressRefusal(address.str(), fault);
+        return 0;
+    }
     DWORD service = 0;
     CString server;
     INTERNET_PORT port = 0;

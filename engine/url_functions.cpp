@@ -117,10 +117,17 @@ CString ReadAsAddress(const CString& link) {
     return read;
 }
 
-// Whether the path of the address (what precedes its query and fragment)
-// holds a "\" or a "." or ".." segment, a dot also written "%2e".
+// Whether the path of the address (what precedes its query and fragment,
+// after the host of one that names a host) holds a "\" or a "." or ".."
+// segment, a dot also written "%2e".
 bool HoldsDotSegments(std::string_view address) {
-    const std::string_view path = address.substr(0, address.find_first_of("?#"));
+    std::string_view path = address.substr(0, address.find_first_of("?#"));
+    const std::string scheme = pagelark::ie::UrlScheme(path);
+    if (!scheme.empty() && path.substr(scheme.size() + 1, 2) == "//") {
+        // A host of dots ("http://../") is no segment of the path.
+        const size_t slash = path.find_first_of("/\\", scheme.size() + 3);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash);
+    }
     return path.find('\\') != std::string_view::npos || pagelark::ie::HasUrlDotSegment(path);
 }
 
@@ -316,6 +323,18 @@ CString GetPageCharset(const CString& address) {
 
 void ResolveAsBrowser(CString& address, const CString& link, const char* base,
                       const CString& charset) {
+    // A stateful charset's bytes are all ASCII and mean characters only
+    // through its escape sequences: a link that holds one is read as its
+    // characters and placed as the browser places it, its path and
+    // fragment in UTF-8, its query as the charset's encoder writes it.
+    if (!charset.IsEmpty() && link.Find('\x1b') >= 0 &&
+        pagelark::ie::IsStatefulCharset(charset.str()) && !ContainsJavascript(link)) {
+        const std::string& cs = charset.str();
+        address = CString(pagelark::ie::UrlBase(base ? base : "", cs)
+                              .Resolve(pagelark::ie::Utf8FromCharset(link.view(), cs)));
+        WriteAsBrowser(address);
+        return;
+    }
     if (!charset.IsEmpty() && pagelark::ie::IsCharsetOfItsOwn(charset.str())) {
         address = InUtf8BeforeTheQuery(address, charset.str());
         ResolveDotSegments(address, InUtf8BeforeTheQuery(link, charset.str()), base);
@@ -328,8 +347,8 @@ void ResolveAsBrowser(CString& address, const CString& link, const char* base,
 
 void WriteAsBrowser(CString& address) {
     std::string written = pagelark::ie::EncodeAddress(address.view());
-    if (written.size() != static_cast<size_t>(address.GetLength()))
-        address = CString(std::move(written));
+    // A host made ASCII may be as long as it was ("пример" is "xn--e1afmkfd").
+    if (written != address.view()) address = CString(std::move(written));
 }
 
 void RemoveTabsAndLineBreaks(CString& address) {

@@ -2,7 +2,8 @@
 // and its page's address (MakeAbsoluteUrl, then ResolveAsBrowser), for any
 // link and base, read in any charset of the page: it is written in ASCII
 // with no control byte (the tabs and line breaks stay for the reader that
-// drops them); an address that holds nothing a browser encodes keeps its
+// drops them); an address that holds nothing a browser encodes, and whose
+// scheme, host and port are written as a browser writes them, keeps its
 // bytes; writing it again, or resolving it again from the same link,
 // changes nothing.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "ie/host_name.h"
 #include "url_functions.h"
 
 namespace {
@@ -36,6 +38,17 @@ bool Plain(const CString& address) {
             return false;
     }
     return true;
+}
+
+// Whether the scheme, slashes, user, host and port of an address of a
+// special scheme are as a browser writes them, with a path after them;
+// any other address has none to write.
+bool AuthorityWritten(const CString& address) {
+    const pagelark::ie::WrittenAuthority a = pagelark::ie::WriteAuthority(address.view(), true);
+    if (!a.ok) return true;
+    const std::string_view text = address.view();
+    const bool path = !a.rest.empty() && a.rest[0] != '?' && a.rest[0] != '#';
+    return path && text.substr(0, text.size() - a.rest.size()) == a.head;
 }
 
 // Charsets of the page the link is read on: the system's text, UTF-8, and
@@ -74,10 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CString plain = built;
     WriteAsBrowser(plain);
     FUZZ_REQUIRE(Written(plain));
-    if (Plain(built)) FUZZ_REQUIRE(plain == built);
+    if (Plain(built) && AuthorityWritten(built)) FUZZ_REQUIRE(plain == built);
     CString raw = link;
     WriteAsBrowser(raw);
     FUZZ_REQUIRE(Written(raw));
-    if (Plain(link)) FUZZ_REQUIRE(raw == link);
+    if (Plain(link) && AuthorityWritten(link)) FUZZ_REQUIRE(raw == link);
     return 0;
 }

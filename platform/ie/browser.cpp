@@ -2,6 +2,7 @@
 
 #include "afx/cstring.h"
 #include "ie/charset.h"
+#include "ie/host_name.h"
 #include "ie/local_files.h"
 #include "ie/meta_refresh.h"
 #include "ie/objects.h"
@@ -298,6 +299,16 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
         bool acted = false;
         return RunScript(doc_, -1, PercentDecode(request.url.substr(11)), &acted);
     }
+    // A navigation to an address a browser takes for none, by its host or
+    // port, is refused: the page stays. A typed one shows why, as the
+    // loader says it, and so does a frame.
+    if (!request.typed && ownBudget) {
+        if (const std::string fault = AddressAuthorityFault(request.url); !fault.empty()) {
+            TraceLoad(request.post ? "POST" : "GET", request.url, "refused: it " + fault);
+            pagelark::step::NoteAddressRefusal(request.url, fault);
+            return S_OK;
+        }
+    }
     // 1. The knobs of this load decide whether the navigation call itself fails.
     auto timeline = std::make_shared<Timeline>();
     timeline->knobs = KnobsForLoad(request.url, hasKnobs_ ? &knobs_ : nullptr);
@@ -334,7 +345,10 @@ HRESULT Browser::Load(const NavRequest& requestIn) {
         // (a refused redirect, as a frame naming a local file, or a failed
         // load leaves the frame showing that); a load of its own, in a
         // frame as at the top, is the page the capture waits for.
-        if (!result.refused.empty()) {
+        if (!result.refused.empty() && !result.refusedFault.empty()) {
+            TraceLoad(method, result.refused, "refused: it " + result.refusedFault);
+            if (ownBudget) pagelark::step::NoteAddressRefusal(result.refused, result.refusedFault);
+        } else if (!result.refused.empty()) {
             if (ownBudget)
                 RefuseLocalNavigation(result.url, result.refused);
             else

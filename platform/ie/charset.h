@@ -27,6 +27,10 @@ std::string QueryInCharset(std::string_view utf8, const std::string& charset);
 // charset of the response header, else that of a <meta> near its start,
 // else Windows-1252; lower-cased.
 std::string PageCharset(std::string_view bytes, std::string_view headerCharset);
+// Whether the charset writes escape sequences that change how the bytes
+// after them are read (ISO-2022-JP): its bytes are all ASCII, so its text
+// is read as characters before an address is taken from it.
+bool IsStatefulCharset(const std::string& charset);
 // Whether text in the charset is read by its own table: one that iconv
 // knows and that is neither Western (Windows-1252 and its kin, read as the
 // system's text) nor UTF-8 or UTF-16.
@@ -41,6 +45,11 @@ std::string Utf8FromCharset(std::string_view bytes, const std::string& charset);
 // charset cannot hold as the character reference "&#N;". A page in UTF-8 or
 // UTF-16 sends UTF-8, and so does one in a charset iconv does not know.
 std::string BytesInCharset(std::string_view utf8, const std::string& charset);
+
+// The charset a form sends its values in: the first label of its
+// accept-charset (separated by blanks) that names an encoding a browser
+// knows (UTF-16 as UTF-8), else the page's.
+std::string FormCharset(std::string_view acceptCharset, const std::string& pageCharset);
 
 struct DecodedPage {
     std::string utf8;

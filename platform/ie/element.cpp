@@ -94,7 +94,7 @@ class Element final : public pagelark::com::DispatchObject<IHTMLElement, IHTMLAn
     // The markup goes from the page's source straight into the BSTR.
     HRESULT get_innerHTML(BSTR* out) override {
         if (doc_->Fails(kFailOuterHtml)) return E_FAIL;
-        return PutUtf8(out, P().InnerSlice(index_));
+        return PutUtf8(out, P().WithHostsInAscii(index_, P().InnerSlice(index_)));
     }
     HRESULT put_innerHTML(BSTR) override { return E_NOTIMPL; }
     HRESULT get_innerText(BSTR* out) override {
@@ -104,7 +104,8 @@ class Element final : public pagelark::com::DispatchObject<IHTMLElement, IHTMLAn
     HRESULT put_innerText(BSTR) override { return E_NOTIMPL; }
     HRESULT get_outerHTML(BSTR* out) override {
         if (doc_->Fails(kFailOuterHtml)) return E_FAIL;
-        if (!P().MadeUp(index_)) return PutUtf8(out, P().OuterSlice(index_));
+        if (!P().MadeUp(index_))
+            return PutUtf8(out, P().WithHostsInAscii(index_, P().OuterSlice(index_)));
         return PutUtf8(out, P().OuterHtml(index_));
     }
     HRESULT put_outerHTML(BSTR) override { return E_NOTIMPL; }
@@ -338,7 +339,8 @@ IHTMLElement* NewElement(Document* doc, int index) { return new Element(doc, ind
 HRESULT Browser::SubmitForm(Document* doc, int form, int submitter) {
     if (!doc) return S_OK;
     const Page& p = doc->GetPage();
-    const std::string& charset = p.Charset();
+    // The form's own accept-charset, when it names an encoding, else the page's.
+    const std::string charset = FormCharset(p.Attribute(form, "accept-charset"), p.Charset());
     std::string data;
     auto add = [&](const std::string& name, const std::string& value) {
         if (!data.empty()) data += '&';

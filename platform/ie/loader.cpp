@@ -14,6 +14,7 @@
 #include <sstream>
 #include <vector>
 
+#include "ie/host_name.h"
 #include "ie/local_files.h"
 #include "ie/page_bound.h"
 #include "ie/redirects.h"
@@ -39,6 +40,9 @@ struct Body {
     bool location = false;     // that answer names a Location
     std::string refused;       // the local file a redirect named
     std::string redirectedBy;  // the address that named it
+    // Why a redirect's target is no address a browser takes, by its host or
+    // port; it is refused as well (refused names it).
+    std::string refusedFault;
     // Where the redirects lead, written as the browser writes an address
     // (libcurl writes the bytes it encodes itself in small letters).
     std::string browserUrl;
@@ -101,9 +105,11 @@ size_t WatchRedirect(char* data, size_t size, size_t count, void* user) {
     const std::string target = ResolveUrl(from, value);
     out->target = target;
     out->browserUrl = ResolveUrl(out->browserUrl, value);
-    if (!RefusedAsLocal(from, target)) return n;
+    std::string fault = AddressAuthorityFault(target);
+    if (fault.empty() && !RefusedAsLocal(from, target)) return n;
     out->refused = target;
     out->redirectedBy = from;
+    out->refusedFault = std::move(fault);
     return 0;  // ends the transfer before the redirect is followed
 }
 
@@ -320,7 +326,10 @@ LoadResult LoadHttp(const LoadRequest& req) {
     } else if (!body.refused.empty()) {
         r.url = body.redirectedBy;
         r.refused = body.refused;
-        r.error = "the redirect to the local file " + body.refused + " was refused";
+        r.refusedFault = body.refusedFault;
+        r.error = body.refusedFault.empty()
+                      ? "the redirect to the local file " + body.refused + " was refused"
+                      : "the redirect to " + body.refused + " was refused: it " + body.refusedFault;
     } else if (body.tooLarge) {
         r.tooLarge = true;
         r.error = TooLargeCause(body.limit);
@@ -337,6 +346,13 @@ LoadResult LoadHttp(const LoadRequest& req) {
 
 LoadResult Load(const LoadRequest& req) {
     const std::string scheme = UrlScheme(req.url);
+    // An address whose host a browser cannot write is loaded from nowhere.
+    if (const std::string fault = AddressAuthorityFault(req.url); !fault.empty()) {
+        LoadResult r;
+        r.url = req.url;
+        r.error = "the address was refused: it " + fault;
+        return r;
+    }
     if (scheme == "about") {
         LoadResult r;
         r.ok = true;

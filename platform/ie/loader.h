@@ -37,9 +37,13 @@ struct LoadResult {
     std::string bytes;
     std::string contentType;
     std::string error;  // why it failed, when !ok
-    // A local file a redirect led to, refused (url is the address that
-    // redirected there); the load failed.
+    // A local file, or an address no browser takes, that a redirect led
+    // to, refused (url is the address that redirected there); the load
+    // failed.
     std::string refused;
+    // With refused: why the target is no address a browser takes, by its
+    // host or port; empty for a local file.
+    std::string refusedFault;
     // The bytes passed the bound of one page or the request's maxBytes;
     // the load failed.
     bool tooLarge = false;

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <optional>
+#include <tuple>
 #include <unordered_map>
 
 #include "afx/cstring.h"
 #include "com/codepage.h"
+#include "ie/host_name.h"
 #include "ie/inner_text.h"
 #include "ie/nesting_guard.h"
 #include "ie/nul_bytes.h"
@@ -360,7 +363,95 @@ std::string Page::OuterHtml(int e) const {
     return "<" + Tag(e) + ">" + InnerHtml(e) + "</" + Tag(e) + ">";
 }
 
-std::string Page::InnerHtml(int e) const { return std::string(InnerSlice(e)); }
+std::string Page::InnerHtml(int e) const { return WithHostsInAscii(e, InnerSlice(e)); }
+
+namespace {
+
+bool IsAddressAttribute(const char* name) {
+    return SameNoCase(name, "href") || SameNoCase(name, "src") || SameNoCase(name, "action");
+}
+
+// Where the host of an address as the markup writes it stands in it
+// (offset, length): one of a special scheme after "//", or a
+// scheme-relative one on a page of a special scheme; none when the host
+// holds no byte beyond ASCII or a character reference.
+std::optional<std::pair<size_t, size_t>> HostBeyondAscii(std::string_view written,
+                                                         bool specialPage) {
+    size_t at = 0;
+    if (!written.empty() && (written[0] == '"' || written[0] == '\'')) at = 1;
+    while (at < written.size() && static_cast<unsigned char>(written[at]) <= ' ') ++at;
+    const std::string scheme = UrlScheme(written.substr(at));
+    if (!scheme.empty()) {
+        if (scheme != "http" && scheme != "https" && scheme != "ftp" && scheme != "ws" &&
+            scheme != "wss")
+            return std::nullopt;
+        at += scheme.size() + 1;
+    } else if (!specialPage) {
+        return std::nullopt;
+    }
+    if (written.substr(at, 2) != "//") return std::nullopt;
+    at += 2;
+    size_t end = written.find_first_of("/\\?#\"' \t\r\n>", at);
+    if (end == std::string_view::npos) end = written.size();
+    std::string_view authority = written.substr(at, end - at);
+    const size_t user = authority.rfind('@');
+    if (user != std::string_view::npos) {
+        at += user + 1;
+        authority.remove_prefix(user + 1);
+    }
+    if (!authority.empty() && authority[0] == '[') return std::nullopt;
+    const size_t colon = authority.find(':');
+    const std::string_view host = authority.substr(0, colon);
+    bool beyond = false;
+    for (const char c : host) beyond = beyond || static_cast<unsigned char>(c) >= 0x80;
+    if (!beyond || host.find('&') != std::string_view::npos) return std::nullopt;
+    return std::make_pair(at, host.size());
+}
+
+}  // namespace
+
+std::string Page::WithHostsInAscii(int element, std::string_view slice) const {
+    if (std::none_of(slice.begin(), slice.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return std::string(slice);
+    const size_t from = static_cast<size_t>(slice.data() - source_.data());
+    const bool specialPage = UrlScheme(url_) == "http" || UrlScheme(url_) == "https";
+    // (offset in the source, length, host as written by a browser)
+    std::vector<std::tuple<size_t, size_t, std::string>> hosts;
+    for (int e = element; e <= lastDescendant_[element]; ++e) {
+        const GumboVector& attrs = elements_[e]->v.element.attributes;
+        for (unsigned i = 0; i < attrs.length; ++i) {
+            const auto* a = static_cast<const GumboAttribute*>(attrs.data[i]);
+            if (!a->original_value.data || a->original_value.length == 0 ||
+                !IsAddressAttribute(a->name))
+                continue;
+            const size_t start = SourceOffset(a->original_value.data);
+            if (start < from || start >= from + slice.size() ||
+                start + a->original_value.length > source_.size())
+                continue;
+            const std::string_view written =
+                std::string_view(source_).substr(start, a->original_value.length);
+            const auto place = HostBeyondAscii(written, specialPage);
+            if (!place) continue;
+            const WrittenHost h =
+                WriteHost(std::string(written.substr(place->first, place->second)));
+            if (h.fault.empty()) hosts.emplace_back(start + place->first, place->second, h.host);
+        }
+    }
+    if (hosts.empty()) return std::string(slice);
+    std::sort(hosts.begin(), hosts.end());
+    std::string out;
+    out.reserve(slice.size());
+    size_t done = from;
+    for (const auto& [at, length, host] : hosts) {
+        if (at < done || at + length > from + slice.size()) continue;
+        out.append(source_, done, at - done);
+        out += host;
+        done = at + length;
+    }
+    out.append(source_, done, from + slice.size() - done);
+    return out;
+}
 
 std::string_view Page::OuterSlice(int e) const {
     size_t s = Widen(start_[e]), t = Widen(end_[e]);

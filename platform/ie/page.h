@@ -75,6 +75,13 @@ class Page {
     // written around its inner slice by OuterHtml.
     std::string_view OuterSlice(int e) const;
     std::string_view InnerSlice(int e) const;
+    // The markup of a slice as the browser's markup shows it: the host of
+    // an address in an href, src or action beyond ASCII written as a
+    // browser writes it ("http://пример.рф/" holds "xn--e1afmkfd.xn--p1ai"),
+    // so that it survives text that cannot hold its characters. Any other
+    // slice is returned as it is. The slice is the element's own, inner or
+    // outer.
+    std::string WithHostsInAscii(int e, std::string_view slice) const;
     bool MadeUp(int e) const { return synthetic_[e]; }
     // The rendered text: script and style left out, blanks collapsed, CR LF
     // between blocks and at <br>, a tab between table cells, a no-break

@@ -6,6 +6,7 @@
 #include "afx/cstring.h"
 #include "com/codepage.h"
 #include "ie/charset.h"
+#include "ie/host_name.h"
 
 namespace pagelark::ie {
 namespace {
@@ -224,9 +225,9 @@ bool IsSpecialScheme(std::string_view scheme) {
            scheme == "ws" || scheme == "wss";
 }
 
-}  // namespace
-
-std::string EncodeAddress(std::string_view address, AddressBytes bytes) {
+// The address from its path on (or a whole one of a scheme that is not
+// special), with the percent-encode sets of its parts.
+std::string EncodeParts(std::string_view address, AddressBytes bytes, bool special, bool opaque) {
     if (!MayNeedEncoding(address)) return std::string(address);
     const size_t hash = address.find('#');
     const size_t queryEnd = hash == std::string_view::npos ? address.size() : hash;
@@ -235,14 +236,6 @@ std::string EncodeAddress(std::string_view address, AddressBytes bytes) {
         return bytes == AddressBytes::kText ? pagelark::com::Utf8FromAnsiOrUtf8(part)
                                             : std::string(part);
     };
-    // A scheme that is not special and is followed by no "/" has an opaque
-    // path, which keeps all but control bytes and those beyond ASCII; an
-    // address without a scheme is written as a special one's.
-    const std::string scheme = UrlScheme(address);
-    const std::string_view afterScheme =
-        scheme.empty() ? address : address.substr(scheme.size() + 1);
-    const bool special = scheme.empty() || IsSpecialScheme(scheme);
-    const bool opaque = !special && (afterScheme.empty() || afterScheme[0] != '/');
     const size_t query = address.substr(0, queryEnd).find('?');
     const size_t pathEnd = std::min(query, queryEnd);
     std::string out;
@@ -254,6 +247,31 @@ std::string EncodeAddress(std::string_view address, AddressBytes bytes) {
     if (hash != std::string_view::npos)
         AppendEncoded(out, asText(address.substr(hash)), Part::kFragment, special);
     return out;
+}
+
+}  // namespace
+
+std::string EncodeAddress(std::string_view address, AddressBytes bytes) {
+    // A special scheme's slashes, user, host and port as a browser writes
+    // them, and an empty path as "/"; an address whose authority is none
+    // keeps it as written.
+    const WrittenAuthority authority = WriteAuthority(address, bytes == AddressBytes::kText);
+    if (authority.ok) {
+        std::string out = authority.head;
+        const std::string_view rest = authority.rest;
+        if (rest.empty() || rest[0] == '?' || rest[0] == '#') out += '/';
+        out += EncodeParts(rest, bytes, true, false);
+        return out;
+    }
+    // A scheme that is not special and is followed by no "/" has an opaque
+    // path, which keeps all but control bytes and those beyond ASCII; an
+    // address without a scheme is written as a special one's.
+    const std::string scheme = UrlScheme(address);
+    const std::string_view afterScheme =
+        scheme.empty() ? address : address.substr(scheme.size() + 1);
+    const bool special = scheme.empty() || IsSpecialScheme(scheme);
+    const bool opaque = !special && (afterScheme.empty() || afterScheme[0] != '/');
+    return EncodeParts(address, bytes, special, opaque);
 }
 
 std::string RemoveDotSegments(std::string path) {

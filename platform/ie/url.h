@@ -32,7 +32,12 @@ enum class AddressBytes {
 // query's bytes are taken as they are, as a page sends its query in its
 // own charset. Every other byte stays as written: "%" and "\" too, so an
 // address already encoded keeps its bytes, and the tabs and line breaks
-// that a reader of an address drops.
+// that a reader of an address drops. An address of a special scheme with a
+// host has its scheme, slashes, user, host and port written as the URL
+// standard writes them (WriteAuthority in ie/host_name.h), and an empty
+// path as "/": "HTTP://LocalHost:80" is "http://localhost/". One whose host
+// cannot be written keeps its authority as written (AddressAuthorityFault
+// says why).
 std::string EncodeAddress(std::string_view address, AddressBytes bytes = AddressBytes::kText);
 
 // The reference is taken as a URL parser takes it (see TrimAddress); the

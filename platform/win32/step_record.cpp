@@ -107,6 +107,10 @@ void NoteNotHttpRefusal(const std::string& target) {
     NoteRefusal(target, "is not an http address");
 }
 
+void NoteAddressRefusal(const std::string& target, const std::string& fault) {
+    NoteRefusal(target, fault);
+}
+
 void NoteFramesLeftBlank(const std::string& url, int count, int pastBytes) {
     if (tUnnoted > 0) return;
     Record& r = R();

@@ -75,6 +75,9 @@ void NoteNulByteCut(const std::string& url);
 void NoteLocalFileRefusal(const std::string& target, const std::string& page);
 // The page fetcher was given `target`, which is no absolute http address.
 void NoteNotHttpRefusal(const std::string& target);
+// A load of `target` was refused for its authority: `fault` says why ("has a
+// host that cannot be written in ASCII").
+void NoteAddressRefusal(const std::string& target, const std::string& fault);
 // A top-level load ended with `count` frames left blank by the bounds of
 // frame loads and `pastBytes` by the bound of the page's bytes with all its
 // frames (both 0: none, which clears an earlier note).

@@ -702,15 +702,17 @@ TEST_F(NextNavigatorTest, BuildLinkUrlCases) {
          "http://lark.example/dir/page2.html"},
         {"/top/page2.html", "http://lark.example/dir/list.html", 1,
          "http://lark.example/top/page2.html"},
-        // Already absolute in these two spellings: left as it is.
+        // Already absolute in these two spellings: left as it is, its scheme
+        // written in lower case as a browser writes it.
         {"http://other.example/p2", "http://lark.example/dir/list.html", 1,
          "http://other.example/p2"},
         {"HTTP://other.example/p2", "http://lark.example/dir/list.html", 1,
-         "HTTP://other.example/p2"},
+         "http://other.example/p2"},
         // Another mix of capitals goes through the absolute maker, which
-        // keeps it: it begins with a scheme of its own, as "mailto:" does.
+        // keeps it: it begins with a scheme of its own, as "mailto:" does;
+        // the browser writes the scheme in lower case.
         {"HtTp://other.example/p2", "http://lark.example/dir/list.html", 1,
-         "HtTp://other.example/p2"},
+         "http://other.example/p2"},
         {"mailto:x@h.example", "http://lark.example/dir/list.html", 1, "mailto:x@h.example"},
         // A tab in the scheme, as a character reference, leaves the link
         // absolute, as written; the page's query is no part of its folder.

@@ -90,7 +90,7 @@ TEST(HostOptions, AddressesByScheme) {
         std::string refusal;  // in the error text
     };
     const Case cases[] = {
-        {"HTTPS://a/b", "HTTPS://a/b", ""},
+        {"HTTPS://a/b", "https://a/b", ""},
         {"file:///s/p.html", "file:///s/p.html", ""},
         {"/abs/p.html", "/abs/p.html", ""},
         {"samples/p1.html", here + "/samples/p1.html", ""},
@@ -106,7 +106,7 @@ TEST(HostOptions, AddressesByScheme) {
         {"file:///a/sub/../p.html", "file:///a/p.html", ""},
         {"file:///a/sub/..", "file:///a/", ""},
         {"http://h/a/./b/../p.html?x=/../y#/../z", "http://h/a/p.html?x=/../y#/../z", ""},
-        {"HTTP://h/../p.html", "HTTP://h/p.html", ""},
+        {"HTTP://h/../p.html", "http://h/p.html", ""},
         // An address's path is read as the browser reads it: a dot written
         // "%2e" is a dot, a "\" a "/"; a plain path keeps both as names.
         {"http://h/a/%2E%2e/p.html", "http://h/p.html", ""},

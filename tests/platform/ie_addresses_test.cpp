@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "ie/host_name.h"
 #include "ie/url.h"
 #include "ie_test_util.h"
 #include "testkit/http_server.h"
@@ -164,6 +165,87 @@ TEST(IeAddresses, EncodedAsABrowserWritesThem) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(pagelark::ie::EncodeAddress(c.url, c.bytes), c.want) << c.url;
+}
+
+// Hosts, ports, users and slashes as the URL standard writes them; an
+// address whose host cannot be written keeps it as written and says why.
+TEST(IeAddresses, HostsAsABrowserWritesThem) {
+    struct Case {
+        const char* url;
+        const char* want;
+        const char* fault = "";
+    };
+    const Case cases[] = {
+        // Domains made ASCII by UTS #46, non-transitional; capitals go.
+        {"http://\xd0\xbf\xd1\x80\xd0\xb8\xd0\xbc\xd0\xb5\xd1\x80.\xd1\x80\xd1\x84/a",
+         "http://xn--e1afmkfd.xn--p1ai/a"},
+        {"http://\xef\xbd\x8c\xef\xbd\x8f\xef\xbd\x83\xef\xbd\x81\xef\xbd\x8c\xef\xbd\x88\xef\xbd"
+         "\x8f\xef\xbd\x93\xef\xbd\x94:8080/",
+         "http://localhost:8080/"},
+        {"http://LocalHost/A", "http://localhost/A"},
+        {"http://Fa\xc3\x9f.de/", "http://xn--fa-hia.de/"},
+        {"http://%D0%BF%D1%80%D0%B8%D0%BC%D0%B5%D1%80.%D1%80%D1%84/",
+         "http://xn--e1afmkfd.xn--p1ai/"},
+        {"http://ex%41mple.org/", "http://example.org/"},
+        {"http://a_b--c.example/", "http://a_b--c.example/"},
+        // IPv4 in each of its forms, dotted decimal; a trailing dot goes.
+        {"http://2130706433/", "http://127.0.0.1/"},
+        {"http://127.1/", "http://127.0.0.1/"},
+        {"http://0x7f.0.0.1/", "http://127.0.0.1/"},
+        {"http://0177.0.0.1/", "http://127.0.0.1/"},
+        {"http://127.0.0.1./", "http://127.0.0.1/"},
+        {"http://0x/", "http://0.0.0.0/"},
+        // IPv6 compressed at its first longest run of zeros, lower case.
+        {"http://[0:0:0:0:0:0:0:1]:8080/", "http://[::1]:8080/"},
+        {"http://[::FFFF:127.0.0.1]/", "http://[::ffff:7f00:1]/"},
+        {"http://[1:0:0:2:0:0:0:3]/", "http://[1:0:0:2::3]/"},
+        {"http://[1:0:2:0:3:0:4:0]/", "http://[1:0:2:0:3:0:4:0]/"},
+        // Ports, an empty path, slashes, users.
+        {"http://h:80/a", "http://h/a"},
+        {"https://h:443", "https://h/"},
+        {"http://h:0080/", "http://h/"},
+        {"http://h:08080/", "http://h:8080/"},
+        {"http://h:/a", "http://h/a"},
+        {"http://h?q#f", "http://h/?q#f"},
+        {"http:\\\\h\\a", "http://h\\a"},
+        {"http:/h/a", "http://h/a"},
+        {"http:///h/a", "http://h/a"},
+        {"http://us er:p@ss@h/", "http://us%20er:p%40ss@h/"},
+        {"http://:@h/", "http://h/"},
+        {"http://user:@h/", "http://user@h/"},
+        {"file://localhost/tmp/a", "file:///tmp/a"},
+        {"file://LOCALHOST/tmp/a", "file:///tmp/a"},
+        {"file:/tmp/a", "file:/tmp/a"},
+        {"file://Srv/a", "file://srv/a"},
+        // Hosts no browser takes.
+        {"http://exa mple/", "http://exa%20mple/",
+         "has a host that holds a character no host may hold"},
+        {"http://exa%25mple/", "http://exa%25mple/",
+         "has a host that holds a character no host may hold"},
+        {"http://xn--zz/", "http://xn--zz/", "has a host that cannot be written in ASCII"},
+        {"http://\xd9\xa1\xd9\xa2.com/", "http://%D9%A1%D9%A2.com/",
+         "has a host that cannot be written in ASCII"},
+        {"http://%FF.com/", "http://%FF.com/", "has a host that cannot be written in ASCII"},
+        {"http://%C2%AD/", "http://%C2%AD/", "has a host that cannot be written in ASCII"},
+        {"http://1.2.3.4.5/", "http://1.2.3.4.5/", "has a host that is no valid IPv4 address"},
+        {"http://256.0.0.1/", "http://256.0.0.1/", "has a host that is no valid IPv4 address"},
+        {"http://4294967296/", "http://4294967296/", "has a host that is no valid IPv4 address"},
+        {"http://1.0x/", "http://1.0.0.0/"},
+        {"http://1.2.3.09/", "http://1.2.3.09/", "has a host that is no valid IPv4 address"},
+        {"http://[1::2::3]/", "http://[1::2::3]/", "has a host that is no valid IPv6 address"},
+        {"http://[::1/", "http://[::1/", "has a host that is no valid IPv6 address"},
+        {"http://h:65536/", "http://h:65536/", "has a port that is not valid"},
+        {"http://h:8o/", "http://h:8o/", "has a port that is not valid"},
+        {"http:///", "http:///", "names no host"},
+        // Schemes that are not special keep their authority.
+        {"foo://Ex%41MPLE:80/", "foo://Ex%41MPLE:80/"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pagelark::ie::EncodeAddress(c.url), c.want) << c.url;
+        EXPECT_EQ(pagelark::ie::AddressAuthorityFault(c.url), c.fault) << c.url;
+        // Written once, an address stays as it is.
+        EXPECT_EQ(pagelark::ie::EncodeAddress(c.want), c.want) << c.url;
+    }
 }
 
 // A link's address as the browser resolves it on a page of a given

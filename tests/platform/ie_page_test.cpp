@@ -166,7 +166,7 @@ TEST(IePage, OneBaseResolvesManyReferences) {
         {"q.html", "http://h/d/q.html"},      {"", "http://h/d/p.html?a=1"},
         {"#f", "http://h/d/p.html?a=1#f"},    {"?b=2", "http://h/d/p.html?b=2"},
         {"../x/./y", "http://h/x/y"},         {"http:rel.html", "http://h/d/rel.html"},
-        {"https:abs.html", "https:abs.html"}, {"//o", "http://o/"},
+        {"https:abs.html", "https://abs.html/"}, {"//o", "http://o/"},
         {"\\w\\z.html", "http://h/w/z.html"}, {"\\\\w\\z.html", "http://w/z.html"},
         {"q.html", "http://h/d/q.html"},
     };
