@@ -12,24 +12,36 @@
 namespace pagelark::ie {
 namespace {
 
-bool IsUtf8Name(const std::string& charset) {
-    std::string lower = charset;
-    for (char& c : lower) c = pagelark::text::AsciiLower(c);
-    return lower == "utf-8" || lower == "utf8" || lower.rfind("utf-16", 0) == 0;
-}
-
 // The text in UTF-8 for the parser, and where each tag of it ("<") stands in
 // the text given. Every charset a page is read in keeps "<" a byte of its
-// own, so the text is read a stretch from one "<" to the next at a time.
+// own where it stands for itself (in ISO-2022, between an escape to ASCII
+// and the next escape away from it), so the text is read a stretch from
+// one such "<" to the next at a time.
 struct Placed {
     std::string utf8;
     bool same = false;  // the text is its own UTF-8: offsets are the same
     std::vector<std::pair<size_t, size_t>> starts;  // (offset given, offset in utf8)
 };
 
+// The next "<" after `at` that stands for itself.
+size_t NextTag(std::string_view text, size_t at, bool shifting, bool& ascii) {
+    for (size_t i = at + 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (shifting && c == '\x1B' && i + 2 < text.size()) {
+            // ESC ( B and ESC ( J lead back to ASCII; any other escape away.
+            ascii = text[i + 1] == '(' && (text[i + 2] == 'B' || text[i + 2] == 'J');
+        } else if (c == '<' && ascii) {
+            return i;
+        }
+    }
+    return text.size();
+}
+
 Placed InUtf8(std::string_view text, const std::string& charset) {
     Placed placed;
-    if (!charset.empty() && IsUtf8Name(charset)) {
+    std::string lower = charset;
+    for (char& c : lower) c = pagelark::text::AsciiLower(c);
+    if (lower == "utf-8" || lower == "utf8" || lower.rfind("utf-16", 0) == 0) {
         // The parser reads a byte that forms no UTF-8 as U+FFFD, as the
         // browser's decoding does, at the offset the text has it.
         placed.utf8 = std::string(text);
@@ -37,10 +49,12 @@ Placed InUtf8(std::string_view text, const std::string& charset) {
         return placed;
     }
     const bool own = !charset.empty() && IsCharsetOfItsOwn(charset);
+    const bool shifting = own && lower.rfind("iso-2022", 0) == 0;
+    bool ascii = true;
     placed.utf8.reserve(text.size() + text.size() / 8);
     for (size_t at = 0; at < text.size();) {
-        size_t next = text.find('<', at + 1);
-        if (next == std::string_view::npos) next = text.size();
+        // Each stretch starts in ASCII, so it is read on its own.
+        const size_t next = NextTag(text, at, shifting, ascii);
         placed.starts.emplace_back(at, placed.utf8.size());
         const std::string_view stretch = text.substr(at, next - at);
         placed.utf8 +=
