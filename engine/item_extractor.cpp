@@ -36,6 +36,15 @@ bool EndsTagName(unsigned char c) {
            c == '>';
 }
 
+// A text of the tree as an item holds it: in the system's text, and in the
+// form of the page's own text, which its readers decode once (an "&" of
+// the text written "&#38;", which that decoding gives back as it is).
+CString TextAsItsItem(const std::string& utf8) {
+    CString text(pagelark::com::AnsiFromUtf8(utf8));
+    if (text.Find('&') >= 0) text.Replace("&", "&#38;");
+    return text;
+}
+
 // Appends a token to the list without copying its text.
 void AddToken(CStringArray& tokens, CString&& token) {
     tokens.ElementAt(tokens.Add(CString())) = std::move(token);
@@ -274,15 +283,15 @@ void CNavItemExtractor::BuildTreeItem(CStringArray& tokens, CString& markup, CSt
         BuildInputItemText(tokens, markup, tag, kind);
         // The value, else the name, as the document has it, in the case
         // the lower-cased tag gives.
-        text = CString(pagelark::com::AnsiFromUtf8(
-            control.hasValue && !control.value.empty() ? control.value : control.name));
+        text = TextAsItsItem(
+            control.hasValue && !control.value.empty() ? control.value : control.name);
         text.MakeLower();
         return;
     }
     markup = tokens.IsEmpty() ? CString() : std::move(tokens.ElementAt(0));
     markup.TrimLeft();
-    // The text the browser shows, in the system's text.
-    text = CString(pagelark::com::AnsiFromUtf8(control.text));
+    // The text the browser shows.
+    text = TextAsItsItem(control.text);
     if (text.IsEmpty()) {
         // No text: the last image tag inside stands for it.
         for (auto it = control.images.rbegin(); it != control.images.rend(); ++it) {
