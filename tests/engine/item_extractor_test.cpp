@@ -49,6 +49,14 @@ TEST_F(ItemExtractor, MarkupCases) {
         // The text as the document has it: references read as the
         // characters they name.
         {"<a href=p2.htm>Next &gt;</a>", "[0|<a href=p2.htm>|Next >|]"},
+        {"<a href=p2.htm>Next &rsaquo;</a>", "[0|<a href=p2.htm>|Next \x9b|]"},
+        // An "&" the page shows is held so that its readers' one decoding
+        // gives it back.
+        {"<a href=x>Fish &amp;amp; chips</a>", "[0|<a href=x>|Fish &#38;amp; chips|]"},
+        // No item for what the document shows as text or not at all; the
+        // page text before an item is read from the page's bytes, as ever.
+        {"<!-- <div> <a href=old>Next &gt;</a> </div> --><a href=y>Y</a>", "[0|<a href=y>|Y|-->]"},
+        {"<body><noscript><p><a href=n>N</a></p></noscript><a href=y>Y</a>", "[0|<a href=y>|Y|N]"},
         {"<A HREF=x><IMG SRC=n.gif></A>", "[1|<A HREF=x>|<IMG SRC=n.gif>|]"},
         {"<a href=x><img src=n.gif alt=next></a>", "[1|<a href=x>|<img src=n.gif alt=next>|]"},
         {"<a href=x></a>", "[1|<a href=x>||]"},
