@@ -283,8 +283,8 @@ void CNavItemExtractor::BuildTreeItem(CStringArray& tokens, CString& markup, CSt
         BuildInputItemText(tokens, markup, tag, kind);
         // The value, else the name, as the document has it, in the case
         // the lower-cased tag gives.
-        text = TextAsItsItem(
-            control.hasValue && !control.value.empty() ? control.value : control.name);
+        text = TextAsItsItem(control.hasValue && !control.value.empty() ? control.value
+                                                                        : control.name);
         text.MakeLower();
         return;
     }
