@@ -7,8 +7,10 @@
 #include <utility>
 
 #include "bstr_text.h"
+#include "com/codepage.h"
 #include "html_entities.h"
 #include "http_page_fetcher.h"
+#include "ie/charset.h"
 #include "logging.h"
 #include "nav_engine_app.h"
 #include "navigator_site_rules.h"
@@ -422,7 +424,13 @@ int CBrowserNavigator::ClickButtonAndVerify(CString csText, CString& csMarkup, C
 
     // 2. The click, on the page the engine stands on; one that leaves the
     // browser on the same page as before reached nothing, as one that found
-    // no element.
+    // no element. A page the fetcher read holds its own bytes, in its
+    // charset; the browser that shows it has its markup in the system's
+    // text, where the control is looked for.
+    const CString csCharset = GetPageCharset(GetSourceUrl());
+    if (!csCharset.IsEmpty())
+        csMarkup = CString(pagelark::com::AnsiFromUtf8(
+            pagelark::ie::Utf8FromCharset(csMarkup.view(), csCharset.str())));
     if (ShowFetchedPage() == 0) return 0;
     const ShownPage before = NoteShownPage();
     if (m_Connector.ClickElement(csText, csMarkup, csPageUrl, csMarkupOut, csTextOut) != 1)

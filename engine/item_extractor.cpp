@@ -1,9 +1,12 @@
 #include "item_extractor.h"
 
 #include <cstring>
+#include <string_view>
 #include <utility>
 
+#include "com/codepage.h"
 #include "html_entities.h"
+#include "ie/charset.h"
 #include "keyword_finders.h"
 #include "logging.h"
 #include "seq_identifier_factory.h"
@@ -33,6 +36,15 @@ bool EndsTagName(unsigned char c) {
            c == '>';
 }
 
+// A text of the tree as an item holds it: in the system's text, and in the
+// form of the page's own text, which its readers decode once (an "&" of
+// the text written "&#38;", which that decoding gives back as it is).
+CString TextAsItsItem(const std::string& utf8) {
+    CString text(pagelark::com::AnsiFromUtf8(utf8));
+    if (text.Find('&') >= 0) text.Replace("&", "&#38;");
+    return text;
+}
+
 // Appends a token to the list without copying its text.
 void AddToken(CStringArray& tokens, CString&& token) {
     tokens.ElementAt(tokens.Add(CString())) = std::move(token);
@@ -46,6 +58,7 @@ int CNavItemExtractor::PopulateNavItems(const char* pageText, CPageItemArray& li
     LogMode0("In Pop NI");
     m_cursor = pageText ? pageText : "";
     m_pageStart = m_itemStart = m_cursor;
+    ReadPageTree(pageText);
     CPageItem* item = GetNextNavItem();
     // 3: pages that the per-site template alone navigates.
     if (pageText && std::strstr(pageText, SiteRule03)) {
@@ -87,6 +100,7 @@ CPageItem* CNavItemExtractor::GetNextNavItem() {
     m_precedingText.Empty();
     if (m_itemStart >= m_pageStart)
         item->SetSourceOffset(static_cast<int>(m_itemStart - m_pageStart));
+    if (m_bItemHref) item->SetHref(std::move(m_csItemHref));
     GetIdentifierFactory()->ClassifyItemText(item->GetText());
     // 4.
     LogMode0(" out Gt Nxt Nav Item");
@@ -97,8 +111,13 @@ bool CNavItemExtractor::ReadNextItem(CString& markup, CString& text, char& kind)
     CStringArray& tokens = m_tokens;
     tokens.RemoveAll();
     int code = 0;
+    m_pTreeControl = nullptr;
+    m_bItemHref = false;
+    m_csItemHref.Empty();
     if (GtNxtNavElmtBkTns(tokens, code) != 1) return false;
-    if (code == 0) {
+    if (m_pTreeControl != nullptr) {
+        BuildTreeItem(tokens, markup, text, kind);
+    } else if (code == 0) {
         BuildAnchorItemText(tokens, markup, text, kind);
     } else if (code == 1) {
         BuildInputItemText(tokens, markup, text, kind);
@@ -111,12 +130,37 @@ bool CNavItemExtractor::ReadNextItem(CString& markup, CString& text, char& kind)
 int CNavItemExtractor::GtNxtNavElmtBkTns(CStringArray& tokens, int& code) {
     try {
         while (*m_cursor) {
+            if (m_bTree && m_nextControl < m_controls.size() &&
+                m_controls[m_nextControl].offset < static_cast<size_t>(m_cursor - m_pageStart)) {
+                // A control the scan passed over (inside another element's
+                // tags, a script the scan skipped) is one all the same.
+                if (TakeTreeControl(m_controls[m_nextControl++], false, tokens, code)) return 1;
+                continue;
+            }
             if (AtTag(m_cursor)) {
                 // The four names start with four different letters: only the
                 // one with the tag's first letter can match.
                 const char* name = m_cursor[1] == '/' ? m_cursor + 2 : m_cursor + 1;
                 const char first = AsciiUpper(*name);
                 m_itemStart = m_cursor;
+                if (m_bTree) {
+                    // Only the tree's own controls are items: a tag of one
+                    // that the document holds as text (a comment, a
+                    // textarea, a title) or does not show is as any other.
+                    if (m_nextControl < m_controls.size() &&
+                        m_controls[m_nextControl].offset ==
+                            static_cast<size_t>(m_cursor - m_pageStart)) {
+                        if (TakeTreeControl(m_controls[m_nextControl++], true, tokens, code))
+                            return 1;
+                    } else if (first == 'S' && IsCrntTkn(m_cursor, "SCRIPT")) {
+                        SkipElement("SCRIPT");
+                    } else {
+                        ++m_cursor;
+                        if (*m_cursor == '/') ++m_cursor;
+                        SkipTag();
+                    }
+                    continue;
+                }
                 if (first == 'A' && IsCrntTkn(m_cursor, "A")) {
                     if (CollectElement("A", tokens) == 0) continue;
                     if (!tokens.IsEmpty()) {
@@ -164,6 +208,131 @@ int CNavItemExtractor::GtNxtNavElmtBkTns(CStringArray& tokens, int& code) {
         return 0;
     }
     return 0;
+}
+
+void CNavItemExtractor::ReadPageTree(const char* pageText) {
+    m_bTree = false;
+    m_controls.clear();
+    m_nextControl = 0;
+    m_pTreeControl = nullptr;
+    if (pageText == nullptr) return;
+    try {
+        const std::string_view text(pageText);
+        // The page's bytes are in the charset the fetcher read them in, or
+        // the system's text.
+        m_csCharset = GetPageCharset(GetSourceUrl());
+        std::vector<size_t> starts{0};
+        for (int start : m_documentStarts) {
+            if (start > 0 && static_cast<size_t>(start) < text.size() &&
+                static_cast<size_t>(start) > starts.back())
+                starts.push_back(static_cast<size_t>(start));
+        }
+        starts.push_back(text.size());
+        for (size_t d = 0; d + 1 < starts.size(); ++d) {
+            std::vector<pagelark::ie::PageControl> part = pagelark::ie::PageControls(
+                text.substr(starts[d], starts[d + 1] - starts[d]), m_csCharset.str());
+            for (pagelark::ie::PageControl& control : part) {
+                control.offset += starts[d];
+                control.end += starts[d];
+                for (size_t& image : control.images) image += starts[d];
+                m_controls.push_back(std::move(control));
+            }
+        }
+        m_bTree = true;
+    } catch (...) {
+        // The scan alone reads the page.
+        m_controls.clear();
+    }
+}
+
+bool CNavItemExtractor::TakeTreeControl(const pagelark::ie::PageControl& control, bool here,
+                                        CStringArray& tokens, int& code) {
+    using Kind = pagelark::ie::PageControl::Kind;
+    tokens.RemoveAll();
+    m_itemStart = m_pageStart + control.offset;
+    if (control.kind == Kind::kInput) {
+        CString tag = TagTextAt(control.offset);
+        if (here) {
+            SkipTagQuoted();
+        }
+        if (!IsClickableInput(tag)) return false;
+        AddToken(tokens, std::move(tag));
+        m_pTreeControl = &control;
+        code = 1;
+        return true;
+    }
+    if (here) {
+        // Past the element as the document has it, so that its text is no
+        // page text before the next item.
+        SkipTagQuoted();
+        const char* end = m_pageStart + control.end;
+        if (end > m_cursor) m_cursor = end;
+    }
+    AddToken(tokens, TagTextAt(control.offset));
+    m_pTreeControl = &control;
+    code = control.kind == Kind::kAnchor ? 0 : 2;
+    return true;
+}
+
+void CNavItemExtractor::BuildTreeItem(CStringArray& tokens, CString& markup, CString& text,
+                                      char& kind) {
+    using Kind = pagelark::ie::PageControl::Kind;
+    const pagelark::ie::PageControl& control = *m_pTreeControl;
+    if (control.kind == Kind::kInput) {
+        CString tag;
+        BuildInputItemText(tokens, markup, tag, kind);
+        // The value, else the name, as the document has it, in the case
+        // the lower-cased tag gives.
+        text = TextAsItsItem(control.hasValue && !control.value.empty() ? control.value
+                                                                        : control.name);
+        text.MakeLower();
+        return;
+    }
+    markup = tokens.IsEmpty() ? CString() : std::move(tokens.ElementAt(0));
+    markup.TrimLeft();
+    // The text the browser shows.
+    text = TextAsItsItem(control.text);
+    if (text.IsEmpty()) {
+        // No text: the last image tag inside stands for it.
+        for (auto it = control.images.rbegin(); it != control.images.rend(); ++it) {
+            CString image = TagTextAt(*it);
+            if (StartsWithText(image, "<img ") || StartsWithText(image, "<IMG ")) {
+                text = std::move(image);
+                break;
+            }
+        }
+        kind = control.kind == Kind::kAnchor ? kItemImageLink : kItemButton;
+    } else {
+        kind = control.kind == Kind::kAnchor ? kItemTextLink : kItemButton;
+    }
+    // An anchor without an href is read from its markup, as ever.
+    if (control.kind == Kind::kAnchor && control.hasHref) {
+        CString href = InPageText(control.href);
+        // An address is read without the blanks and controls around it.
+        href.Trim(" \t\r\n\f");
+        m_csItemHref = std::move(href);
+        m_bItemHref = true;
+    }
+}
+
+CString CNavItemExtractor::TagTextAt(size_t offset) {
+    const char* cursor = m_cursor;
+    m_cursor = m_pageStart + offset;
+    CString tag;
+    TakeTagText("", tag);
+    m_cursor = cursor;
+    return tag;
+}
+
+CString CNavItemExtractor::InPageText(const std::string& utf8) const {
+    const std::string charset = m_csCharset.str();
+    if (charset.empty() || !pagelark::ie::IsCharsetOfItsOwn(charset)) {
+        std::string lower = charset;
+        for (char& c : lower) c = pagelark::text::AsciiLower(c);
+        if (lower == "utf-8" || lower.rfind("utf-16", 0) == 0) return CString(utf8);
+        return CString(pagelark::com::AnsiFromUtf8(utf8));
+    }
+    return CString(pagelark::ie::BytesInCharset(utf8, charset));
 }
 
 int CNavItemExtractor::IsCrntTkn(const char* position, const char* name) {

@@ -6,7 +6,11 @@
 // moves forward. Engine calling thread only.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "afx/afx.h"
+#include "ie/page_controls.h"
 #include "page_item.h"
 
 class CNavItemExtractor {
@@ -18,7 +22,14 @@ class CNavItemExtractor {
 
     // Fills the lists (buttons: kind 2; links: the others). 1 when items were
     // produced or the page is one for the per-site template alone, else 0.
+    // The items are the controls of the tree the browser's parser builds of
+    // the page text: their texts and addresses as its document has them,
+    // their markup the page text's own bytes.
     int PopulateNavItems(const char* pageText, CPageItemArray& links, CPageItemArray& buttons);
+    // Where the documents of a page text that holds several one after the
+    // other (a page read with its frames) start in it; each is parsed as a
+    // document of its own. None: the text is one document.
+    void SetDocumentStarts(std::vector<int> starts) { m_documentStarts = std::move(starts); }
     // A new item, or null at the end of the page.
     CPageItem* GetNextNavItem();
     bool ReadNextItem(CString& markup, CString& text, char& kind);
@@ -53,6 +64,30 @@ class CNavItemExtractor {
     CString GetPrecedingText() const { return m_precedingText; }
 
   private:
+    // The controls of the page's tree, read once per page; false when the
+    // page could not be parsed (the scan alone then finds the items).
+    void ReadPageTree(const char* pageText);
+    // Takes the tree's control as the scan's next element; the cursor is at
+    // its start tag when `here`, else past it already. False for an input
+    // that is not clickable.
+    bool TakeTreeControl(const pagelark::ie::PageControl& control, bool here, CStringArray& tokens,
+                         int& code);
+    // The item of the control taken last, from its tokens and the tree.
+    void BuildTreeItem(CStringArray& tokens, CString& markup, CString& text, char& kind);
+    // The tag that starts at an offset of the page text, left-trimmed.
+    CString TagTextAt(size_t offset);
+    // Text of the tree (UTF-8) in the page text's own 8-bit form.
+    CString InPageText(const std::string& utf8) const;
+
+    bool m_bTree = false;
+    std::vector<pagelark::ie::PageControl> m_controls;          // in the order of the page text
+    size_t m_nextControl = 0;                                   // the next one not yet taken
+    const pagelark::ie::PageControl* m_pTreeControl = nullptr;  // the one taken last
+    std::vector<int> m_documentStarts;
+    CString m_csCharset;  // of the page text's bytes; empty: Windows-1252
+    bool m_bItemHref = false;
+    CString m_csItemHref;  // the address of the item built last
+
     const char* m_cursor = "";
     const char* m_pageStart = "";  // the page text being read
     const char* m_itemStart = "";  // the tag that starts the item read last

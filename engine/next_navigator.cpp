@@ -1,5 +1,8 @@
 #include "next_navigator.h"
 
+#include <utility>
+#include <vector>
+
 #include "extra_keyword.h"
 #include "html_entities.h"
 #include "item_extractor.h"
@@ -71,6 +74,11 @@ int CNextNavigator::NavigateToNextPage(const char* pszPageText, CString csPageUr
 
         // 2: the page items; a page without any ends the step.
         CNavItemExtractor extractor;
+        // A page read with its frames holds their documents one after the
+        // other: each is parsed as the document it is.
+        std::vector<int> documentStarts;
+        for (const CPageBase& base : m_arrPageBases) documentStarts.push_back(base.nOffset);
+        extractor.SetDocumentStarts(std::move(documentStarts));
         if (!extractor.PopulateNavItems(pszPageText, m_arrLinkItems, m_arrButtonItems)) {
             DeleteNavItems(m_arrLinkItems);
             DeleteNavItems(m_arrButtonItems);
@@ -246,8 +254,9 @@ int CNextNavigator::BuildLinkUrl(const CString& csPageUrl, CString& csUrl, CStri
     if (pItem->GetKind() == kItemTextLink || pItem->GetKind() == kItemImageLink)
         csText = pItem->GetText();
 
-    // 3-4.
-    csUrl = ExtractHref(csMarkup);
+    // 3-4. The address the page's document has for the link; an item
+    // without it is read from its markup.
+    csUrl = pItem->HasHref() ? pItem->GetHref() : ExtractHref(csMarkup);
     if (HasNoAlnum(csUrl)) return 0;
     const CString csLink = csUrl;
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "afx/afx.h"
 
@@ -27,6 +28,16 @@ class CPageItem {
     // not known. Set once, by the extractor that made the item.
     int GetSourceOffset() const { return m_nSourceOffset; }
     void SetSourceOffset(int nOffset) { m_nSourceOffset = nOffset; }
+    // The link's address as the page's document has its href (references
+    // read as the characters they name), in the page text's own 8-bit
+    // form; set once by the extractor. Without it the address is read from
+    // the markup.
+    bool HasHref() const { return m_bHasHref; }
+    const CString& GetHref() const { return m_csHref; }
+    void SetHref(CString csHref) {
+        m_csHref = std::move(csHref);
+        m_bHasHref = true;
+    }
 
     // The text as NormaliseItemText leaves it; the button finder, the
     // template searches and their passes all read it. Worked out on first
@@ -40,6 +51,8 @@ class CPageItem {
     CString m_precedingText;  // last page text between the previous item and this one
     char m_kind = kItemTextLink;
     int m_nSourceOffset = -1;  // start in the page text, or -1
+    bool m_bHasHref = false;
+    CString m_csHref;  // the document's href, when m_bHasHref
     // -1 before first use; else bit 0 the normaliser's rule the normalised
     // text was made under, bit 1 set when it equals m_text. Most texts are
     // clean: only a text that normalising changes is kept apart.

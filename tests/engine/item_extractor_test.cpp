@@ -46,7 +46,17 @@ TEST_F(ItemExtractor, MarkupCases) {
         const char* markup;
         const char* items;
     } cases[] = {
-        {"<a href=p2.htm>Next &gt;</a>", "[0|<a href=p2.htm>|Next &gt;|]"},
+        // The text as the document has it: references read as the
+        // characters they name.
+        {"<a href=p2.htm>Next &gt;</a>", "[0|<a href=p2.htm>|Next >|]"},
+        {"<a href=p2.htm>Next &rsaquo;</a>", "[0|<a href=p2.htm>|Next \x9b|]"},
+        // An "&" the page shows is held so that its readers' one decoding
+        // gives it back.
+        {"<a href=x>Fish &amp;amp; chips</a>", "[0|<a href=x>|Fish &#38;amp; chips|]"},
+        // No item for what the document shows as text or not at all; the
+        // page text before an item is read from the page's bytes, as ever.
+        {"<!-- <div> <a href=old>Next &gt;</a> </div> --><a href=y>Y</a>", "[0|<a href=y>|Y|-->]"},
+        {"<body><noscript><p><a href=n>N</a></p></noscript><a href=y>Y</a>", "[0|<a href=y>|Y|N]"},
         {"<A HREF=x><IMG SRC=n.gif></A>", "[1|<A HREF=x>|<IMG SRC=n.gif>|]"},
         {"<a href=x><img src=n.gif alt=next></a>", "[1|<a href=x>|<img src=n.gif alt=next>|]"},
         {"<a href=x></a>", "[1|<a href=x>||]"},
@@ -69,8 +79,8 @@ TEST_F(ItemExtractor, MarkupCases) {
          "[0|<a href=1>|One|x][0|<a href=2>|Two|y]"},
         {"<a href=\"a>b\">Q</a>", "[0|<a href=\"a>b\">|Q|]"},
         {"a < b <a href=1>One</a>", "[0|<a href=1>|One|a < b]"},
-        // A bare "<a>" abandons the element; its closing tag completes it.
-        {"<a href=1>One <a>two</a> three</a>", "[0|<a href=1>|One |two]"},
+        // A new "<a>" ends the anchor before it, as the parser ends it.
+        {"<a href=1>One <a>two</a> three</a>", "[0|<a href=1>|One|][0|<a>|two|]"},
         {"</a><a href=1>One</a>", "[0|<a href=1>|One|]"},
         // A tag's name ends at a blank, "/" or ">": "<a?" (an "a" and the
         // view of a character the page could not give) and "<a-b>" are
@@ -78,7 +88,8 @@ TEST_F(ItemExtractor, MarkupCases) {
         {"<a? href=x>Stop</a><a href=y>Y</a>", "[0|<a href=y>|Y|Stop]"},
         {"<a-b href=x>Stop</a-b><a\thref=y>Y</a>", "[0|<a\thref=y>|Y|Stop]"},
         {"<A\nHREF=y>Y</A\n>", "[0|<A\nHREF=y>|Y|]"},
-        {"<a href=x>unclosed", ""},
+        // An anchor never closed is a link all the same.
+        {"<a href=x>unclosed", "[0|<a href=x>|unclosed|]"},
         {"<a href=x", ""},
         {"", ""},
     };

@@ -77,7 +77,7 @@ TEST_F(RobustnessExtractor, BrokenMarkup) {
         {"cut inside a tag", "<a href=p2.htm>Next</a><a href=\"p3", 1, {"Next"}},
         {"cut inside a quoted value", "<a href=p2.htm>Next</a><input type=\"sub", 1, {"Next"}},
         {"tag without \">\"", "<a href=p2.htm", 0, {}},
-        {"anchor never closed", "Results <a href=p2.htm>Next", 0, {}},
+        {"anchor never closed", "Results <a href=p2.htm>Next", 1, {"Next"}},
         {"unclosed comment", "<a href=p1.htm>1</a><!-- <a href=p2.htm>2</a>", 1, {"1"}},
         {"unclosed script", "<a href=p1.htm>1</a><script>var a='<a href=x>x</a>';", 1, {"1"}},
         {"script closed as </Script>", "<script>x</Script><a href=p2.htm>Next</a>", 1, {}},
@@ -131,24 +131,32 @@ TEST_F(RobustnessExtractor, FiftyMegabytePage) {
     page += "</table><a href=page2.html>Next &gt;</a></body></html>";
     Scan scan = Extract(page);
     EXPECT_EQ(scan.result, 1);
-    EXPECT_EQ(scan.links, std::vector<std::string>{"Next &gt;"});
+    EXPECT_EQ(scan.links, std::vector<std::string>{"Next >"});
     EXPECT_NE(TakeLog().find("Out Pop NI"), std::string::npos);
 }
 
 TEST_F(RobustnessExtractor, DeeplyNestedMarkup) {
-    const size_t depth = 100000;
-    // Nested blocks around the link, and nested inline tags inside it.
-    std::string page = Repeat("<div>", depth) + "<a href=p2.htm>" + Repeat("<b>", depth) + "Next" +
-                       Repeat("</b>", depth) + "</a>" + Repeat("</div>", depth);
-    Scan scan = Extract(page);
-    EXPECT_EQ(scan.result, 1);
-    EXPECT_EQ(scan.links, std::vector<std::string>{"Next"});
-    // Nested anchors that never close: each "<a>" abandons the one before.
-    Scan anchors = Extract(Repeat("<a href=x>", depth) + Repeat("<A>", depth));
-    EXPECT_TRUE(anchors.result == 0 || anchors.result == 1);
-    // A button nested deep in a form.
-    Scan buttons = Extract(Repeat("<span>", depth) + "<button>Go</button>");
-    EXPECT_EQ(buttons.buttons, std::vector<std::string>{"Go"});
+    // Nested blocks around the link, and nested inline tags inside it: the
+    // document takes in the first 2000 levels, so a link below them is
+    // none, as the browser shows none.
+    for (size_t depth : {size_t{500}, size_t{100000}}) {
+        SCOPED_TRACE(depth);
+        const bool shown = depth < 1000;
+        std::string page = Repeat("<div>", depth) + "<a href=p2.htm>" + Repeat("<b>", depth) +
+                           "Next" + Repeat("</b>", depth) + "</a>" + Repeat("</div>", depth);
+        Scan scan = Extract(page);
+        EXPECT_EQ(scan.result, shown ? 1 : 0);
+        EXPECT_EQ(scan.links,
+                  shown ? std::vector<std::string>{"Next"} : std::vector<std::string>{});
+        // Nested anchors that never close: each "<a>" ends the one before.
+        Scan anchors = Extract(Repeat("<a href=x>", depth) + Repeat("<A>", depth));
+        EXPECT_TRUE(anchors.result == 0 || anchors.result == 1);
+        // A button nested deep in a form.
+        Scan buttons = Extract(Repeat("<span>", depth) + "<button>Go</button>");
+        EXPECT_EQ(buttons.buttons,
+                  shown ? std::vector<std::string>{"Go"} : std::vector<std::string>{});
+        TakeLog();
+    }
 }
 
 }  // namespace
