@@ -118,6 +118,12 @@ GateResult JudgeOpened(int fd, const struct stat& judged) {
     return GateResult{};
 }
 
+bool ReplacedSinceJudged(int fd, const struct stat& judged) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+           (st.st_dev != judged.st_dev || st.st_ino != judged.st_ino);
+}
+
 // Regular files never wait; the flag only kept the open from waiting.
 void Blocking(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);

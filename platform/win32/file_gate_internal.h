@@ -44,6 +44,12 @@ GateResult JudgeOwnFile(const struct stat& st, bool refuseSecondName);
 void NameTheirFile(const std::string& path, const std::string& file, GateResult& result);
 // The open descriptor holds the file that was judged at its name.
 GateResult JudgeOpened(int fd, const struct stat& judged);
+// The open descriptor holds a regular file other than the one judged at its
+// name: a save renamed a new file over the name in between. The name is
+// then looked at again, up to kLooksAtAReplacedFile times, so a reader that
+// meets a save is never told of a refusal.
+bool ReplacedSinceJudged(int fd, const struct stat& judged);
+inline constexpr int kLooksAtAReplacedFile = 8;
 
 // --- Opening ---------------------------------------------------------------
 

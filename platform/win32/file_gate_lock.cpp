@@ -23,7 +23,7 @@ constexpr unsigned kLockRetryMs = 20;
 // where wanted.
 ScopedFd OpenOwnToChange(Place& place, int flags, mode_t mode, bool refuseSecondName,
                          GateResult& result, bool make = true) {
-    for (int tries = 0; tries < 2; ++tries) {
+    for (int tries = 0, looks = 1; tries < 2; ++looks) {
         struct stat st {};
         if (::fstatat(place.At(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT || !make) {
@@ -33,7 +33,10 @@ ScopedFd OpenOwnToChange(Place& place, int flags, mode_t mode, bool refuseSecond
             ScopedFd fd(OpenRetrying(
                 place.At(), place.name,
                 flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
-            if (!fd && errno == EEXIST) continue;  // made by another meanwhile: judge it
+            if (!fd && errno == EEXIST) {  // made by another meanwhile: judge it
+                ++tries;
+                continue;
+            }
             if (!fd) {
                 result = FromErrno(errno);
                 return fd;
@@ -49,6 +52,7 @@ ScopedFd OpenOwnToChange(Place& place, int flags, mode_t mode, bool refuseSecond
             result = errno == ELOOP ? Fault(GateFault::kLink, ELOOP) : FromErrno(errno);
             return fd;
         }
+        if (looks < kLooksAtAReplacedFile && ReplacedSinceJudged(fd.Get(), st)) continue;
         if (result = JudgeOpened(fd.Get(), st); !result.ok()) return ScopedFd();
         Blocking(fd.Get());
         return fd;

@@ -35,24 +35,27 @@ ScopedFd OpenSettings(const std::string& path, GateResult& result) {
         result = Fault(GateFault::kMissing, ENOENT);
         return ScopedFd();
     }
-    struct stat st {};
-    if (::lstat(way.file.c_str(), &st) != 0) {
-        result = FromErrno(errno);
-        return ScopedFd();
-    }
-    if (result = JudgeOwnFile(st, false); !result.ok()) {
-        NameTheirFile(path, way.file, result);
-        return ScopedFd();
-    }
-    ScopedFd fd(OpenRetrying(AT_FDCWD, way.file,
-                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd) {
-        result = errno == ELOOP ? Fault(GateFault::kLink, ELOOP) : FromErrno(errno);
+    for (int look = 1;; ++look) {
+        struct stat st {};
+        if (::lstat(way.file.c_str(), &st) != 0) {
+            result = FromErrno(errno);
+            return ScopedFd();
+        }
+        if (result = JudgeOwnFile(st, false); !result.ok()) {
+            NameTheirFile(path, way.file, result);
+            return ScopedFd();
+        }
+        ScopedFd fd(OpenRetrying(AT_FDCWD, way.file,
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!fd) {
+            result = errno == ELOOP ? Fault(GateFault::kLink, ELOOP) : FromErrno(errno);
+            return fd;
+        }
+        if (look < kLooksAtAReplacedFile && ReplacedSinceJudged(fd.Get(), st)) continue;
+        if (result = JudgeOpened(fd.Get(), st); !result.ok()) return ScopedFd();
+        Blocking(fd.Get());
         return fd;
     }
-    if (result = JudgeOpened(fd.Get(), st); !result.ok()) return ScopedFd();
-    Blocking(fd.Get());
-    return fd;
 }
 
 }  // namespace gate
@@ -98,21 +101,24 @@ ScopedFd OpenPage(const std::string& path, GateResult& result) {
 ScopedFd OpenOwnToRead(const std::string& path, GateResult& result) {
     Place place;
     if (!PlaceOwnFile(path, place, result)) return ScopedFd();
-    struct stat st {};
-    if (::fstatat(place.At(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        result = FromErrno(errno);
-        return ScopedFd();
-    }
-    if (result = JudgeOwnFile(st, false); !result.ok()) return ScopedFd();
-    ScopedFd fd(OpenRetrying(place.At(), place.name,
-                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd) {
-        result = errno == ELOOP ? Fault(GateFault::kLink, ELOOP) : FromErrno(errno);
+    for (int look = 1;; ++look) {
+        struct stat st {};
+        if (::fstatat(place.At(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            result = FromErrno(errno);
+            return ScopedFd();
+        }
+        if (result = JudgeOwnFile(st, false); !result.ok()) return ScopedFd();
+        ScopedFd fd(OpenRetrying(place.At(), place.name,
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!fd) {
+            result = errno == ELOOP ? Fault(GateFault::kLink, ELOOP) : FromErrno(errno);
+            return fd;
+        }
+        if (look < kLooksAtAReplacedFile && ReplacedSinceJudged(fd.Get(), st)) continue;
+        if (result = JudgeOpened(fd.Get(), st); !result.ok()) return ScopedFd();
+        Blocking(fd.Get());
         return fd;
     }
-    if (result = JudgeOpened(fd.Get(), st); !result.ok()) return ScopedFd();
-    Blocking(fd.Get());
-    return fd;
 }
 
 }  // namespace

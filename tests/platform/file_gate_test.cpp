@@ -17,9 +17,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/robustness_support.h"
@@ -600,3 +602,69 @@ TEST_F(FileGateTest, APageIsOpenedOnlyAsTheRegularFileItsNameHeld) {
 }
 
 }  // namespace
+
+namespace {
+
+// Saves of one file, each renaming a whole new file over its name, while
+// another thread reads or opens it by each kind that looks before it opens.
+int RefusalsOfAReaderMeetingSaves(const std::string& path, FileKind kind, bool settingsSave,
+                                  const std::function<GateResult()>& read) {
+    std::atomic<bool> done{false};
+    std::thread saver([&] {
+        for (int i = 0; i < 3000; ++i) {
+            const std::string bytes(64, i % 2 ? 'a' : 'b');
+            const ReplaceResult r = settingsSave ? ReplaceSettingsFile(path, bytes)
+                                                 : ReplaceFileWhole(path, bytes, 0600);
+            if (!r.written) ADD_FAILURE() << r.Reason();
+        }
+        done = true;
+    });
+    int refusals = 0;
+    while (!done) {
+        const GateResult r = read();
+        if (!r.ok() && r.fault != GateFault::kMissing) {
+            ++refusals;
+            ADD_FAILURE() << static_cast<int>(kind) << ": " << r.Reason();
+        }
+    }
+    saver.join();
+    return refusals;
+}
+
+}  // namespace
+
+TEST_F(FileGateTest, AReaderThatMeetsASaveGetsTheOldFileOrTheNewNeverARefusal) {
+    const std::string path = At("mine/f");
+    WriteFileBytes(path, std::string(64, 'b'));
+    ::testing::internal::CaptureStderr();
+    for (const FileKind kind : {FileKind::kOwn, FileKind::kSettings}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        int reads = 0;
+        EXPECT_EQ(
+            RefusalsOfAReaderMeetingSaves(
+                path, kind, kind == FileKind::kSettings,
+                [&] {
+                    std::string bytes;
+                    const GateResult r = ReadWholeFile(path, kind, bytes);
+                    if (r.ok()) {
+                        ++reads;
+                        EXPECT_TRUE(bytes == std::string(64, 'a') || bytes == std::string(64, 'b'))
+                            << bytes;
+                    }
+                    return r;
+                }),
+            0);
+        EXPECT_GT(reads, 0);
+    }
+    // A file of the program's own opened to change (a log, a lock) likewise.
+    EXPECT_EQ(RefusalsOfAReaderMeetingSaves(path, FileKind::kOwn, false,
+                                            [&] {
+                                                GateResult r;
+                                                ScopedFd fd =
+                                                    OpenToWrite(path, true, Making::kNever,
+                                                                Existing::kKeep, 0600, r);
+                                                return r;
+                                            }),
+              0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
