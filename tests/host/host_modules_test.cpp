@@ -331,13 +331,11 @@ TEST(HostModules, NoProgramOrModuleHasARunPath) {
         std::error_code kind;
         if (!it->is_regular_file(kind)) continue;
         const std::string path = it->path().string();
+        static const char kElf[4] = {0x7f, 'E', 'L', 'F'};
         char magic[4] = {};
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) continue;
-        const bool elf = ::read(fd, magic, sizeof magic) == 4 && std::memcmp(magic,
-                                                                             "\x7f"
-                                                                             "ELF",
-                                                                             4) == 0;
+        const bool elf = ::read(fd, magic, sizeof magic) == 4 && std::memcmp(magic, kElf, 4) == 0;
         ::close(fd);
         if (!elf) continue;
         objects.push_back(path);
@@ -361,9 +359,9 @@ TEST(HostModules, NoProgramOrModuleHasARunPath) {
         EXPECT_EQ(out.find("(RPATH)"), std::string::npos) << out;
         for (size_t at = out.find("(NEEDED)"); at != std::string::npos;
              at = out.find("(NEEDED)", at + 1)) {
-            const size_t open = out.find('[', at), close = out.find(']', at);
-            ASSERT_NE(close, std::string::npos);
-            const std::string needed = out.substr(open + 1, close - open - 1);
+            const size_t from = out.find('[', at), to = out.find(']', at);
+            ASSERT_NE(to, std::string::npos);
+            const std::string needed = out.substr(from + 1, to - from - 1);
             EXPECT_EQ(names.count(needed), 0u) << needed << " is one of the program folder's";
         }
     }
