@@ -115,15 +115,15 @@ std::string ModuleRefusal(const std::string& path) {
 }
 
 std::string ProgramLibrariesRefusal() {
-    // The program's folder as the loader's $ORIGIN names it: its real path.
+    // The program's folder by its real path.
     char real[PATH_MAX];
     const std::string program = ProgramPath();
     if (program.empty() ||
         !::realpath(std::string(pagelark::files::DirName(program)).c_str(), real))
         return {};
-    // The loader searches the folder and the folders below it that it
-    // knows for the machine (glibc-hwcaps/x86-64-v3, tls, ...): a library
-    // from any of them is one of the program folder's.
+    // A folder of the loader's search path comes with the folders below it
+    // that it knows for the machine (glibc-hwcaps/x86-64-v3, tls, ...): a
+    // library from any of them is one of the program folder's.
     const std::string folder =
         std::strcmp(real, "/") == 0 ? std::string("/") : real + std::string("/");
     for (link_map* m = ProgramMap(); m; m = m->l_next) {

@@ -72,11 +72,13 @@ std::string FirstRefusedModule();
 // missing or unreadable module is left to its load to say).
 std::string ModuleRefusal(const std::string& path);
 
-// The libraries the loader took from the program's own folder (the run path
-// $ORIGIN, and the folders below it the loader searches for the machine)
-// before the program ran, held to the same rule. This can only be
-// judged after the fact: their code has run by then. The first refusal
-// ("PATH is refused: REASON"), or empty; ProgramLibrariesPass says it.
+// The libraries the loader took from the program's own folder, or from a
+// folder below it, before the program ran, held to the same rule. No
+// program or module has a run path, so the loader takes one from there only
+// where the environment tells it to (LD_LIBRARY_PATH, LD_PRELOAD). This can
+// only be judged after the fact: their code has run by then. The first
+// refusal ("PATH is refused: REASON"), or empty; ProgramLibrariesPass says
+// it.
 std::string ProgramLibrariesRefusal();
 bool ProgramLibrariesPass();
 

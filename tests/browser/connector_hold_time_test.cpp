@@ -44,12 +44,10 @@ int RunCopy(const std::string& iniText, const std::string& expectedMs) {
     const fs::path folder = bin / ("hold-time-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directory(folder);
-    // Links, not copies: the folder is beside the program, on its file system.
-    for (const char* name : {"tests_browser", "libpagelark_platform.so"}) {
-        std::error_code error;
-        fs::create_hard_link(bin / name, folder / name, error);
-        if (error) fs::copy_file(bin / name, folder / name);
-    }
+    // A link, not a copy: the folder is beside the program, on its file system.
+    std::error_code error;
+    fs::create_hard_link(bin / "tests_browser", folder / "tests_browser", error);
+    if (error) fs::copy_file(bin / "tests_browser", folder / "tests_browser");
     if (!iniText.empty())
         pagelark::testkit::WriteFileBytes((folder / "navigate.ini").string(), iniText);
 

@@ -162,14 +162,14 @@ TEST(HelperMessages, ASwitchOnAFullFileSystemSaysSo) {
     };
     const std::string f = quoted(folder.Folder()), b = quoted(build.Folder());
     const std::string script =
-        "mount -t tmpfs -o size=16k,mode=0700 tmpfs " + f + " || exit 90\n" +
-        "for n in PagelarkHelper libpagelark_platform.so; do : > " + f + "/$n && " +
-        "mount --bind " + b + "/$n " + f + "/$n || exit 90; done\n" +
-        "printf '[SETTINGS]\\r\\nAutoNavigate=1\\r\\n' > " + f + "/appdat.ini || exit 90\n" +
-        "dd if=/dev/zero of=" + f + "/fill bs=1024 2>/dev/null\n" + "[ -s " + f +
-        "/fill ] || exit 90\n" + f + "/PagelarkHelper PagelarkEnableDisable; rc=$?\n" + "cp " + f +
-        "/appdat.ini \"" + out.path() + "/appdat.ini\"\n" + "ls -A " + f + " > \"" + out.path() +
-        "/names\"\n" + "exit $rc\n";
+        "mount -t tmpfs -o size=16k,mode=0700 tmpfs " + f + " || exit 90\n" + ": > " + f +
+        "/PagelarkHelper && " + "mount --bind " + b + "/PagelarkHelper " + f +
+        "/PagelarkHelper || exit 90\n" + "printf '[SETTINGS]\\r\\nAutoNavigate=1\\r\\n' > " + f +
+        "/appdat.ini || exit 90\n" + "dd if=/dev/zero of=" + f + "/fill bs=1024 2>/dev/null\n" +
+        "[ -s " + f + "/fill ] || exit 90\n" + f +
+        "/PagelarkHelper PagelarkEnableDisable; rc=$?\n" + "cp " + f + "/appdat.ini \"" +
+        out.path() + "/appdat.ini\"\n" + "ls -A " + f + " > \"" + out.path() + "/names\"\n" +
+        "exit $rc\n";
     std::vector<std::string> argv = {"/usr/bin/unshare"};
     if (geteuid() != 0) argv.insert(argv.end(), {"--user", "--map-root-user"});
     argv.insert(argv.end(), {"--mount", "--propagation", "private", "/bin/sh", "-c", script});
@@ -181,8 +181,7 @@ TEST(HelperMessages, ASwitchOnAFullFileSystemSaysSo) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(run.Errors(), CouldNotBeSaved(folder, "No space left on device"));
     EXPECT_EQ(ReadFileBytes(out.Join("appdat.ini")), kAppDat);
-    EXPECT_EQ(ReadFileBytes(out.Join("names")),
-              "PagelarkHelper\nappdat.ini\nfill\nlibpagelark_platform.so\n");
+    EXPECT_EQ(ReadFileBytes(out.Join("names")), "PagelarkHelper\nappdat.ini\nfill\n");
 }
 
 TEST(HelperMessages, ACommandLineThatIsNoCommandIsNamedBeforeTheTestNavigation) {

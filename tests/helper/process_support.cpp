@@ -28,7 +28,6 @@ ProgramFolderCopy::ProgramFolderCopy(const std::string& engineFolder) {
         if (error) fs::copy_file(from, dir_.Join(name), fs::copy_options::overwrite_existing);
     };
     place(fs::path(BinFolder()) / "PagelarkHelper", "PagelarkHelper");
-    place(fs::path(BinFolder()) / "libpagelark_platform.so", "libpagelark_platform.so");
     if (!engineFolder.empty()) {
         place(fs::path(engineFolder) / "Larkcore.dll", "Larkcore.dll");
         // The real engine loads the working-folder library from beside itself.

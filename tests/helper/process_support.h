@@ -1,5 +1,5 @@
 // Programs started by the helper's tests: a copy of the program folder of
-// the helper (its program file, the platform library and an engine library)
+// the helper (its program file and an engine library)
 // and child processes with their own environment whose output is collected
 // and whose every wait is bounded; a child that outlives its bound is killed.
 #pragma once
@@ -14,8 +14,8 @@
 
 namespace helper_test {
 
-// A folder that holds PagelarkHelper and libpagelark_platform.so of the
-// build, and the engine library of `engineFolder` (none when empty).
+// A folder that holds PagelarkHelper of the build, and the engine library
+// of `engineFolder` (none when empty).
 class ProgramFolderCopy {
   public:
     explicit ProgramFolderCopy(const std::string& engineFolder);

@@ -1,17 +1,24 @@
-// The code pagelark-host runs from its folder: Larkcore.dll, the qorvik.dll
-// it loads, and the libraries the loader takes from the program folder are
-// held to the rule of a settings file. A refused one is not run: the host
-// says why and ends with 1 before anything is written (the engine and
-// qorvik.dll are judged before the run begins). The programs find
-// their libraries in their own folder alone.
+// The code pagelark-host runs from its folder: Larkcore.dll and the
+// qorvik.dll it loads are held to the rule of a settings file. A refused
+// one is not run: the host says why and ends with 1 before anything is
+// written (the engine and qorvik.dll are judged before the run begins). No
+// other library comes from the program folder: the programs carry their own
+// code and have no run path, so a library another user leaves there, or in
+// a folder below it, is never loaded.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <link.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "host/host_test_support.h"
@@ -62,12 +69,10 @@ const ModuleCase kModuleCases[] = {
      }},
     {"qorvik.dll through a link into a folder others may write to", "others may write to {O}",
      "qorvik.dll", false, true, [](const Install& i) { MoveIntoOpenFolder(i, "qorvik.dll"); }},
-    {"the program folder is open to everybody", "others may write to {D}",
-     "libpagelark_platform.so", false, false,
-     [](const Install& i) { ASSERT_EQ(::chmod(i.Folder().c_str(), 0777), 0); }},
-    {"the program folder is open to its group", "others may write to {D}",
-     "libpagelark_platform.so", false, false,
-     [](const Install& i) { ASSERT_EQ(::chmod(i.Folder().c_str(), 0770), 0); }, true},
+    {"the program folder is open to everybody", "others may write to {D}", "Larkcore.dll", false,
+     false, [](const Install& i) { ASSERT_EQ(::chmod(i.Folder().c_str(), 0777), 0); }},
+    {"the program folder is open to its group", "others may write to {D}", "Larkcore.dll", false,
+     false, [](const Install& i) { ASSERT_EQ(::chmod(i.Folder().c_str(), 0770), 0); }, true},
 };
 
 TEST(HostModules, ARefusedModuleIsNotRunAndTheHostEndsWithItsReason) {
@@ -116,58 +121,179 @@ TEST(HostModules, ARefusedModuleIsNotRunAndTheHostEndsWithItsReason) {
     }
 }
 
-// The loader looks for the libraries in folders below the program folder
-// first (glibc-hwcaps/x86-64-v2 on a machine of that level): a library it
-// takes from one of them is held to the rule as one beside the programs.
-// It has run by then; the host ends before it writes anything.
-TEST(HostModules, ALibraryFromAFolderBelowTheProgramFolderIsHeldToTheRule) {
-#if defined(__x86_64__)
-    if (!__builtin_cpu_supports("sse4.2") || !__builtin_cpu_supports("popcnt"))
-        GTEST_SKIP() << "the loader does not search glibc-hwcaps/x86-64-v2 here";
-#else
-    GTEST_SKIP() << "the case names the x86-64 folders of the loader";
+// The folders below a folder of the loader's search path that it searches
+// first on this machine: glibc-hwcaps/x86-64-v2 to v4, and every
+// combination of tls, haswell, avx512_1 and x86_64 ("" is the folder
+// itself).
+std::vector<std::string> LoaderSubfolders() {
+    std::vector<std::string> folders = {"", "glibc-hwcaps/x86-64-v2", "glibc-hwcaps/x86-64-v3",
+                                        "glibc-hwcaps/x86-64-v4"};
+    const char* const levels[] = {"tls", "haswell", "avx512_1", "x86_64"};
+    for (unsigned mask = 1; mask < 16; ++mask) {
+        std::string folder;
+        for (unsigned bit = 0; bit < 4; ++bit) {
+            if (!(mask & (1u << bit))) continue;
+            if (!folder.empty()) folder += "/";
+            folder += levels[bit];
+        }
+        folders.push_back(folder);
+    }
+    return folders;
+}
+
+// The names of the libraries this test program loaded: those the programs
+// need as well (the layer's, the C++ and C libraries, the sanitizers').
+std::set<std::string> LoadedLibraryNames() {
+    std::set<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            const char* name = info->dlpi_name;
+            if (name && *name) {
+                const char* slash = std::strrchr(name, '/');
+                static_cast<std::set<std::string>*>(data)->insert(slash ? slash + 1 : name);
+            }
+            return 0;
+        },
+        &names);
+    return names;
+}
+
+// The planted library under each of `names` in `folder` (made where it is
+// missing, with the folders on its way below `base`).
+bool Plant(const std::string& base, const std::string& folder, const std::set<std::string>& names,
+           const std::string& bytes) {
+    std::string at = base;
+    for (size_t from = 0; from < folder.size();) {
+        const size_t to = std::min(folder.find('/', from), folder.size());
+        at += "/" + folder.substr(from, to - from);
+        if (::mkdir(at.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        from = to + 1;
+    }
+    for (const std::string& name : names) {
+        const int fd = ::open((at + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0755);
+        if (fd < 0) return false;
+        const bool whole =
+            ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        ::close(fd);
+        if (!whole) return false;
+    }
+    return true;
+}
+
+// Programs run from a folder that everybody may write to but that is
+// sticky (/tmp, /var/tmp, a shared drop folder): nobody can replace root's
+// files there, and the gate takes the folder. Another user adds libraries
+// under the names of those the programs need, there and in each folder
+// below it that the loader would search first on this machine. None of
+// them is loaded: no constructor of theirs runs, and the programs run as
+// they do anywhere.
+TEST(HostModules, ALibraryPlantedInAStickyProgramFolderOrBelowItNeverRuns) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the planted library and the loader's folders are x86-64's";
+#endif
+    if (geteuid() != 0) GTEST_SKIP() << "another user plants the libraries: root only";
+    if (!HaveRealEngine()) GTEST_SKIP() << "the engine is not built";
+    Install install(kRealEngine);
+    ASSERT_TRUE(install.ok());
+    for (const char* program : {"PagelarkHelper", "PagelarkSettings", "pagelark-browser"})
+        std::filesystem::copy_file(BinPath(program), install.Join(program));
+    ASSERT_EQ(::chmod(install.Folder().c_str(), 01777), 0);
+    const std::set<std::string> names = LoadedLibraryNames();
+    for (const char* name : {"libc.so.6", "libstdc++.so.6", "libcurl.so.4", "libgumbo.so.3"})
+        ASSERT_EQ(names.count(name), 1u) << name;
+    const std::string bytes = pagelark::testkit::ReadFileBytes(PAGELARK_PLANTED_LIBRARY);
+    ASSERT_FALSE(bytes.empty());
+    const std::string folder = install.Folder();
+    ASSERT_TRUE(AsOtherUser([&] {
+        for (const std::string& below : LoaderSubfolders()) {
+            if (!Plant(folder, below, names, bytes)) return false;
+        }
+        return true;
+    }));
+
+    pagelark::testkit::TempDir marks;
+    const std::string marker = marks.Join("ran");
+    auto env = ChildEnv(install);
+    env["PAGELARK_PLANTED_MARKER"] = marker;
+    struct Run {
+        std::vector<std::string> command;
+        std::string says;  // on standard error
+    };
+    const Run runs[] = {
+        {{"pagelark-host", "--url", SampleFileUrl("numbered", "page1.html"), "--out",
+          install.WorkFolder()},
+         CapturedLine(3)},
+        {{"pagelark-host", "--url", SampleFileUrl("numbered", "page1.html"), "--out",
+          install.WorkFolder(), "--test"},
+         ""},
+        {{"PagelarkHelper"}, "PagelarkHelper: no browser window is in front"},
+        {{"PagelarkSettings"}, "closed as with Cancel"},
+        {{"pagelark-browser", "--help"}, ""},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.command.back());
+        const ChildResult r = RunChild(install.Join(run.command[0]),
+                                       {run.command.begin() + 1, run.command.end()}, env);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find(run.says), std::string::npos) << run.says << "---\n" << r.err;
+        EXPECT_EQ(r.err.find("is refused"), std::string::npos) << r.err;
+        EXPECT_FALSE(Exists(marker)) << "a planted library ran";
+    }
+}
+
+// The loader takes a library from the program folder only where the
+// environment tells it to (LD_LIBRARY_PATH). One from a folder there that
+// another user could change has run by then; the program ends with its
+// reason before it writes anything.
+TEST(HostModules, ALibraryTheEnvironmentTakesFromTheProgramFolderIsHeldToTheRule) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the planted library is x86-64's";
 #endif
     struct Case {
         const char* name;
-        const char* reason;  // {L}: the folder of the library's levels
+        const char* reason;  // {L}: the folder of the library
         bool needsRoot;
-        void (*shape)(const std::string& levels, const std::string& level);
+        void (*shape)(const std::string& folder, const std::string& library);
     };
     const Case cases[] = {
         {"another user's folder", "{L} on its way belongs to another user", true,
-         [](const std::string& levels, const std::string& level) {
-             ASSERT_EQ(::chown(levels.c_str(), kOtherUser, kOtherUser), 0);
-             ASSERT_EQ(::chown(level.c_str(), kOtherUser, kOtherUser), 0);
+         [](const std::string& folder, const std::string& library) {
+             ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0);
+             ASSERT_EQ(::chown(library.c_str(), kOtherUser, kOtherUser), 0);
          }},
-        {"a folder of the user's others may write to", "others may write to {L}/x86-64-v2", false,
-         [](const std::string&, const std::string& level) {
-             ASSERT_EQ(::chmod(level.c_str(), 0777), 0);
+        {"a folder of the user's others may write to", "others may write to {L}", false,
+         [](const std::string& folder, const std::string&) {
+             ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
          }},
     };
+    const std::string bytes = pagelark::testkit::ReadFileBytes(PAGELARK_PLANTED_LIBRARY);
+    ASSERT_FALSE(bytes.empty());
     for (const Case& c : cases) {
         if (c.needsRoot && geteuid() != 0) continue;
         SCOPED_TRACE(c.name);
         Install install(kFakeEngine);
         ASSERT_TRUE(install.ok());
-        const std::string levels = install.Join("glibc-hwcaps");
-        const std::string level = levels + "/x86-64-v2";
-        ASSERT_EQ(::mkdir(levels.c_str(), 0755), 0);
-        ASSERT_EQ(::mkdir(level.c_str(), 0755), 0);
-        std::filesystem::copy_file(install.Join("libpagelark_platform.so"),
-                                   level + "/libpagelark_platform.so");
-        c.shape(levels, level);
+        ASSERT_TRUE(Plant(install.Folder(), "lib", {"libcurl.so.4"}, bytes));
+        const std::string folder = install.Join("lib");
+        c.shape(folder, folder + "/libcurl.so.4");
         if (::testing::Test::HasFatalFailure()) return;
-        const std::string real = Real(levels);
-        std::string line = "pagelark-host: " + real +
-                           "/x86-64-v2/libpagelark_platform.so is refused: " + c.reason + "\n";
+        const std::string real = Real(folder);
+        std::string line =
+            "pagelark-host: " + real + "/libcurl.so.4 is refused: " + c.reason + "\n";
         for (size_t at; (at = line.find("{L}")) != std::string::npos;) line.replace(at, 3, real);
+        pagelark::testkit::TempDir marks;
         auto env = ChildEnv(install);
         env["PAGELARK_FAKE_PAGES"] = "2";
+        env["LD_LIBRARY_PATH"] = folder;
+        env["PAGELARK_PLANTED_MARKER"] = marks.Join("ran");
         const std::vector<std::string> installed = Names(install.Folder());
         const ChildResult r = RunChild(
             install.Join("pagelark-host"),
             {"--url", SampleFileUrl("numbered", "page1.html"), "--out", install.WorkFolder()}, env);
         ASSERT_FALSE(r.timedOut);
+        // It ran as the loader took it, before the program could judge it.
+        EXPECT_TRUE(Exists(marks.Join("ran")));
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_NE(r.err.find(line), std::string::npos) << line << "---\n" << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
@@ -191,29 +317,52 @@ TEST(HostModules, AnInstallationOfTheUserOrRootRuns) {
     EXPECT_EQ(r.err.find("is refused"), std::string::npos) << r.err;
 }
 
-// Every program and library built into the program folder looks for the
-// libraries it needs in its own folder alone ($ORIGIN), never in the folder
-// it was built in.
-TEST(HostModules, TheProgramsSearchTheirOwnFolderAlone) {
-    for (const char* name :
-         {"pagelark-host", "PagelarkHelper", "PagelarkSettings", "pagelark-browser", "Larkcore.dll",
-          "qorvik.dll", "libpagelark_platform.so"}) {
-        SCOPED_TRACE(name);
-        const std::string path = BinPath(name);
-        if (!Exists(path)) continue;
-        FILE* p = ::popen(("readelf -d '" + path + "' 2>/dev/null").c_str(), "r");
+// No program or module in the program folder has a run path (RUNPATH or
+// RPATH): the loader looks for the libraries they need in the system's
+// folders alone. None of them needs a library of the program folder.
+TEST(HostModules, NoProgramOrModuleHasARunPath) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> objects;
+    std::set<std::string> names;
+    std::error_code ec;
+    // Other tests make and remove folders of their own here meanwhile.
+    for (fs::recursive_directory_iterator it(PAGELARK_BIN, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code kind;
+        if (!it->is_regular_file(kind)) continue;
+        const std::string path = it->path().string();
+        static const char kElf[4] = {0x7f, 'E', 'L', 'F'};
+        char magic[4] = {};
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        const bool elf = ::read(fd, magic, sizeof magic) == 4 && std::memcmp(magic, kElf, 4) == 0;
+        ::close(fd);
+        if (!elf) continue;
+        objects.push_back(path);
+        names.insert(it->path().filename().string());
+    }
+    for (const char* name : {"pagelark-host", "PagelarkHelper", "PagelarkSettings",
+                             "pagelark-browser", "Larkcore.dll", "qorvik.dll", "tests_host"})
+        EXPECT_EQ(names.count(name), 1u) << name;
+    for (const std::string& path : objects) {
+        SCOPED_TRACE(path);
+        FILE* p = ::popen(("readelf -d -W '" + path + "' 2>&1").c_str(), "r");
         ASSERT_NE(p, nullptr);
         std::string out;
         char buffer[4096];
         for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
         const int status = ::pclose(p);
-        if (status != 0 || out.empty()) GTEST_SKIP() << "readelf is not there";
-        for (const char* tag : {"(RUNPATH)", "(RPATH)"}) {
-            for (size_t at = out.find(tag); at != std::string::npos; at = out.find(tag, at + 1)) {
-                const size_t end = out.find('\n', at);
-                const std::string entry = out.substr(at, end - at);
-                EXPECT_NE(entry.find("[$ORIGIN]"), std::string::npos) << entry;
-            }
+        if (status != 0 && !Exists(path)) continue;  // another test's copy, gone meanwhile
+        ASSERT_EQ(status, 0) << "readelf (binutils) is needed: " << out;
+        EXPECT_NE(out.find("Dynamic section"), std::string::npos) << out;
+        EXPECT_EQ(out.find("(RUNPATH)"), std::string::npos) << out;
+        EXPECT_EQ(out.find("(RPATH)"), std::string::npos) << out;
+        for (size_t at = out.find("(NEEDED)"); at != std::string::npos;
+             at = out.find("(NEEDED)", at + 1)) {
+            const size_t from = out.find('[', at), to = out.find(']', at);
+            ASSERT_NE(to, std::string::npos);
+            const std::string needed = out.substr(from + 1, to - from - 1);
+            EXPECT_EQ(names.count(needed), 0u) << needed << " is one of the program folder's";
         }
     }
 }

@@ -38,7 +38,6 @@ Install::Install(const std::string& engine) {
         {"pagelark-host", "pagelark-host"},
         {engine, "Larkcore.dll"},
         {"qorvik.dll", "qorvik.dll"},
-        {"libpagelark_platform.so", "libpagelark_platform.so"},
     };
     for (const auto& [from, to] : files) {
         fs::copy_file(BinPath(from), dir_.Join(to), fs::copy_options::overwrite_existing, ec);

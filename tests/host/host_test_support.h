@@ -1,8 +1,7 @@
 // Shared set-up of the host tests: an installation copied into a temporary
-// folder (pagelark-host, an engine library, qorvik.dll and the platform
-// library, found through the run path $ORIGIN), a child run of pagelark-host
-// bounded by a time-out, sample addresses over file:// and the loopback
-// server, and readers of the captured pages.
+// folder (pagelark-host, an engine library and qorvik.dll), a child run of
+// pagelark-host bounded by a time-out, sample addresses over file:// and the
+// loopback server, and readers of the captured pages.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,9 +25,9 @@ bool HaveRealEngine();
 inline constexpr const char* kRealEngine = "Larkcore.dll";
 inline constexpr const char* kFakeEngine = "FakeLarkcore.dll";
 
-// pagelark-host, the engine (copied as Larkcore.dll), qorvik.dll and the
-// platform library in a fresh folder, with its own registry, desktop and
-// working folder. Settings files go beside the programs.
+// pagelark-host, the engine (copied as Larkcore.dll) and qorvik.dll in a
+// fresh folder, with its own registry, desktop and working folder. Settings
+// files go beside the programs.
 class Install {
   public:
     explicit Install(const std::string& engine);

@@ -123,11 +123,10 @@ std::string ProgramFolder(const pagelark::testkit::TempDir& dir) {
     const std::string bin = PAGELARK_BIN;
     const std::string folder = dir.Join("program");
     if (mkdir(folder.c_str(), 0700) != 0) return "";
-    for (const char* file : {"PagelarkSettings", "libpagelark_platform.so"}) {
-        const std::string to = folder + "/" + file;
-        pagelark::testkit::WriteFileBytes(to, pagelark::testkit::ReadFileBytes(bin + "/" + file));
-        chmod(to.c_str(), 0700);
-    }
+    const std::string to = folder + "/PagelarkSettings";
+    pagelark::testkit::WriteFileBytes(to,
+                                      pagelark::testkit::ReadFileBytes(bin + "/PagelarkSettings"));
+    chmod(to.c_str(), 0700);
     return folder;
 }
 

@@ -30,16 +30,15 @@ constexpr int kBoundMs = 15000;  // the program itself needs well under a second
 constexpr char kNavigate[] = "[SETTINGS]\r\nVISIBLE=0\r\nMAXPAGES=7\r\nHOLDTIME=3\r\n";
 constexpr char kCustom[] = "example.org = more\xB6link\r\r\n";
 
-// PagelarkSettings and the platform library in a folder of their own, so
-// the settings files beside the program are the test's.
+// PagelarkSettings in a folder of its own, so the settings files beside the
+// program are the test's.
 class OptionsFolder {
   public:
     OptionsFolder() {
-        for (const char* name : {"PagelarkSettings", "libpagelark_platform.so"}) {
-            std::error_code error;
-            fs::copy_file(fs::path(BinFolder()) / name, dir_.Join(name), error);
-            if (error) ok_ = false;
-        }
+        std::error_code error;
+        fs::copy_file(fs::path(BinFolder()) / "PagelarkSettings", dir_.Join("PagelarkSettings"),
+                      error);
+        if (error) ok_ = false;
     }
     bool ok() const { return ok_; }
     std::string Program() const { return dir_.Join("PagelarkSettings"); }
