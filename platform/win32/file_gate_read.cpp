@@ -21,6 +21,29 @@ void SayReadAsMissing(const std::string& name, const GateResult& r) {
         SayOnce(name + " is refused: " + r.Reason() + "; it is read as missing");
 }
 
+// The regular file of the user's or root's at `name` (relative to `at`),
+// opened to read as what was looked at there; never through a link.
+ScopedFd OpenTheFileAt(int at, const std::string& name, GateResult& result) {
+    for (int look = 1;; ++look) {
+        struct stat st {};
+        if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            result = FromErrno(errno);
+            return ScopedFd();
+        }
+        if (result = JudgeOwnFile(st, false); !result.ok()) return ScopedFd();
+        ScopedFd fd(
+            OpenRetrying(at, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!fd) {
+            result = errno == ELOOP ? Fault(GateFault::kLink, ELOOP) : FromErrno(errno);
+            return fd;
+        }
+        if (look < kLooksAtAReplacedFile && ReplacedSinceJudged(fd.Get(), st)) continue;
+        if (result = JudgeOpened(fd.Get(), st); !result.ok()) return ScopedFd();
+        Blocking(fd.Get());
+        return fd;
+    }
+}
+
 }  // namespace
 
 namespace gate {
@@ -35,27 +58,9 @@ ScopedFd OpenSettings(const std::string& path, GateResult& result) {
         result = Fault(GateFault::kMissing, ENOENT);
         return ScopedFd();
     }
-    for (int look = 1;; ++look) {
-        struct stat st {};
-        if (::lstat(way.file.c_str(), &st) != 0) {
-            result = FromErrno(errno);
-            return ScopedFd();
-        }
-        if (result = JudgeOwnFile(st, false); !result.ok()) {
-            NameTheirFile(path, way.file, result);
-            return ScopedFd();
-        }
-        ScopedFd fd(OpenRetrying(AT_FDCWD, way.file,
-                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (!fd) {
-            result = errno == ELOOP ? Fault(GateFault::kLink, ELOOP) : FromErrno(errno);
-            return fd;
-        }
-        if (look < kLooksAtAReplacedFile && ReplacedSinceJudged(fd.Get(), st)) continue;
-        if (result = JudgeOpened(fd.Get(), st); !result.ok()) return ScopedFd();
-        Blocking(fd.Get());
-        return fd;
-    }
+    ScopedFd fd = OpenTheFileAt(AT_FDCWD, way.file, result);
+    if (!fd) NameTheirFile(path, way.file, result);
+    return fd;
 }
 
 }  // namespace gate
@@ -101,24 +106,7 @@ ScopedFd OpenPage(const std::string& path, GateResult& result) {
 ScopedFd OpenOwnToRead(const std::string& path, GateResult& result) {
     Place place;
     if (!PlaceOwnFile(path, place, result)) return ScopedFd();
-    for (int look = 1;; ++look) {
-        struct stat st {};
-        if (::fstatat(place.At(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            result = FromErrno(errno);
-            return ScopedFd();
-        }
-        if (result = JudgeOwnFile(st, false); !result.ok()) return ScopedFd();
-        ScopedFd fd(OpenRetrying(place.At(), place.name,
-                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (!fd) {
-            result = errno == ELOOP ? Fault(GateFault::kLink, ELOOP) : FromErrno(errno);
-            return fd;
-        }
-        if (look < kLooksAtAReplacedFile && ReplacedSinceJudged(fd.Get(), st)) continue;
-        if (result = JudgeOpened(fd.Get(), st); !result.ok()) return ScopedFd();
-        Blocking(fd.Get());
-        return fd;
-    }
+    return OpenTheFileAt(place.At(), place.name, result);
 }
 
 }  // namespace
