@@ -20,6 +20,7 @@ namespace {
 struct Placed {
     std::string utf8;
     bool same = false;  // the text is its own UTF-8: offsets are the same
+    size_t size = 0;    // of the text given
     std::vector<std::pair<size_t, size_t>> starts;  // (offset given, offset in utf8)
 };
 
@@ -39,6 +40,7 @@ size_t NextTag(std::string_view text, size_t at, bool shifting, bool& ascii) {
 
 Placed InUtf8(std::string_view text, const std::string& charset) {
     Placed placed;
+    placed.size = text.size();
     std::string lower = charset;
     for (char& c : lower) c = pagelark::text::AsciiLower(c);
     if (lower == "utf-8" || lower == "utf8" || lower.rfind("utf-16", 0) == 0) {
@@ -64,16 +66,20 @@ Placed InUtf8(std::string_view text, const std::string& charset) {
     return placed;
 }
 
-// The offset in the text given of an offset in its UTF-8.
+// The offset in the text given of an offset in its UTF-8. Within a stretch
+// the offsets keep step only as far as it is ASCII (a tag), so an offset
+// past that (the end of an element that the page never closes, after text
+// beyond ASCII) is held to its stretch: never past the text given.
 size_t OffsetGiven(const Placed& placed, size_t utf8Offset) {
-    if (placed.same) return utf8Offset;
+    if (placed.same) return std::min(utf8Offset, placed.size);
     auto it = std::upper_bound(placed.starts.begin(), placed.starts.end(), utf8Offset,
                                [](size_t offset, const std::pair<size_t, size_t>& start) {
                                    return offset < start.second;
                                });
     if (it == placed.starts.begin()) return 0;
+    const size_t stretchEnd = it == placed.starts.end() ? placed.size : it->first;
     --it;
-    return it->first + (utf8Offset - it->second);
+    return std::min(it->first + (utf8Offset - it->second), stretchEnd);
 }
 
 }  // namespace

@@ -90,4 +90,17 @@ TEST(PageControls, AnAnchorWithoutTextHasItsImages) {
     EXPECT_EQ(controls[0].images[1], page.find("<img src=b"));
 }
 
+// An element the page never closes ends where the text ends, after any
+// text beyond ASCII that grows when it is read: never past it.
+TEST(PageControls, AnElementNeverClosedEndsWithinTheText) {
+    for (const char* charset : {"", "windows-1252", "utf-8", "shift_jis", "iso-2022-jp"}) {
+        SCOPED_TRACE(charset);
+        const std::string text = "<a href=p2.html>Next " + std::string(200, '\xff') + "\xa4\xa4";
+        const std::vector<PageControl> controls = PageControls(text, charset);
+        ASSERT_EQ(controls.size(), 1u);
+        EXPECT_EQ(controls[0].offset, 0u);
+        EXPECT_LE(controls[0].end, text.size());
+    }
+}
+
 }  // namespace
