@@ -152,21 +152,15 @@ int CNavItemExtractor::GtNxtNavElmtBkTns(CStringArray& tokens, int& code) {
                             static_cast<size_t>(m_cursor - m_pageStart)) {
                         if (TakeTreeControl(m_controls[m_nextControl++], true, tokens, code))
                             return 1;
-                    } else if (first == 'S' && IsCrntTkn(m_cursor, "SCRIPT")) {
-                        SkipElement("SCRIPT");
-                    } else {
-                        ++m_cursor;
-                        if (*m_cursor == '/') ++m_cursor;
-                        SkipTag();
+                        continue;
                     }
-                    continue;
-                }
-                if (first == 'A' && IsCrntTkn(m_cursor, "A")) {
+                } else if (first == 'A' && IsCrntTkn(m_cursor, "A")) {
                     if (CollectElement("A", tokens) == 0) continue;
                     if (!tokens.IsEmpty()) {
                         code = 0;
                         return 1;
                     }
+                    continue;
                 } else if (first == 'I' && IsCrntTkn(m_cursor, "INPUT")) {
                     CString tag;
                     TakeTagText("INPUT", tag);
@@ -175,13 +169,16 @@ int CNavItemExtractor::GtNxtNavElmtBkTns(CStringArray& tokens, int& code) {
                         code = 1;
                         return 1;
                     }
+                    continue;
                 } else if (first == 'B' && IsCrntTkn(m_cursor, "BUTTON")) {
                     CollectElement("BUTTON", tokens);
                     if (!tokens.IsEmpty()) {
                         code = 2;
                         return 1;
                     }
-                } else if (first == 'S' && IsCrntTkn(m_cursor, "SCRIPT")) {
+                    continue;
+                }
+                if (first == 'S' && IsCrntTkn(m_cursor, "SCRIPT")) {
                     SkipElement("SCRIPT");
                 } else {
                     ++m_cursor;

@@ -118,12 +118,11 @@ std::vector<PageControl> PageControls(std::string_view text, const std::string& 
         } else {
             continue;
         }
-        if (page->OuterSlice(e).empty()) continue;
-        control.offset = startOf(e);
         const std::string_view slice = page->OuterSlice(e);
-        control.end = std::max(
-            control.offset,
-            OffsetGiven(placed, static_cast<size_t>(slice.data() - source.data()) + slice.size()));
+        if (slice.empty()) continue;
+        const size_t start = static_cast<size_t>(slice.data() - source.data());
+        control.offset = OffsetGiven(placed, start);
+        control.end = std::max(control.offset, OffsetGiven(placed, start + slice.size()));
         if (control.kind == PageControl::Kind::kInput) {
             control.hasValue = page->HasAttribute(e, "value");
             control.value = page->Attribute(e, "value");
