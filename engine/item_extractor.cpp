@@ -324,9 +324,7 @@ CString CNavItemExtractor::TagTextAt(size_t offset) {
 CString CNavItemExtractor::InPageText(const std::string& utf8) const {
     const std::string charset = m_csCharset.str();
     if (charset.empty() || !pagelark::ie::IsCharsetOfItsOwn(charset)) {
-        std::string lower = charset;
-        for (char& c : lower) c = pagelark::text::AsciiLower(c);
-        if (lower == "utf-8" || lower.rfind("utf-16", 0) == 0) return CString(utf8);
+        if (pagelark::ie::IsUnicodeCharset(charset)) return CString(utf8);
         return CString(pagelark::com::AnsiFromUtf8(utf8));
     }
     return CString(pagelark::ie::BytesInCharset(utf8, charset));

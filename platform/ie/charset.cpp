@@ -116,8 +116,7 @@ bool CharacterViaIconv(iconv_t cd, std::string_view utf8, std::string& out) {
 // and returns to ASCII at its end: ASCII too goes through it, and a
 // character it lacks is written after a return to ASCII.
 template <typename Bytes, typename Missing>
-std::string EachInStatefulCharset(iconv_t cd, std::string_view utf8, Bytes bytes,
-                                  Missing missing) {
+std::string EachInStatefulCharset(iconv_t cd, std::string_view utf8, Bytes bytes, Missing missing) {
     std::string out;
     char buffer[64];
     // Writes what the encoder gives for `in` (null: its return to the
@@ -145,7 +144,9 @@ std::string EachInStatefulCharset(iconv_t cd, std::string_view utf8, Bytes bytes
     return out;
 }
 
-bool IsStateful(const std::string& cs) { return cs.rfind("iso-2022-", 0) == 0 || cs == "csiso2022jp"; }
+bool IsStateful(const std::string& cs) {
+    return cs.rfind("iso-2022-", 0) == 0 || cs == "csiso2022jp";
+}
 
 // Each character of the UTF-8 text as a page in `charset` sends it: ASCII
 // as it is, any other as its bytes in the charset (`bytes`), or its code
@@ -204,27 +205,35 @@ struct EncodingLabels {
 };
 
 constexpr EncodingLabels kEncodings[] = {
-    {"utf-8", "unicode-1-1-utf-8 unicode11utf8 unicode20utf8 utf-8 utf8 x-unicode20utf8 "
-              "csunicode iso-10646-ucs-2 ucs-2 unicode unicodefeff utf-16 utf-16le unicodefffe "
-              "utf-16be csiso2022kr hz-gb-2312 iso-2022-cn iso-2022-cn-ext iso-2022-kr "
-              "replacement"},
+    {"utf-8",
+     "unicode-1-1-utf-8 unicode11utf8 unicode20utf8 utf-8 utf8 x-unicode20utf8 "
+     "csunicode iso-10646-ucs-2 ucs-2 unicode unicodefeff utf-16 utf-16le unicodefffe "
+     "utf-16be csiso2022kr hz-gb-2312 iso-2022-cn iso-2022-cn-ext iso-2022-kr "
+     "replacement"},
     {"ibm866", "866 cp866 csibm866 ibm866"},
-    {"iso-8859-2", "csisolatin2 iso-8859-2 iso-ir-101 iso8859-2 iso88592 iso_8859-2 "
-                   "iso_8859-2:1987 l2 latin2"},
-    {"iso-8859-3", "csisolatin3 iso-8859-3 iso-ir-109 iso8859-3 iso88593 iso_8859-3 "
-                   "iso_8859-3:1988 l3 latin3"},
-    {"iso-8859-4", "csisolatin4 iso-8859-4 iso-ir-110 iso8859-4 iso88594 iso_8859-4 "
-                   "iso_8859-4:1988 l4 latin4"},
-    {"iso-8859-5", "csisolatincyrillic cyrillic iso-8859-5 iso-ir-144 iso8859-5 iso88595 "
-                   "iso_8859-5 iso_8859-5:1988"},
-    {"iso-8859-6", "arabic asmo-708 csiso88596e csiso88596i csisolatinarabic ecma-114 "
-                   "iso-8859-6 iso-8859-6-e iso-8859-6-i iso-ir-127 iso8859-6 iso88596 "
-                   "iso_8859-6 iso_8859-6:1987"},
-    {"iso-8859-7", "csisolatingreek ecma-118 elot_928 greek greek8 iso-8859-7 iso-ir-126 "
-                   "iso8859-7 iso88597 iso_8859-7 iso_8859-7:1987 sun_eu_greek"},
-    {"iso-8859-8", "csiso88598e csisolatinhebrew hebrew iso-8859-8 iso-8859-8-e iso-ir-138 "
-                   "iso8859-8 iso88598 iso_8859-8 iso_8859-8:1988 visual csiso88598i "
-                   "iso-8859-8-i logical"},
+    {"iso-8859-2",
+     "csisolatin2 iso-8859-2 iso-ir-101 iso8859-2 iso88592 iso_8859-2 "
+     "iso_8859-2:1987 l2 latin2"},
+    {"iso-8859-3",
+     "csisolatin3 iso-8859-3 iso-ir-109 iso8859-3 iso88593 iso_8859-3 "
+     "iso_8859-3:1988 l3 latin3"},
+    {"iso-8859-4",
+     "csisolatin4 iso-8859-4 iso-ir-110 iso8859-4 iso88594 iso_8859-4 "
+     "iso_8859-4:1988 l4 latin4"},
+    {"iso-8859-5",
+     "csisolatincyrillic cyrillic iso-8859-5 iso-ir-144 iso8859-5 iso88595 "
+     "iso_8859-5 iso_8859-5:1988"},
+    {"iso-8859-6",
+     "arabic asmo-708 csiso88596e csiso88596i csisolatinarabic ecma-114 "
+     "iso-8859-6 iso-8859-6-e iso-8859-6-i iso-ir-127 iso8859-6 iso88596 "
+     "iso_8859-6 iso_8859-6:1987"},
+    {"iso-8859-7",
+     "csisolatingreek ecma-118 elot_928 greek greek8 iso-8859-7 iso-ir-126 "
+     "iso8859-7 iso88597 iso_8859-7 iso_8859-7:1987 sun_eu_greek"},
+    {"iso-8859-8",
+     "csiso88598e csisolatinhebrew hebrew iso-8859-8 iso-8859-8-e iso-ir-138 "
+     "iso8859-8 iso88598 iso_8859-8 iso_8859-8:1988 visual csiso88598i "
+     "iso-8859-8-i logical"},
     {"iso-8859-10", "csisolatin6 iso-8859-10 iso-ir-157 iso8859-10 iso885910 l6 latin6"},
     {"iso-8859-13", "iso-8859-13 iso8859-13 iso885913"},
     {"iso-8859-14", "iso-8859-14 iso8859-14 iso885914"},
@@ -236,12 +245,14 @@ constexpr EncodingLabels kEncodings[] = {
     {"windows-874", "dos-874 iso-8859-11 iso8859-11 iso885911 tis-620 windows-874"},
     {"windows-1250", "cp1250 windows-1250 x-cp1250"},
     {"windows-1251", "cp1251 windows-1251 x-cp1251"},
-    {"windows-1252", "ansi_x3.4-1968 ascii cp1252 cp819 csisolatin1 ibm819 iso-8859-1 "
-                     "iso-ir-100 iso8859-1 iso88591 iso_8859-1 iso_8859-1:1987 l1 latin1 "
-                     "us-ascii windows-1252 x-cp1252"},
+    {"windows-1252",
+     "ansi_x3.4-1968 ascii cp1252 cp819 csisolatin1 ibm819 iso-8859-1 "
+     "iso-ir-100 iso8859-1 iso88591 iso_8859-1 iso_8859-1:1987 l1 latin1 "
+     "us-ascii windows-1252 x-cp1252"},
     {"windows-1253", "cp1253 windows-1253 x-cp1253"},
-    {"windows-1254", "cp1254 csisolatin5 iso-8859-9 iso-ir-148 iso8859-9 iso88599 iso_8859-9 "
-                     "iso_8859-9:1989 l5 latin5 windows-1254 x-cp1254"},
+    {"windows-1254",
+     "cp1254 csisolatin5 iso-8859-9 iso-ir-148 iso8859-9 iso88599 iso_8859-9 "
+     "iso_8859-9:1989 l5 latin5 windows-1254 x-cp1254"},
     {"windows-1255", "cp1255 windows-1255 x-cp1255"},
     {"windows-1256", "cp1256 windows-1256 x-cp1256"},
     {"windows-1257", "cp1257 windows-1257 x-cp1257"},
@@ -253,8 +264,9 @@ constexpr EncodingLabels kEncodings[] = {
     {"euc-jp", "cseucpkdfmtjapanese euc-jp x-euc-jp"},
     {"iso-2022-jp", "csiso2022jp iso-2022-jp"},
     {"shift_jis", "csshiftjis ms932 ms_kanji shift-jis shift_jis sjis windows-31j x-sjis"},
-    {"cp949", "cseuckr csksc56011987 euc-kr iso-ir-149 korean ks_c_5601-1987 ks_c_5601-1989 "
-              "ksc5601 ksc_5601 windows-949"},
+    {"cp949",
+     "cseuckr csksc56011987 euc-kr iso-ir-149 korean ks_c_5601-1987 ks_c_5601-1989 "
+     "ksc5601 ksc_5601 windows-949"},
 };
 
 // The encoding a label names, as the charset code reads it; empty when it
@@ -347,9 +359,14 @@ std::string PageCharset(std::string_view bytes, std::string_view headerCharset) 
 
 bool IsStatefulCharset(const std::string& charset) { return IsStateful(Lower(charset)); }
 
+bool IsUnicodeCharset(const std::string& charset) {
+    const std::string cs = Lower(charset);
+    return IsUtf8(cs) || cs.rfind("utf-16", 0) == 0;
+}
+
 bool IsCharsetOfItsOwn(const std::string& charset) {
     const std::string cs = Lower(charset);
-    if (cs.empty() || IsUtf8(cs) || IsWestern(cs) || cs.rfind("utf-16", 0) == 0) return false;
+    if (cs.empty() || IsUnicodeCharset(cs) || IsWestern(cs)) return false;
     iconv_t cd = iconv_open("UTF-8", cs.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
     iconv_close(cd);

@@ -31,6 +31,9 @@ std::string PageCharset(std::string_view bytes, std::string_view headerCharset);
 // after them are read (ISO-2022-JP): its bytes are all ASCII, so its text
 // is read as characters before an address is taken from it.
 bool IsStatefulCharset(const std::string& charset);
+// Whether the charset is UTF-8 (by either label) or UTF-16, in any case:
+// text in it reaches the program as UTF-8.
+bool IsUnicodeCharset(const std::string& charset);
 // Whether text in the charset is read by its own table: one that iconv
 // knows and that is neither Western (Windows-1252 and its kin, read as the
 // system's text) nor UTF-8 or UTF-16.

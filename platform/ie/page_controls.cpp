@@ -41,9 +41,7 @@ size_t NextTag(std::string_view text, size_t at, bool shifting, bool& ascii) {
 Placed InUtf8(std::string_view text, const std::string& charset) {
     Placed placed;
     placed.size = text.size();
-    std::string lower = charset;
-    for (char& c : lower) c = pagelark::text::AsciiLower(c);
-    if (lower == "utf-8" || lower == "utf8" || lower.rfind("utf-16", 0) == 0) {
+    if (IsUnicodeCharset(charset)) {
         // The parser reads a byte that forms no UTF-8 as U+FFFD, as the
         // browser's decoding does, at the offset the text has it.
         placed.utf8 = std::string(text);
@@ -51,7 +49,7 @@ Placed InUtf8(std::string_view text, const std::string& charset) {
         return placed;
     }
     const bool own = !charset.empty() && IsCharsetOfItsOwn(charset);
-    const bool shifting = own && lower.rfind("iso-2022", 0) == 0;
+    const bool shifting = own && IsStatefulCharset(charset);
     bool ascii = true;
     placed.utf8.reserve(text.size() + text.size() / 8);
     for (size_t at = 0; at < text.size();) {
