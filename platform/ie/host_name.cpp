@@ -265,11 +265,6 @@ std::optional<std::string> DomainToAscii(const std::string& domain) {
     return out;
 }
 
-bool IsSpecial(std::string_view scheme) {
-    return scheme == "http" || scheme == "https" || scheme == "file" || scheme == "ftp" ||
-           scheme == "ws" || scheme == "wss";
-}
-
 int DefaultPort(std::string_view scheme) {
     if (scheme == "http" || scheme == "ws") return 80;
     if (scheme == "https" || scheme == "wss") return 443;
@@ -365,7 +360,7 @@ WrittenHost WriteHost(std::string_view input) {
 WrittenAuthority WriteAuthority(std::string_view address, bool text) {
     WrittenAuthority r;
     const std::string scheme = UrlScheme(address);
-    if (!IsSpecial(scheme)) return r;
+    if (!IsSpecialScheme(scheme)) return r;
     std::string_view after = address.substr(scheme.size() + 1);
     auto asText = [text](std::string_view bytes) {
         return text ? pagelark::com::Utf8FromAnsiOrUtf8(bytes) : std::string(bytes);
