@@ -366,25 +366,22 @@ WrittenAuthority WriteAuthority(std::string_view address, bool text) {
         return text ? pagelark::com::Utf8FromAnsiOrUtf8(bytes) : std::string(bytes);
     };
     if (scheme == "file") {
+        // "file:/tmp/a" names no host: it is written as it is.
+        if (after.size() < 2 || !IsSlash(after[0]) || !IsSlash(after[1])) return r;
+        after.remove_prefix(2);
+        const size_t end = std::min(after.find_first_of("/\\?#"), after.size());
+        const std::string_view written = after.substr(0, end);
+        r.rest = after.substr(end);
         std::string host;
-        if (after.size() >= 2 && IsSlash(after[0]) && IsSlash(after[1])) {
-            after.remove_prefix(2);
-            const size_t end = std::min(after.find_first_of("/\\?#"), after.size());
-            const std::string_view written = after.substr(0, end);
-            r.rest = after.substr(end);
-            if (!written.empty()) {
-                const WrittenHost h = WriteHost(pagelark::com::Utf8FromAnsiOrUtf8(written));
-                if (!h.fault.empty()) {
-                    r.fault = "has a host that " + h.fault;
-                    return r;
-                }
-                if (h.host != "localhost") host = h.host;
+        if (!written.empty()) {
+            const WrittenHost h = WriteHost(pagelark::com::Utf8FromAnsiOrUtf8(written));
+            if (!h.fault.empty()) {
+                r.fault = "has a host that " + h.fault;
+                return r;
             }
-            r.head = "file://" + host;
-        } else {
-            // "file:/tmp/a" names no host: it is written as it is.
-            return r;
+            if (h.host != "localhost") host = h.host;
         }
+        r.head = "file://" + host;
         r.ok = true;
         return r;
     }
