@@ -159,17 +159,15 @@ std::string EachInCharset(std::string_view utf8, const std::string& charset, Byt
     for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     const std::string cs = Lower(charset);
     if (ascii || IsUtf8(cs) || cs.rfind("utf-16", 0) == 0) return std::string(utf8);
-    if (IsStateful(cs)) {
-        iconv_t cd = iconv_open(cs.c_str(), "UTF-8");
-        if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(utf8);
-        std::string out = EachInStatefulCharset(cd, utf8, bytes, missing);
-        iconv_close(cd);
-        return out;
-    }
     iconv_t cd = reinterpret_cast<iconv_t>(-1);
     if (!IsWestern(cs)) {
         cd = iconv_open(cs.c_str(), "UTF-8");
         if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(utf8);
+    }
+    if (IsStateful(cs)) {
+        std::string out = EachInStatefulCharset(cd, utf8, bytes, missing);
+        iconv_close(cd);
+        return out;
     }
     std::string out;
     std::string one;

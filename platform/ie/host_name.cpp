@@ -265,11 +265,6 @@ std::optional<std::string> DomainToAscii(const std::string& domain) {
     return out;
 }
 
-bool IsSpecial(std::string_view scheme) {
-    return scheme == "http" || scheme == "https" || scheme == "file" || scheme == "ftp" ||
-           scheme == "ws" || scheme == "wss";
-}
-
 int DefaultPort(std::string_view scheme) {
     if (scheme == "http" || scheme == "ws") return 80;
     if (scheme == "https" || scheme == "wss") return 443;
@@ -365,31 +360,28 @@ WrittenHost WriteHost(std::string_view input) {
 WrittenAuthority WriteAuthority(std::string_view address, bool text) {
     WrittenAuthority r;
     const std::string scheme = UrlScheme(address);
-    if (!IsSpecial(scheme)) return r;
+    if (!IsSpecialScheme(scheme)) return r;
     std::string_view after = address.substr(scheme.size() + 1);
     auto asText = [text](std::string_view bytes) {
         return text ? pagelark::com::Utf8FromAnsiOrUtf8(bytes) : std::string(bytes);
     };
     if (scheme == "file") {
+        // "file:/tmp/a" names no host: it is written as it is.
+        if (after.size() < 2 || !IsSlash(after[0]) || !IsSlash(after[1])) return r;
+        after.remove_prefix(2);
+        const size_t end = std::min(after.find_first_of("/\\?#"), after.size());
+        const std::string_view written = after.substr(0, end);
+        r.rest = after.substr(end);
         std::string host;
-        if (after.size() >= 2 && IsSlash(after[0]) && IsSlash(after[1])) {
-            after.remove_prefix(2);
-            const size_t end = std::min(after.find_first_of("/\\?#"), after.size());
-            const std::string_view written = after.substr(0, end);
-            r.rest = after.substr(end);
-            if (!written.empty()) {
-                const WrittenHost h = WriteHost(pagelark::com::Utf8FromAnsiOrUtf8(written));
-                if (!h.fault.empty()) {
-                    r.fault = "has a host that " + h.fault;
-                    return r;
-                }
-                if (h.host != "localhost") host = h.host;
+        if (!written.empty()) {
+            const WrittenHost h = WriteHost(pagelark::com::Utf8FromAnsiOrUtf8(written));
+            if (!h.fault.empty()) {
+                r.fault = "has a host that " + h.fault;
+                return r;
             }
-            r.head = "file://" + host;
-        } else {
-            // "file:/tmp/a" names no host: it is written as it is.
-            return r;
+            if (h.host != "localhost") host = h.host;
         }
+        r.head = "file://" + host;
         r.ok = true;
         return r;
     }

@@ -220,11 +220,6 @@ void AppendEncoded(std::string& out, std::string_view bytes, Part part, bool spe
     }
 }
 
-bool IsSpecialScheme(std::string_view scheme) {
-    return scheme == "http" || scheme == "https" || scheme == "file" || scheme == "ftp" ||
-           scheme == "ws" || scheme == "wss";
-}
-
 // The address from its path on (or a whole one of a scheme that is not
 // special), with the percent-encode sets of its parts.
 std::string EncodeParts(std::string_view address, AddressBytes bytes, bool special, bool opaque) {
@@ -250,6 +245,11 @@ std::string EncodeParts(std::string_view address, AddressBytes bytes, bool speci
 }
 
 }  // namespace
+
+bool IsSpecialScheme(std::string_view scheme) {
+    return scheme == "http" || scheme == "https" || scheme == "file" || scheme == "ftp" ||
+           scheme == "ws" || scheme == "wss";
+}
 
 std::string EncodeAddress(std::string_view address, AddressBytes bytes) {
     // A special scheme's slashes, user, host and port as a browser writes

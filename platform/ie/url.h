@@ -11,6 +11,9 @@ namespace pagelark::ie {
 
 // The scheme in lower case ("http", "file", "javascript"); empty when none.
 std::string UrlScheme(std::string_view url);
+// Whether the scheme (as UrlScheme gives it) is one of those a browser
+// reads with a host: http, https, file, ftp, ws, wss.
+bool IsSpecialScheme(std::string_view scheme);
 
 // What the bytes of an address beyond ASCII stand for.
 enum class AddressBytes {
