@@ -61,13 +61,9 @@ int OpenChecked(const std::string& folder, MissingFolders missing, std::string& 
         pagelark::files::OpenFolder(way.real, MissingFolders::kLeave, opened, st);
     if (!held) {
         const int e = opened.error;
-        // Another user's folder that this user may not even open is
-        // refused as such, not as one that could not be made.
-        struct stat there {};
         if (opened.fault == pagelark::files::GateFault::kForeignWay) {
             error = Refused(name, opened.Reason());
-        } else if (e == EACCES && ::lstat(way.real.c_str(), &there) == 0 &&
-                   S_ISDIR(there.st_mode) && there.st_uid != ::geteuid()) {
+        } else if (pagelark::files::TheirsUnopened(way.real, opened)) {
             error = Refused(name, "it belongs to another user");
         } else {
             error = e == ENOTDIR || e == ELOOP ? Refused(name, "not a folder")

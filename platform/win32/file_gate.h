@@ -340,4 +340,9 @@ bool FirstFailedSave(const std::string& path);
 // "others may write to it" (only write bits forbidden).
 std::string OwnFolderRefusal(const struct stat& st, mode_t forbidden);
 
+// Whether a folder that OpenFolder could not open (`opened`) is a real
+// folder of another user that this user may not even open: refused as
+// theirs, not as one that could not be opened.
+bool TheirsUnopened(const std::string& folder, const GateResult& opened);
+
 }  // namespace pagelark::files

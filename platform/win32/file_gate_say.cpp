@@ -76,6 +76,12 @@ std::string UnmadeText(const std::string& name, const GateResult& result) {
     return name + (result.refused() ? " is refused: " : " cannot be made: ") + result.Reason();
 }
 
+bool TheirsUnopened(const std::string& folder, const GateResult& opened) {
+    struct stat there {};
+    return opened.error == EACCES && ::lstat(folder.c_str(), &there) == 0 &&
+           S_ISDIR(there.st_mode) && there.st_uid != ::geteuid();
+}
+
 std::string OwnFolderRefusal(const struct stat& st, mode_t forbidden) {
     if (!S_ISDIR(st.st_mode)) return "not a folder";
     if (st.st_uid != ::geteuid()) return "it belongs to another user";

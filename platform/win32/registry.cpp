@@ -94,8 +94,8 @@ std::string DefaultStorePath(std::string* none = nullptr) {
     return found.path;
 }
 
-std::string CurrentPath(State& s) {
-    return s.overridePath.empty() ? DefaultStorePath() : s.overridePath;
+std::string CurrentPath(State& s, std::string* none = nullptr) {
+    return s.overridePath.empty() ? DefaultStorePath(none) : s.overridePath;
 }
 
 FileStamp StampOf(const std::string& path) {
@@ -116,6 +116,7 @@ FileStamp StampOf(const std::string& path) {
 // a file of another user at the end of either. kMake makes the missing
 // folders once the way before them has passed.
 struct StoreWay {
+    std::string path;     // the store's path; empty when there is none
     std::string refused;  // the line to say; empty when the store passed
     std::string file;     // empty when a folder is missing or the way could not be walked
 };
@@ -137,12 +138,12 @@ std::string ForeignEnd(const std::string& name, const std::string& file, bool lo
     return lock ? "its lock " + name + why.substr(2) : why;
 }
 
-StoreWay WalkStoreWay(const std::string& path, MissingFolders missing) {
+// The way of the store the process uses now, its path found once.
+StoreWay WalkStoreWay(State& s, MissingFolders missing) {
     StoreWay store;
-    if (path.empty()) {
-        (void)DefaultStorePath(&store.refused);
-        return store;
-    }
+    store.path = CurrentPath(s, &store.refused);
+    if (store.path.empty()) return store;
+    const std::string& path = store.path;
     const SettingsFileWay file = WalkSettingsFileWay(path, missing);
     const SettingsFileWay lock = WalkSettingsFileWay(path + ".lock", missing);
     for (const SettingsFileWay* way : {&file, &lock}) {
@@ -164,7 +165,7 @@ StoreWay WalkStoreWay(const std::string& path, MissingFolders missing) {
 // not used again, so no later call waits on it).
 std::string Refusal(State& s, const StoreWay& way) {
     if (!way.refused.empty()) return way.refused;
-    return s.unusablePath == CurrentPath(s) ? s.unusable : std::string();
+    return s.unusablePath == way.path ? s.unusable : std::string();
 }
 
 void SayRefused(const std::string& refused) { pagelark::files::SayOnce(refused); }
@@ -172,8 +173,8 @@ void SayRefused(const std::string& refused) { pagelark::files::SayOnce(refused);
 // Brings the in-memory tree up to date with the file (another process may
 // have replaced it since). A refused store is never read: it is empty.
 Store& Load(State& s) {
-    const std::string path = CurrentPath(s);
-    const StoreWay way = WalkStoreWay(path, MissingFolders::kLeave);
+    const StoreWay way = WalkStoreWay(s, MissingFolders::kLeave);
+    const std::string& path = way.path;
     if (const std::string refused = Refusal(s, way); !refused.empty()) {
         SayRefused(refused);
         s.store = Store();
@@ -196,9 +197,9 @@ Store& Load(State& s) {
 // rights, and a store that is a link stays one. A refused store is never
 // written; its missing folders are made for the user alone.
 LSTATUS Save(State& s) {
-    const std::string path = CurrentPath(s);
-    if (const std::string refused = Refusal(s, WalkStoreWay(path, MissingFolders::kMake));
-        !refused.empty()) {
+    const StoreWay way = WalkStoreWay(s, MissingFolders::kMake);
+    const std::string& path = way.path;
+    if (const std::string refused = Refusal(s, way); !refused.empty()) {
         SayRefused(refused);
         return ERROR_ACCESS_DENIED;
     }
@@ -252,9 +253,9 @@ std::string LockRefusal(const std::string& lock, const pagelark::files::GateResu
 class WriteLock {
   public:
     explicit WriteLock(State& s) {
-        const std::string path = CurrentPath(s);
-        const StoreWay way = WalkStoreWay(path, MissingFolders::kMake);
+        const StoreWay way = WalkStoreWay(s, MissingFolders::kMake);
         if (!Refusal(s, way).empty()) return;
+        const std::string& path = way.path;
         const std::string lock = path + ".lock";
         pagelark::files::GateResult r;
         fd_ = pagelark::files::TakeLockFile(lock, kLockWaitMs, r);
@@ -401,7 +402,7 @@ std::string StorePath() {
 std::string StoreRefusal() {
     State& s = S();
     std::lock_guard guard(s.lock);
-    return Refusal(s, WalkStoreWay(CurrentPath(s), MissingFolders::kLeave));
+    return Refusal(s, WalkStoreWay(s, MissingFolders::kLeave));
 }
 
 void DenyAccess(const std::string& path, REGSAM rights) {

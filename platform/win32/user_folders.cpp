@@ -71,10 +71,7 @@ std::string UserFolderFault(const std::string& folder, bool& refused) {
     struct stat st {};
     const ScopedFd fd = OpenFolder(way.real, MissingFolders::kLeave, opened, st);
     if (!fd) {
-        // Another user's folder that this user may not even open is theirs.
-        if (struct stat there{}; opened.error == EACCES && ::lstat(way.real.c_str(), &there) == 0 &&
-                                 S_ISDIR(there.st_mode) && there.st_uid != ::geteuid())
-            return "it belongs to another user";
+        if (TheirsUnopened(way.real, opened)) return "it belongs to another user";
         refused = opened.fault != GateFault::kMissing && opened.fault != GateFault::kError;
         return opened.Reason();
     }
